@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Windows-style path texts ("C:\Games\OFP\txt\cfg", "/home/u/start\txt\cfg\options.cfg") mapped
+// onto native paths: both separators accepted, drive letters through the Wine prefix's
+// dosdevices, each existing component matched without regard to letter case, new components
+// kept as written.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class PathResolver {
+public:
+    explicit PathResolver(std::filesystem::path winePrefix);
+    // WINEPREFIX when set, else ~/.wine.
+    static PathResolver fromEnvironment();
+
+    const std::filesystem::path& winePrefix() const { return prefix_; }
+
+    // A relative path text is taken relative to the process working directory.
+    std::filesystem::path resolve(std::string_view windowsPath) const;
+
+    // The prefix's Windows folder as the game sees it: prefix/drive_c/windows.
+    std::filesystem::path windowsFolder() const;
+
+private:
+    std::filesystem::path prefix_;
+};
+
+} // namespace platform

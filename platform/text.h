@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Bytes of the programs' files are Windows-1252; these are the only conversions to and from Qt.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+QString toQt(std::string_view cp1252);
+// Characters without a Windows-1252 form become '?'.
+std::string fromQt(const QString& text);
+
+// Integer conversion with the rules of the original runtime: optional blanks, sign, decimal
+// digits or "$"/"0x" hexadecimal; anything else throws ConvertError with the message
+// "'<text>' is not a valid integer value".
+int toInt(std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// 8-bit text files, one entry per line, CR LF on writing; LF, CR LF or CR accepted on reading.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reads a text file line by line; reading past the end gives empty lines.
+class TextReader {
+public:
+    // Throws IoError when the file cannot be opened.
+    explicit TextReader(const std::filesystem::path& file);
+
+    std::string readLine();
+    // True once the last line has been read (a read "until end of file after a read").
+    bool eof() const { return pos_ >= data_.size(); }
+
+private:
+    std::string data_;
+    std::size_t pos_ = 0;
+};
+
+// All lines of a file; throws IoError when it cannot be opened.
+std::vector<std::string> readLines(const std::filesystem::path& file);
+
+// Writes every line with CR LF through a temporary file in the same folder, then renames it
+// over the target, so a failure leaves the previous file whole. Throws IoError.
+void writeLinesAtomic(const std::filesystem::path& file, const std::vector<std::string>& lines);
+
+// Writes raw bytes the same way.
+void writeFileAtomic(const std::filesystem::path& file, const std::string& bytes);
+
+} // namespace platform
