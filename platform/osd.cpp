@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/osd.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform {
+
+namespace {
+
+class OverlayWindow : public QWidget {
+public:
+    explicit OverlayWindow(const QString& text)
+        : QWidget(nullptr,
+                  Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowTransparentForInput
+                      | Qt::WindowDoesNotAcceptFocus)
+        , text_(text)
+    {
+        setObjectName(QStringLiteral("osdText"));
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        font_ = QFont(QStringLiteral("Arial Black"), 12);
+        font_.setWeight(QFont::Black);
+        const QFontMetrics fm(font_);
+        resize(fm.horizontalAdvance(text_) + 4, fm.height() + 2);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font_);
+        p.setPen(QColor(0, 255, 0));
+        // Plain text drawing: the string is never read as markup.
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text_);
+    }
+
+private:
+    QString text_;
+    QFont font_;
+};
+
+} // namespace
+
+void OverlayDesktopText::show(const QString& text, QPoint pos)
+{
+    OverlayWindow window(text);
+    window.move(pos);
+    window.show();
+
+    // The wait handles events, so timer ticks and clicks run (and may nest) meanwhile.
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() <= kShowMs) {
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(kShowMs - since.elapsed()) + 1, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    window.hide();
+}
+
+} // namespace platform

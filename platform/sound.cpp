@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/sound.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <numbers>
+
+namespace platform {
+
+namespace {
+
+constexpr int kMinFrequency = 37;
+constexpr int kMaxFrequency = 32767;
+
+std::uint32_t le32(const char* p)
+{
+    return static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8
+        | static_cast<std::uint8_t>(p[2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[3])) << 24;
+}
+std::uint16_t le16(const char* p)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8);
+}
+
+// One open playback stream on the default device; closed (after draining) with the object.
+class Pcm {
+public:
+    Pcm(unsigned channels, unsigned rate, snd_pcm_format_t format)
+    {
+        if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+            pcm_ = nullptr;
+            return;
+        }
+        if (snd_pcm_set_params(pcm_, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000) < 0) {
+            snd_pcm_close(pcm_);
+            pcm_ = nullptr;
+        }
+        frameBytes_ = channels * (format == SND_PCM_FORMAT_U8 ? 1 : 2);
+    }
+    ~Pcm()
+    {
+        if (pcm_) {
+            snd_pcm_drain(pcm_);
+            snd_pcm_close(pcm_);
+        }
+    }
+    Pcm(const Pcm&) = delete;
+    Pcm& operator=(const Pcm&) = delete;
+    bool ok() const { return pcm_ != nullptr; }
+
+    // Writes whole frames; false when the device gave up.
+    bool write(const std::uint8_t* data, std::size_t frames)
+    {
+        while (frames > 0) {
+            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
+            if (n == -EAGAIN)
+                continue;
+            if (n < 0) {
+                n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
+                if (n < 0)
+                    return false;
+                continue;
+            }
+            data += static_cast<std::size_t>(n) * frameBytes_;
+            frames -= static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    snd_pcm_t* pcm_ = nullptr;
+    std::size_t frameBytes_ = 2;
+};
+
+} // namespace
+
+bool readWave(const std::filesystem::path& file, WaveData& out)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    char head[12];
+    if (!in.read(head, 12) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    bool haveFormat = false;
+    char chunk[8];
+    while (in.read(chunk, 8)) {
+        const std::uint32_t size = le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (size < 16)
+                return false;
+            std::string fmt(size, '\0');
+            if (!in.read(fmt.data(), size))
+                return false;
+            const std::uint16_t tag = le16(fmt.data());
+            out.channels = le16(fmt.data() + 2);
+            out.rate = le32(fmt.data() + 4);
+            out.bitsPerSample = le16(fmt.data() + 14);
+            // 0xFFFE (extensible) carries plain PCM as well when its bit depth is one we play.
+            if ((tag != 1 && tag != 0xFFFE) || (out.bitsPerSample != 8 && out.bitsPerSample != 16)
+                || out.channels == 0 || out.channels > 8 || out.rate == 0)
+                return false;
+            haveFormat = true;
+            if (size & 1)
+                in.seekg(1, std::ios::cur);
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat)
+                return false;
+            // A size field beyond the end of the file is not trusted for the allocation.
+            std::error_code ec;
+            const auto fileSize = std::filesystem::file_size(file, ec);
+            const auto here = static_cast<std::uintmax_t>(in.tellg());
+            const std::uintmax_t avail = ec || fileSize < here ? 0 : fileSize - here;
+            out.samples.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(size, avail)));
+            in.read(reinterpret_cast<char*>(out.samples.data()), static_cast<std::streamsize>(out.samples.size()));
+            out.samples.resize(static_cast<std::size_t>(in.gcount())); // a cut-off file plays what it has
+            const std::size_t frame = out.channels * (out.bitsPerSample / 8);
+            out.samples.resize(out.samples.size() / frame * frame);
+            return true;
+        } else {
+            in.seekg(size + (size & 1), std::ios::cur);
+        }
+    }
+    return false;
+}
+
+AlsaSound::AlsaSound() = default;
+
+AlsaSound::~AlsaSound()
+{
+    stopping_ = true;
+    std::lock_guard lock(mutex_);
+    for (Player& p : players_)
+        p.thread.join();
+}
+
+void AlsaSound::beep(int frequency, int durationMs)
+{
+    if (durationMs <= 0 || frequency < kMinFrequency || frequency > kMaxFrequency)
+        return;
+    Pcm pcm(1, kToneRate, SND_PCM_FORMAT_S16_LE);
+    if (!pcm.ok())
+        return; // no sound device: the alarm is silent, the launcher goes on
+    const std::size_t frames = static_cast<std::size_t>(durationMs) * kToneRate / 1000;
+    std::vector<std::int16_t> tone(frames);
+    const double step = 2.0 * std::numbers::pi * frequency / kToneRate;
+    for (std::size_t i = 0; i < frames; ++i)
+        tone[i] = static_cast<std::int16_t>(std::lround(12000.0 * std::sin(step * static_cast<double>(i))));
+    pcm.write(reinterpret_cast<const std::uint8_t*>(tone.data()), frames);
+    // Draining in the destructor holds the caller until the last sample has been played.
+}
+
+void AlsaSound::playWave(const std::filesystem::path& file)
+{
+    auto wave = std::make_shared<WaveData>();
+    if (!readWave(file, *wave))
+        return;
+    reapFinished();
+    std::lock_guard lock(mutex_);
+    Player& player = players_.emplace_back();
+    player.thread = std::thread([this, wave, &player] {
+        {
+            Pcm pcm(wave->channels, wave->rate, wave->bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE);
+            if (pcm.ok()) {
+                const std::size_t frameBytes = wave->channels * (wave->bitsPerSample / 8);
+                const std::size_t total = wave->samples.size() / frameBytes;
+                const std::size_t chunk = wave->rate / 20; // small pieces so that a stop is quick
+                for (std::size_t at = 0; at < total && !stopping_; at += chunk) {
+                    const std::size_t n = std::min(chunk, total - at);
+                    if (!pcm.write(wave->samples.data() + at * frameBytes, n))
+                        break;
+                }
+            }
+        }
+        player.done = true;
+    });
+}
+
+void AlsaSound::reapFinished()
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = players_.begin(); it != players_.end();) {
+        if (it->done) {
+            it->thread.join();
+            it = players_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+} // namespace platform

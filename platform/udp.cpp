@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/udp.h"
+
+#include "platform/errors.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+struct AddrInfoFree {
+    void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
+};
+
+class Socket {
+public:
+    explicit Socket(int fd) : fd_(fd) {}
+    ~Socket()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void fail(const std::string& what, int err)
+{
+    throw NetworkError(what + ": " + std::strerror(err));
+}
+
+} // namespace
+
+std::string PosixUdpExchange::exchange(const std::string& host, int port, const std::string& request, int timeoutMs)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0)
+        throw NetworkError("Host not found: " + host + " (" + ::gai_strerror(rc) + ")");
+    std::unique_ptr<addrinfo, AddrInfoFree> list(found);
+
+    // The first address that takes the datagram is the one we wait on.
+    int lastErr = EADDRNOTAVAIL;
+    for (addrinfo* ai = list.get(); ai; ai = ai->ai_next) {
+        Socket sock(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
+        if (sock.fd() < 0) {
+            lastErr = errno;
+            continue;
+        }
+        const ssize_t sent = ::sendto(sock.fd(), request.data(), request.size(), 0, ai->ai_addr, ai->ai_addrlen);
+        if (sent < 0) {
+            lastErr = errno;
+            continue;
+        }
+
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return {};
+            pollfd p { sock.fd(), POLLIN, 0 };
+            const int ready = ::poll(&p, 1, static_cast<int>(left));
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail("Socket Error", errno);
+            }
+            if (ready == 0)
+                continue; // the loop head decides whether time is up
+            std::string buffer(kBufferSize, '\0');
+            // MSG_TRUNC makes the call report the datagram's real length.
+            const ssize_t got = ::recv(sock.fd(), buffer.data(), buffer.size(), MSG_TRUNC);
+            if (got < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                fail("Socket Error", errno);
+            }
+            if (static_cast<std::size_t>(got) > kBufferSize)
+                throw NetworkError("Received a datagram of " + std::to_string(got)
+                                   + " bytes is larger than the buffer of " + std::to_string(kBufferSize));
+            buffer.resize(static_cast<std::size_t>(got));
+            return buffer;
+        }
+    }
+    fail("Socket Error", lastErr);
+}
+
+} // namespace platform

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the status responder says: a server description and the GameSpy "\status\" reply an
+// Operation Flashpoint server builds from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace responder {
+
+struct Player {
+    std::string name;
+    std::string team;
+    std::string score = "0";
+    std::string deaths = "0";
+};
+
+// One step of a state cycle: the state code, how long it lasts, and how many of the listed
+// players are on the server meanwhile (-1: all).
+struct Step {
+    std::string state;
+    int seconds = 10;
+    int players = -1;
+};
+
+enum class Mode { Normal, Silent, Late, Garbage, Oversize };
+
+struct Description {
+    std::string gamename = "opflashr";
+    std::string gamever = "1.96";
+    std::string hostname = "Zarn test server";
+    std::string hostport = "2302";
+    std::string island = "Noe";
+    std::string mission = "Demo Attack";
+    std::string maxplayers = "16";
+    std::string gamemode = "openplaying";
+    std::string mod = "RES";
+    std::string state = "14";
+    std::string platform = "win";
+    std::string numplayers; // empty: the number of players on the server
+    std::vector<Player> players;
+    std::vector<Step> cycle; // empty: the state above, all players, for ever
+    Mode mode = Mode::Normal;
+    int delayMs = 1500; // for Mode::Late
+    int oversizeBytes = 9000;
+};
+
+// "key=value" lines ('#' starts a comment); throws std::runtime_error with the line number on a
+// line it does not understand. Keys are those of setOption.
+void readDescription(const std::string& text, Description& d);
+// One setting by name (hostname, gamever, island, mission, maxplayers, numplayers, mod, state,
+// platform, hostport, gamemode, player "name;team;score;deaths", cycle "state:seconds[:players],...",
+// mode, delay, oversize). Throws std::runtime_error on an unknown key or a bad value.
+void setOption(Description& d, const std::string& key, const std::string& value);
+
+// The state code and player count in effect after elapsedMs.
+Step stepAt(const Description& d, long long elapsedMs);
+
+// The reply datagram for the query number queryId at that step.
+std::string buildReply(const Description& d, const Step& step, int queryId);
+
+} // namespace responder

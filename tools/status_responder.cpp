@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// zarn-status-responder: a stand-in game server that answers the GameSpy "\status\" query the
+// way an Operation Flashpoint server does, on a loopback address of your choice.
+#include "tools/status_reply.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const kUsage = R"(usage: zarn-status-responder [options] [key=value ...]
+Answers "\status\" on UDP like an Operation Flashpoint server.
+  --bind ADDR      loopback address to listen on (default 127.0.0.1; only 127.x.x.x and ::1)
+  --port N         UDP port (default 2303)
+  --config FILE    read key=value lines from FILE (before the settings on the command line)
+  --lifetime S     end after S seconds (default: run until stopped)
+  --verbose        print each query to standard error
+settings (in FILE or as arguments):
+  hostname= gamever= island= mission= maxplayers= numplayers= mod= platform= hostport=
+  state=CODE                 2 waiting, 13 briefing, 14 playing, 9 mission end, 6 reassign
+  player=NAME;TEAM;SCORE;DEATHS   one per player, repeatable; players=N adds N generated ones
+  cycle=CODE:SECONDS[:PLAYERS],...   run through states over time
+  mode=normal|silent|late|garbage|oversize   delay=MS (late)   oversize=BYTES
+Prints "listening ADDR:PORT" on standard output once it is ready.
+)";
+
+bool isLoopback(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    }
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a);
+    return IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+}
+
+std::string garbage(int queryId)
+{
+    // Deterministic noise without any backslash, so a client finds no fields in it.
+    std::string g;
+    unsigned x = 2463534242u + static_cast<unsigned>(queryId);
+    for (int i = 0; i < 96; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        char c = static_cast<char>(x & 0xff);
+        g += c == '\\' ? '/' : c;
+    }
+    return g;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string bindAddr = "127.0.0.1";
+    int port = 2303;
+    int lifetime = 0;
+    bool verbose = false;
+    responder::Description d;
+    std::vector<std::string> settings;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            auto value = [&]() -> std::string {
+                if (i + 1 >= argc)
+                    throw std::runtime_error(a + " needs a value");
+                return argv[++i];
+            };
+            if (a == "--help" || a == "-h") {
+                std::cout << kUsage;
+                return 0;
+            } else if (a == "--bind") bindAddr = value();
+            else if (a == "--port") port = std::stoi(value());
+            else if (a == "--lifetime") lifetime = std::stoi(value());
+            else if (a == "--verbose") verbose = true;
+            else if (a == "--config") {
+                const std::string file = value();
+                std::ifstream in(file, std::ios::binary);
+                if (!in)
+                    throw std::runtime_error("cannot read " + file);
+                std::stringstream ss;
+                ss << in.rdbuf();
+                responder::readDescription(ss.str(), d);
+            } else if (a.find('=') != std::string::npos && a[0] != '-') settings.push_back(a);
+            else throw std::runtime_error("unknown argument: " + a);
+        }
+        for (const auto& s : settings) {
+            const auto eq = s.find('=');
+            responder::setOption(d, s.substr(0, eq), s.substr(eq + 1));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "zarn-status-responder: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+
+    sockaddr_storage addr {};
+    socklen_t addrLen = 0;
+    if (inet_pton(AF_INET, bindAddr.c_str(), &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr) == 1) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(static_cast<uint16_t>(port));
+        addrLen = sizeof(sockaddr_in);
+    } else if (inet_pton(AF_INET6, bindAddr.c_str(), &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr) == 1) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(static_cast<uint16_t>(port));
+        addrLen = sizeof(sockaddr_in6);
+    } else {
+        std::cerr << "zarn-status-responder: --bind takes an IPv4 or IPv6 address: " << bindAddr << "\n";
+        return 2;
+    }
+    // A test helper has no business on a real network.
+    if (!isLoopback(addr)) {
+        std::cerr << "zarn-status-responder: only loopback addresses are served: " << bindAddr << "\n";
+        return 2;
+    }
+
+    const int fd = socket(addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) < 0) {
+        std::cerr << "zarn-status-responder: cannot listen on " << bindAddr << ":" << port << ": "
+                  << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::cout << "listening " << bindAddr << ":" << port << std::endl;
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    int queryId = 0;
+    char buf[2048];
+    for (;;) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        int wait = -1;
+        if (lifetime > 0) {
+            if (elapsed >= lifetime * 1000LL)
+                return 0;
+            wait = static_cast<int>(lifetime * 1000LL - elapsed);
+        }
+        pollfd p { fd, POLLIN, 0 };
+        const int ready = poll(&p, 1, wait);
+        if (ready <= 0)
+            continue;
+        sockaddr_storage from {};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (n < 0)
+            continue;
+        const std::string query(buf, static_cast<std::size_t>(n));
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        const responder::Step step = responder::stepAt(d, now);
+        if (verbose)
+            std::cerr << "query " << (queryId + 1) << " (" << n << " bytes), state " << step.state << "\n";
+        if (query != "\\status\\" || d.mode == responder::Mode::Silent)
+            continue;
+        ++queryId;
+        std::string reply;
+        switch (d.mode) {
+        case responder::Mode::Garbage:
+            reply = garbage(queryId);
+            break;
+        case responder::Mode::Oversize:
+            reply = responder::buildReply(d, step, queryId);
+            if (static_cast<int>(reply.size()) < d.oversizeBytes)
+                reply.insert(reply.size() - 1, static_cast<std::size_t>(d.oversizeBytes) - reply.size(), 'x');
+            break;
+        case responder::Mode::Late:
+            std::this_thread::sleep_for(std::chrono::milliseconds(d.delayMs));
+            reply = responder::buildReply(d, step, queryId);
+            break;
+        default:
+            reply = responder::buildReply(d, step, queryId);
+        }
+        sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+    }
+}
