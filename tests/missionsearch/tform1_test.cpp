@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "missionsearch/tform1.h"
+
+#include "platform/messagebox.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "test_utils.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+namespace {
+
+class FakeRegistry : public platform::Registry {
+public:
+    std::map<std::string, std::string> machine; // value name -> text below the game's key
+    std::optional<std::string> readString(platform::Hive hive, std::string_view key,
+                                          std::string_view name) const override
+    {
+        if (hive != platform::Hive::LocalMachine || key != "Software\\Codemasters\\Operation Flashpoint")
+            return std::nullopt;
+        auto it = machine.find(std::string(name));
+        return it == machine.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+};
+
+struct Start {
+    std::string verb, file, params, dir;
+    int show;
+    bool operator==(const Start&) const = default;
+};
+
+class FakeStarter : public platform::ProgramStarter {
+public:
+    std::vector<Start> starts;
+    int shellExecute(const std::string& verb, const std::string& file, const std::string& params,
+                     const std::string& dir, int show) override
+    {
+        starts.push_back({verb, file, params, dir, show});
+        return 42;
+    }
+};
+
+class FakeMessages : public platform::MessageBoxes {
+public:
+    std::vector<QString> errors;
+    int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return platform::IDOK; }
+    void showError(const QString& message) override { errors.push_back(message); }
+    void showMessage(const QString&) override {}
+};
+
+std::vector<std::string> entries(const QListWidget* box)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < box->count(); ++i)
+        out.push_back(box->item(i)->text().toStdString());
+    return out;
+}
+
+class TrovelForm : public ::testing::Test {
+protected:
+    TrovelForm()
+        : paths(tmp.path() / "prefix")
+    {
+        game = tmp.path() / "Games" / "OFP";
+        desktop = tmp.path() / "Desktop";
+        fs::create_directories(game / "MPMissions");
+        fs::create_directories(game / "MPMissionsCache");
+        fs::create_directories(desktop);
+        registry.machine["MAIN"] = game.string();
+    }
+
+    void addMission(const char* folder, const std::string& name, const std::string& bytes = "pbo")
+    {
+        testutil::writeFile(game / folder / name, bytes);
+    }
+
+    TForm1& open()
+    {
+        form = std::make_unique<TForm1>(
+            TrovelServices{registry, paths, starter, messages, [this] { return desktop; }});
+        return *form;
+    }
+
+    testutil::TempDir tmp;
+    fs::path game, desktop;
+    platform::PathResolver paths;
+    FakeRegistry registry;
+    FakeStarter starter;
+    FakeMessages messages;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(TrovelForm, StartShowsWindowAndListsOnlyMPMissions)
+{
+    addMission("MPMissions", "co@10_alpha.noe.pbo");
+    addMission("MPMissions", "CTF_Beta.Eden.PBO");
+    addMission("MPMissions", "readme.txt");
+    addMission("MPMissionsCache", "cached.abel.pbo");
+    TForm1& f = open();
+
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Trovel - v0.0.1.4"));
+    EXPECT_EQ(f.size(), QSize(216, 469));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    EXPECT_THAT(entries(f.ListBox2), UnorderedElementsAre("co@10_alpha.noe.pbo", "CTF_Beta.Eden.PBO"));
+    EXPECT_THAT(entries(f.ListBox1), IsEmpty());
+    EXPECT_THAT(messages.errors, IsEmpty());
+}
+
+TEST_F(TrovelForm, EveryReleasedKeySearchesBothFolders)
+{
+    addMission("MPMissions", "co@10_alpha.noe.pbo");
+    addMission("MPMissions", "ctf_ALbatros.abel.pbo");
+    addMission("MPMissions", "dm_bravo.eden.pbo");
+    addMission("MPMissionsCache", "Alpine.cain.pbo");
+    addMission("MPMissionsCache", "drum.pbo"); // "p" only inside the ending
+    TForm1& f = open();
+
+    QTest::keyClick(f.Edit1, Qt::Key_A);
+    EXPECT_THAT(entries(f.ListBox2),
+                UnorderedElementsAre("co@10_alpha.noe.pbo", "ctf_ALbatros.abel.pbo", "dm_bravo.eden.pbo"));
+    EXPECT_THAT(entries(f.ListBox1), UnorderedElementsAre("Alpine.cain.pbo"));
+
+    QTest::keyClicks(f.Edit1, QStringLiteral("Lp"));
+    EXPECT_THAT(entries(f.ListBox2), ElementsAre("co@10_alpha.noe.pbo"));
+    EXPECT_THAT(entries(f.ListBox1), ElementsAre("Alpine.cain.pbo"));
+
+    QTest::keyClicks(f.Edit1, QStringLiteral("zz"));
+    EXPECT_THAT(entries(f.ListBox2), IsEmpty());
+    EXPECT_THAT(entries(f.ListBox1), IsEmpty());
+
+    // A key that leaves the text as it is still searches again.
+    f.Edit1->setText(QStringLiteral("p"));
+    addMission("MPMissions", "new_p.noe.pbo");
+    QTest::keyClick(f.Edit1, Qt::Key_Shift);
+    EXPECT_THAT(entries(f.ListBox2), UnorderedElementsAre("co@10_alpha.noe.pbo", "new_p.noe.pbo"));
+    EXPECT_THAT(entries(f.ListBox1), UnorderedElementsAre("Alpine.cain.pbo"));
+
+    // Enter searches like any other key; "*" and "?" are wildcards.
+    f.Edit1->setText(QStringLiteral("c?f*l"));
+    QTest::keyClick(f.Edit1, Qt::Key_Return);
+    EXPECT_THAT(entries(f.ListBox2), ElementsAre("ctf_ALbatros.abel.pbo"));
+}
+
+TEST_F(TrovelForm, SearchTextNeverLeavesTheMissionFolders)
+{
+    addMission("MPMissions", "inside.pbo");
+    testutil::writeFile(game / "outside.pbo", "x");
+    fs::create_directories(game / "MPMissions" / "sub");
+    testutil::writeFile(game / "MPMissions" / "sub" / "deeper.pbo", "x");
+    TForm1& f = open();
+    for (const char* text : {"..\\", "../", "..\\out", "sub/", "sub\\dee", "/", "\\"}) {
+        f.Edit1->setText(QString::fromLatin1(text));
+        QTest::keyClick(f.Edit1, Qt::Key_End);
+        EXPECT_THAT(entries(f.ListBox2), IsEmpty()) << text;
+        EXPECT_THAT(entries(f.ListBox1), IsEmpty()) << text;
+    }
+}
+
+TEST_F(TrovelForm, FolderNamesMatchWithoutRegardToLetterCase)
+{
+    fs::remove_all(game / "MPMissions");
+    fs::remove_all(game / "MPMissionsCache");
+    fs::create_directories(game / "mpmissions");
+    fs::create_directories(game / "MPMISSIONSCACHE");
+    addMission("mpmissions", "one.pbo");
+    addMission("MPMISSIONSCACHE", "two.pbo");
+    TForm1& f = open();
+    EXPECT_THAT(entries(f.ListBox2), ElementsAre("one.pbo"));
+    QTest::keyClick(f.Edit1, Qt::Key_O);
+    EXPECT_THAT(entries(f.ListBox2), ElementsAre("one.pbo"));
+    EXPECT_THAT(entries(f.ListBox1), ElementsAre("two.pbo"));
+}
+
+TEST_F(TrovelForm, MissingGameFolderOrMissionFolderGivesEmptyLists)
+{
+    fs::remove_all(game / "MPMissionsCache");
+    addMission("MPMissions", "one.pbo");
+    TForm1& withoutCache = open();
+    QTest::keyClick(withoutCache.Edit1, Qt::Key_O);
+    EXPECT_THAT(entries(withoutCache.ListBox2), ElementsAre("one.pbo"));
+    EXPECT_THAT(entries(withoutCache.ListBox1), IsEmpty());
+
+    registry.machine.clear();
+    TForm1& withoutGame = open();
+    EXPECT_EQ(withoutGame.gamefolder(), "");
+    QTest::keyClick(withoutGame.Edit1, Qt::Key_O);
+    EXPECT_THAT(entries(withoutGame.ListBox2), IsEmpty());
+    EXPECT_THAT(entries(withoutGame.ListBox1), IsEmpty());
+    QTest::mouseDClick(withoutGame.ListBox2->viewport(), Qt::LeftButton);
+    EXPECT_THAT(starter.starts, IsEmpty());
+    EXPECT_THAT(messages.errors, IsEmpty());
+}
+
+TEST_F(TrovelForm, DoubleClickOpensTheFolderNotTheFile)
+{
+    addMission("MPMissions", "one.pbo");
+    TForm1& f = open();
+    const std::string g = game.string();
+    QTest::mouseDClick(f.ListBox2->viewport(), Qt::LeftButton, {}, f.ListBox2->visualItemRect(f.ListBox2->item(0)).center());
+    QTest::mouseDClick(f.ListBox1->viewport(), Qt::LeftButton);
+    EXPECT_THAT(starter.starts,
+                ElementsAre(Start{"open", g + "\\MPMissions\\", "", "", platform::SW_SHOWNORMAL},
+                            Start{"open", g + "\\mpmissionscache\\", "", g + "\\mpmissions\\", platform::SW_SHOWNORMAL}));
+}
+
+TEST_F(TrovelForm, CopyPutsSelectedFileOnDesktopAndKeepsAnExistingOne)
+{
+    addMission("MPMissions", "fresh.noe.pbo", "mission bytes");
+    addMission("MPMissionsCache", "taken.eden.pbo", "new version");
+    testutil::writeFile(desktop / "taken.eden.pbo", "user's own copy");
+    TForm1& f = open();
+    QTest::keyClick(f.Edit1, Qt::Key_E);
+
+    f.ListBox2->setCurrentRow(0);
+    f.copy1->trigger();
+    EXPECT_EQ(testutil::readFile(desktop / "fresh.noe.pbo"), "mission bytes");
+
+    f.ListBox1->setCurrentRow(0);
+    f.copy2->trigger();
+    EXPECT_EQ(testutil::readFile(desktop / "taken.eden.pbo"), "user's own copy");
+    EXPECT_THAT(messages.errors, IsEmpty());
+}
+
+TEST_F(TrovelForm, CopyWithNothingSelectedReportsListIndexAndCopiesNothing)
+{
+    addMission("MPMissions", "one.pbo");
+    TForm1& f = open();
+    f.copy1->trigger();
+    f.copy2->trigger();
+    EXPECT_THAT(messages.errors, ElementsAre(QStringLiteral("List index out of bounds (-1)"),
+                                             QStringLiteral("List index out of bounds (-1)")));
+    EXPECT_TRUE(fs::is_empty(desktop));
+}
+
+TEST_F(TrovelForm, NonAsciiNamesAreShownAndCopiedByteForByte)
+{
+    const std::string name = "Stra\xc3\x9f" "e_\xc3\x89t\xc3\xa9.noe.pbo";
+    addMission("MPMissions", name, "x");
+    TForm1& f = open();
+    f.Edit1->setText(QStringLiteral("\u00e9T\u00c9"));
+    QTest::keyClick(f.Edit1, Qt::Key_End);
+    ASSERT_EQ(f.ListBox2->count(), 1);
+    EXPECT_EQ(f.ListBox2->item(0)->text(), QString::fromUtf8(name.c_str()));
+    f.ListBox2->setCurrentRow(0);
+    f.copy1->trigger();
+    EXPECT_TRUE(fs::exists(desktop / name));
+}
+
+} // namespace
