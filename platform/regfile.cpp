@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/regfile.h"
+
+#include "platform/text.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendCodePoint(std::u16string& out, char32_t cp)
+{
+    if (cp >= 0x10000 && cp <= 0x10FFFF) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
+// One raw character at text[pos]: UTF-8 when it forms a valid sequence, else a Windows-1252 byte.
+void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
+{
+    auto b = static_cast<unsigned char>(text[pos]);
+    int len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
+    if (b >= 0x80 && len > 0 && pos + static_cast<std::size_t>(len) <= text.size()) {
+        char32_t cp = b & (0x3F >> (len - 1));
+        bool ok = true;
+        for (int i = 1; i < len; ++i) {
+            auto c = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i)]);
+            if ((c & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (ok && cp >= 0x80 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+            appendCodePoint(out, cp);
+            pos += static_cast<std::size_t>(len);
+            return;
+        }
+    }
+    out.push_back(toQt(text.substr(pos, 1)).at(0).unicode());
+    ++pos;
+}
+
+// A quoted or bracketed text from text[pos] to the first unescaped delim; pos ends after it.
+bool parseString(std::string_view text, std::size_t& pos, char delim, std::u16string& out)
+{
+    while (pos < text.size()) {
+        char c = text[pos];
+        if (c == delim) {
+            ++pos;
+            return true;
+        }
+        if (c != '\\') {
+            appendRaw(text, pos, out);
+            continue;
+        }
+        if (++pos >= text.size())
+            return false;
+        char e = text[pos++];
+        switch (e) {
+        case 'a': out.push_back(7); break;
+        case 'b': out.push_back(8); break;
+        case 'e': out.push_back(27); break;
+        case 'f': out.push_back(12); break;
+        case 'n': out.push_back(10); break;
+        case 'r': out.push_back(13); break;
+        case 't': out.push_back(9); break;
+        case 'v': out.push_back(11); break;
+        case 'x': {
+            char32_t v = 0;
+            int n = 0;
+            while (n < 4 && pos < text.size() && hexDigit(text[pos]) >= 0) {
+                v = v * 16 + static_cast<char32_t>(hexDigit(text[pos++]));
+                ++n;
+            }
+            if (n == 0)
+                out.push_back(u'x');
+            else
+                out.push_back(static_cast<char16_t>(v));
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                char32_t v = static_cast<char32_t>(e - '0');
+                for (int n = 1; n < 3 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++n)
+                    v = v * 8 + static_cast<char32_t>(text[pos++] - '0');
+                out.push_back(static_cast<char16_t>(v & 0xFFFF));
+            } else {
+                --pos;
+                appendRaw(text, pos, out);
+            }
+        }
+    }
+    return false;
+}
+
+bool startsWith(std::string_view text, std::size_t pos, std::string_view prefix)
+{
+    return text.substr(pos, prefix.size()) == prefix;
+}
+
+// "41,00,ff" with optional blanks; false on anything else.
+bool parseHexBytes(std::string_view text, std::size_t pos, std::string& out)
+{
+    bool expectByte = true;
+    for (; pos < text.size(); ++pos) {
+        char c = text[pos];
+        if (c == ' ' || c == '\t')
+            continue;
+        if (expectByte) {
+            int hi = hexDigit(c);
+            int lo = pos + 1 < text.size() ? hexDigit(text[pos + 1]) : -1;
+            if (hi < 0 || lo < 0)
+                return false;
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            ++pos;
+            expectByte = false;
+        } else {
+            if (c != ',')
+                return false;
+            expectByte = true;
+        }
+    }
+    return expectByte ? out.empty() : true;
+}
+
+bool parseValue(std::string_view line, RegValue& value, std::string& name)
+{
+    std::size_t pos = 0;
+    std::u16string rawName;
+    if (line[0] == '@') {
+        pos = 1;
+    } else {
+        pos = 1;
+        if (!parseString(line, pos, '"', rawName))
+            return false;
+    }
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    if (pos >= line.size() || line[pos] != '=')
+        return false;
+    ++pos;
+    name = foldRegName(rawName);
+
+    if (pos < line.size() && line[pos] == '"') {
+        ++pos;
+        value.type = 1;
+        return parseString(line, pos, '"', value.text);
+    }
+    if (startsWith(line, pos, "str(")) {
+        std::size_t close = line.find("):\"", pos);
+        if (close == std::string_view::npos)
+            return false;
+        std::uint32_t type = 0;
+        for (std::size_t i = pos + 4; i < close; ++i) {
+            int d = hexDigit(line[i]);
+            if (d < 0 || type > 0xFFFFFFF)
+                return false;
+            type = type * 16 + static_cast<std::uint32_t>(d);
+        }
+        value.type = type;
+        pos = close + 3;
+        return parseString(line, pos, '"', value.text);
+    }
+    if (startsWith(line, pos, "dword:")) {
+        std::uint32_t v = 0;
+        std::size_t i = pos + 6;
+        int n = 0;
+        for (; i < line.size() && hexDigit(line[i]) >= 0 && n < 8; ++i, ++n)
+            v = v * 16 + static_cast<std::uint32_t>(hexDigit(line[i]));
+        if (n == 0)
+            return false;
+        value.type = 4;
+        value.isHex = true;
+        for (int b = 0; b < 4; ++b)
+            value.data.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+        return true;
+    }
+    if (startsWith(line, pos, "hex:")) {
+        value.type = 3;
+        value.isHex = true;
+        return parseHexBytes(line, pos + 4, value.data);
+    }
+    if (startsWith(line, pos, "hex(")) {
+        std::size_t close = line.find("):", pos);
+        if (close == std::string_view::npos)
+            return false;
+        std::uint32_t type = 0;
+        for (std::size_t i = pos + 4; i < close; ++i) {
+            int d = hexDigit(line[i]);
+            if (d < 0 || type > 0xFFFFFFF)
+                return false;
+            type = type * 16 + static_cast<std::uint32_t>(d);
+        }
+        value.type = type;
+        value.isHex = true;
+        return parseHexBytes(line, close + 2, value.data);
+    }
+    return false;
+}
+
+QString qstr(std::u16string_view s)
+{
+    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
+
+std::string foldRegName(std::u16string_view name) { return qstr(name).toCaseFolded().toStdString(); }
+
+std::string foldRegKey(std::u16string_view key)
+{
+    QStringList parts = qstr(key).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    return parts.join(QLatin1Char('\\')).toCaseFolded().toStdString();
+}
+
+RegFile parseRegFile(std::string_view text, const std::function<bool(const std::string&)>& wantKey)
+{
+    RegFile file;
+    std::map<std::string, RegValue>* current = nullptr;
+    bool seenKey = false;
+    std::size_t pos = 0;
+    std::string joined;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+
+        char first = line[0];
+        if (first == '[') {
+            seenKey = true;
+            current = nullptr;
+            std::size_t p = 1;
+            std::u16string key;
+            if (!parseString(line, p, ']', key))
+                continue;
+            std::string folded = foldRegKey(key);
+            if (!wantKey || wantKey(folded))
+                current = &file.keys[folded];
+        } else if (first == '#') {
+            if (!seenKey && line.substr(0, 6) == "#arch=")
+                file.win64 = line.substr(6) == "win64";
+        } else if ((first == '"' || first == '@') && current) {
+            // A long hex value goes on over lines that end with a backslash.
+            std::string_view full = line;
+            if (line.back() == '\\') {
+                joined.assign(line.substr(0, line.size() - 1));
+                while (pos < text.size()) {
+                    std::size_t e = text.find('\n', pos);
+                    if (e == std::string_view::npos)
+                        e = text.size();
+                    std::string_view next = text.substr(pos, e - pos);
+                    pos = e + 1;
+                    if (!next.empty() && next.back() == '\r')
+                        next.remove_suffix(1);
+                    std::size_t lead = next.find_first_not_of(" \t");
+                    next = lead == std::string_view::npos ? std::string_view() : next.substr(lead);
+                    bool more = !next.empty() && next.back() == '\\';
+                    joined.append(more ? next.substr(0, next.size() - 1) : next);
+                    if (!more)
+                        break;
+                }
+                full = joined;
+            }
+            RegValue value;
+            std::string name;
+            if (parseValue(full, value, name))
+                (*current)[name] = std::move(value);
+        }
+    }
+    return file;
+}
+
+bool regValueText(const RegValue& value, std::u16string& out)
+{
+    if (value.type != 1 && value.type != 2)
+        return false;
+    out.clear();
+    if (!value.isHex) {
+        std::size_t nul = value.text.find(u'\0');
+        out = value.text.substr(0, nul);
+        return true;
+    }
+    for (std::size_t i = 0; i + 1 < value.data.size(); i += 2) {
+        auto c = static_cast<char16_t>(static_cast<unsigned char>(value.data[i])
+                                       | (static_cast<unsigned char>(value.data[i + 1]) << 8));
+        if (c == 0)
+            break;
+        out.push_back(c);
+    }
+    return true;
+}
+
+} // namespace platform
