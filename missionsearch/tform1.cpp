@@ -10,7 +10,6 @@
 #include "platform/registry.h"
 
 #include <QAction>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,7 +136,7 @@ void TForm1::Button1Click()
 
 void TForm1::Edit1KeyUp()
 {
-    const QByteArray text = QFile::encodeName(Edit1->text());
+    const QByteArray text = Edit1->text().toUtf8(); // native names are UTF-8
     const std::string t(text.constData(), static_cast<std::size_t>(text.size()));
     fill(ListBox1, names1_, kCache, t);
     fill(ListBox2, names2_, kMissions, t);
@@ -155,7 +154,7 @@ void TForm1::fill(QListWidget* box, std::vector<std::string>& names, const char*
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names.size()));
     for (const std::string& name : names)
-        shown.append(QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size()))));
+        shown.append(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     box->addItems(shown);
 }
 
