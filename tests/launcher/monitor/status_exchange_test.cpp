@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The status exchange over real loopback sockets, against the project's status responder.
+#include "launcher/monitor/status_query.h"
+#include "monitor_responder.h"
+#include "platform/errors.h"
+#include "platform/udp.h"
+
+#include <gtest/gtest.h>
+
+using testutil::StatusResponder;
+
+namespace {
+
+std::string query(const std::string& host)
+{
+    platform::PosixUdpExchange udp;
+    return monitor::QueryServerStatus(udp, host, "\\status\\");
+}
+
+TEST(StatusExchange, ReplyKeepsTheFieldPositionsOfAGameServer)
+{
+    StatusResponder server(QStringLiteral("127.0.0.11"),
+        { QStringLiteral("hostname=Zarn Test"), QStringLiteral("mission=Attack"), QStringLiteral("island=Noe"),
+          QStringLiteral("state=13"), QStringLiteral("player=Alpha;West;5;0"), QStringLiteral("player=Bravo;East;2;1"),
+          QStringLiteral("maxplayers=12"), QStringLiteral("mod=RES;@ww4") });
+    const std::string reply = query("127.0.0.11");
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply.rfind("\\gamename\\opflashr\\gamever\\1.96\\", 0), 0u);
+
+    monitor::StatusFields f {};
+    std::uint8_t answered = 0;
+    monitor::SplitStatusReply(reply, f, answered);
+    namespace fld = monitor::field;
+    EXPECT_EQ(f[fld::version], "1.96");
+    EXPECT_EQ(f[fld::hostname], "Zarn Test");
+    EXPECT_EQ(f[fld::island], "Noe");
+    EXPECT_EQ(f[fld::mission], "Attack");
+    EXPECT_EQ(f[fld::players], "2");
+    EXPECT_EQ(f[fld::maxPlayers], "12");
+    EXPECT_EQ(f[fld::addons], "RES;@ww4");
+    EXPECT_EQ(f[fld::state], "13");
+    EXPECT_EQ(f[fld::os], "win");
+    EXPECT_EQ(f[44], "Alpha");
+    EXPECT_EQ(f[45], "team_0");
+    EXPECT_EQ(f[52], "Bravo");
+    EXPECT_EQ(f[58], "1");
+    EXPECT_NE(reply.find("\\final\\\\queryid\\1.1"), std::string::npos);
+}
+
+TEST(StatusExchange, Ipv6LiteralAndHostName)
+{
+    StatusResponder v6(QStringLiteral("::1"), { QStringLiteral("hostname=six") });
+    EXPECT_NE(query("::1").find("\\hostname\\six\\"), std::string::npos);
+
+    // "localhost" may resolve to either loopback form; both answer (on a port of their own,
+    // so that a demo server on 127.0.0.1:2303 is left alone).
+    StatusResponder a(QStringLiteral("::1"), { QStringLiteral("hostname=named") }, 23303);
+    StatusResponder b(QStringLiteral("127.0.0.1"), { QStringLiteral("hostname=named") }, 23303);
+    platform::PosixUdpExchange udp;
+    EXPECT_NE(udp.exchange("localhost", 23303, "\\status\\", 1000).find("\\hostname\\named\\"), std::string::npos);
+}
+
+TEST(StatusExchange, SilentOrLateServerGivesEmptyReply)
+{
+    StatusResponder silent(QStringLiteral("127.0.0.12"), { QStringLiteral("mode=silent") });
+    EXPECT_EQ(query("127.0.0.12"), "");
+    StatusResponder late(QStringLiteral("127.0.0.13"), { QStringLiteral("mode=late"), QStringLiteral("delay=1300") });
+    EXPECT_EQ(query("127.0.0.13"), "");
+    // Nobody listening at all is no reply either, not an error.
+    EXPECT_EQ(query("127.0.0.14"), "");
+}
+
+TEST(StatusExchange, Failures)
+{
+    StatusResponder big(QStringLiteral("127.0.0.15"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8193") });
+    EXPECT_THROW(query("127.0.0.15"), platform::NetworkError);
+    // Names under .invalid never resolve; a port in the text is part of the name.
+    EXPECT_THROW(query("no-such-server.invalid"), platform::NetworkError);
+    EXPECT_THROW(query("127.0.0.15:2302"), platform::NetworkError);
+}
+
+TEST(StatusExchange, DatagramOfExactlyTheBufferSizeIsAccepted)
+{
+    StatusResponder edge(QStringLiteral("127.0.0.16"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8192") });
+    EXPECT_EQ(query("127.0.0.16").size(), 8192u);
+}
+
+} // namespace
