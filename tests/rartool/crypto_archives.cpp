@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "crypto_archives.h"
+
+#include "platform/unrar/crypto.h"
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace cryptotest {
+
+namespace {
+
+using platform::unrar::paddedToAesBlock;
+
+std::uint32_t crc32Of(std::string_view s)
+{
+    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+}
+
+void putLe(std::string& out, std::uint64_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void putVint(std::string& out, std::uint64_t v)
+{
+    do {
+        const auto low = static_cast<unsigned char>(v & 0x7F);
+        v >>= 7;
+        out.push_back(static_cast<char>(v ? low | 0x80 : low));
+    } while (v);
+}
+
+std::string encrypt(std::string plain, const unsigned char* key, int keyLen, const unsigned char* iv)
+{
+    plain.resize(paddedToAesBlock(plain.size()), '\0');
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, keyLen == 16 ? EVP_aes_128_cbc() : EVP_aes_256_cbc(), nullptr, key, iv);
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    std::string out(plain.size(), '\0');
+    int n = 0;
+    if (!plain.empty())
+        EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+            reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size()));
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
+// Salts and IVs differ per use but stay reproducible from run to run.
+std::array<std::uint8_t, 16> pattern(unsigned seed)
+{
+    std::array<std::uint8_t, 16> a {};
+    for (unsigned i = 0; i < a.size(); ++i)
+        a[i] = static_cast<std::uint8_t>(seed * 37 + i * 11 + 5);
+    return a;
+}
+
+constexpr unsigned kLg2Count = 10; // archives made by RAR use 15; the tests need no more
+
+// ---- RAR5 ----
+
+std::string rar5Block(unsigned type, unsigned headerFlags, const std::string& fields, const std::string& extra,
+    std::uint64_t dataSize)
+{
+    std::string h;
+    putVint(h, type);
+    putVint(h, headerFlags | (extra.empty() ? 0 : 1) | (dataSize ? 2 : 0));
+    if (!extra.empty())
+        putVint(h, extra.size());
+    if (dataSize)
+        putVint(h, dataSize);
+    h += fields;
+    h += extra;
+    std::string sized;
+    putVint(sized, h.size());
+    sized += h;
+    std::string block;
+    putLe(block, crc32Of(sized), 4);
+    return block + sized;
+}
+
+struct Rar5Writer {
+    std::string out = std::string("Rar!\x1a\x07\x01\x00", 8);
+    bool encryptHeaders = false;
+    platform::unrar::Rar5Keys headerKeys;
+    unsigned ivSeed = 100;
+
+    void header(const std::string& block)
+    {
+        if (!encryptHeaders) {
+            out += block;
+            return;
+        }
+        const auto iv = pattern(ivSeed++);
+        out.append(reinterpret_cast<const char*>(iv.data()), iv.size());
+        out += encrypt(block, headerKeys.key.data(), 32, iv.data());
+    }
+};
+
+std::string rar5CryptRecord(const platform::unrar::Rar5Keys& keys, const std::array<std::uint8_t, 16>& salt,
+    const std::array<std::uint8_t, 16>* iv)
+{
+    std::string r;
+    putVint(r, 0); // AES-256
+    putVint(r, iv ? 0x03 : 0x01); // check value present; file checksums keyed
+    r.push_back(static_cast<char>(kLg2Count));
+    r.append(reinterpret_cast<const char*>(salt.data()), salt.size());
+    if (iv)
+        r.append(reinterpret_cast<const char*>(iv->data()), iv->size());
+    r.append(reinterpret_cast<const char*>(keys.passwordCheck.data()), 8);
+    unsigned char d[32];
+    unsigned n = 0;
+    EVP_Digest(keys.passwordCheck.data(), 8, d, &n, EVP_sha256(), nullptr);
+    r.append(reinterpret_cast<const char*>(d), 4);
+    return r;
+}
+
+// ---- RAR 3.x ----
+
+std::string rar3Block(std::string block)
+{
+    block[5] = static_cast<char>(block.size() & 0xFF);
+    block[6] = static_cast<char>(block.size() >> 8);
+    const std::uint32_t crc = crc32Of(std::string_view(block).substr(2));
+    block[0] = static_cast<char>(crc & 0xFF);
+    block[1] = static_cast<char>((crc >> 8) & 0xFF);
+    return block;
+}
+
+std::string rar3Start(unsigned type, unsigned flags)
+{
+    std::string b(2, '\0');
+    b.push_back(static_cast<char>(type));
+    putLe(b, flags, 2);
+    putLe(b, 0, 2);
+    return b;
+}
+
+} // namespace
+
+std::string rar5Archive(const std::vector<Member>& members, const std::string& headerPassword)
+{
+    Rar5Writer w;
+    if (!headerPassword.empty()) {
+        const auto salt = pattern(1);
+        w.headerKeys = platform::unrar::deriveRar5Keys(headerPassword, salt, kLg2Count);
+        w.out += rar5Block(4, 0, rar5CryptRecord(w.headerKeys, salt, nullptr), {}, 0);
+        w.encryptHeaders = true;
+    }
+    std::string mainFields;
+    putVint(mainFields, 0); // archive flags
+    w.header(rar5Block(1, 0, mainFields, {}, 0));
+
+    unsigned seed = 10;
+    for (const Member& m : members) {
+        const std::string& password = m.password.empty() ? headerPassword : m.password;
+        std::uint32_t crc = crc32Of(m.content);
+        std::string extra, data = m.content;
+        if (!password.empty()) {
+            const auto salt = pattern(seed++);
+            const auto iv = pattern(seed++);
+            const auto keys = platform::unrar::deriveRar5Keys(password, salt, kLg2Count);
+            const std::string record = rar5CryptRecord(keys, salt, &iv);
+            putVint(extra, record.size() + 1);
+            putVint(extra, 1); // encryption record
+            extra += record;
+            crc = platform::unrar::rar5KeyedCrc32(crc, keys);
+            data = encrypt(m.content, keys.key.data(), 32, iv.data());
+        }
+        std::string f;
+        putVint(f, 0x0004); // CRC32 present
+        putVint(f, m.content.size());
+        putVint(f, 0x20); // archive attribute
+        putLe(f, crc, 4);
+        putVint(f, 0); // stored
+        putVint(f, 0); // Windows
+        putVint(f, m.name.size());
+        f += m.name;
+        w.header(rar5Block(2, 0, f, extra, data.size()));
+        w.out += data;
+    }
+    std::string endFields;
+    putVint(endFields, 0);
+    w.header(rar5Block(5, 0, endFields, {}, 0));
+    return w.out;
+}
+
+std::string rar3Archive(const std::vector<Member>& members, const std::string& headerPassword)
+{
+    const bool hp = !headerPassword.empty();
+    std::string out("Rar!\x1a\x07\x00", 7);
+    std::string mainHeader = rar3Start(0x73, hp ? 0x0080 : 0);
+    putLe(mainHeader, 0, 6);
+    out += rar3Block(mainHeader);
+
+    unsigned seed = 50;
+    auto emit = [&](const std::string& block, const platform::unrar::Rar3Salt& salt) {
+        if (!hp) {
+            out += block;
+            return;
+        }
+        const auto k = platform::unrar::deriveRar3Key(headerPassword, salt);
+        out.append(reinterpret_cast<const char*>(salt.data()), salt.size());
+        out += encrypt(block, k.key.data(), 16, k.iv.data());
+    };
+    auto saltOf = [](unsigned s) {
+        platform::unrar::Rar3Salt salt;
+        const auto p = pattern(s);
+        std::copy_n(p.begin(), salt.size(), salt.begin());
+        return salt;
+    };
+    for (const Member& m : members) {
+        const std::string& password = m.password.empty() ? headerPassword : m.password;
+        const auto salt = saltOf(seed++);
+        std::string data = m.content;
+        if (!password.empty()) {
+            const auto k = platform::unrar::deriveRar3Key(password, salt);
+            data = encrypt(m.content, k.key.data(), 16, k.iv.data());
+        }
+        std::string h = rar3Start(0x74, 0x8000 | (password.empty() ? 0 : 0x0404));
+        putLe(h, data.size(), 4);
+        putLe(h, m.content.size(), 4);
+        h.push_back(2); // Unix
+        putLe(h, crc32Of(m.content), 4);
+        putLe(h, 0x5A210000, 4); // a DOS time in 2025
+        h.push_back(29);
+        h.push_back(0x30); // stored
+        putLe(h, m.name.size(), 2);
+        putLe(h, 0x81A4, 4);
+        h += m.name;
+        if (!password.empty())
+            h.append(reinterpret_cast<const char*>(salt.data()), salt.size());
+        emit(rar3Block(h), salt);
+        out += data;
+    }
+    emit(rar3Block(rar3Start(0x7B, 0x4000)), saltOf(seed++));
+    return out;
+}
+
+} // namespace cryptotest

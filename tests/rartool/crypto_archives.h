@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Small password-protected archives built in memory, for the cases that no fixture covers:
+// RAR5 encrypted headers, members with different passwords, wrong passwords on stored data.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cryptotest {
+
+struct Member {
+    std::string name;
+    std::string content;
+    std::string password; // empty: stored in the clear
+};
+
+// Stored members. A header password encrypts every header after the marker (and the members
+// that carry no password of their own are then encrypted with it, as RAR does).
+std::string rar5Archive(const std::vector<Member>& members, const std::string& headerPassword = {});
+std::string rar3Archive(const std::vector<Member>& members, const std::string& headerPassword = {});
+
+} // namespace cryptotest
