@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/core/serversettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace launcher {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+} // namespace
+
+ServerSettings parseServerSettings(std::string_view text)
+{
+    ServerSettings s;
+    while (!text.empty()) {
+        const auto end = text.find_first_of("\r\n");
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[')
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string_view::npos)
+            continue;
+        const std::string key = lower(trim(line.substr(0, eq)));
+        const std::string value(trim(line.substr(eq + 1)));
+        if (key == "updatebaseurl")
+            s.updateBaseUrl = value;
+        else if (key == "updatecafile")
+            s.updateCaFile = value;
+        else if (key == "updatetimeoutms") {
+            long ms = 0;
+            const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+            if (ec == std::errc{} && p == value.data() + value.size() && ms > 0)
+                s.updateTimeoutMs = ms;
+        } else if (key == "shoutboxfileurl")
+            s.shoutboxFileUrl = value;
+        else if (key == "shoutboxposturl")
+            s.shoutboxPostUrl = value;
+    }
+    return s;
+}
+
+ServerSettings readServerSettings(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseServerSettings(text.str());
+}
+
+} // namespace launcher

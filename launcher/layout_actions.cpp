@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The layout switch and the two secondary actions of the main window.
+#include "launcher/tzarn_start.h"
+
+#include "platform/process.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+
+#if __has_include("launcher/missiongen/ui/tmissioncreate.h")
+#include "launcher/missiongen/ui/tmissioncreate.h"
+#define ZARN_HAVE_MISSIONCREATE 1
+#endif
+
+namespace {
+
+void moveTo(QWidget* w, int x, int y) { w->move(x, y); }
+void setTop(QWidget* w, int y) { w->move(w->x(), y); }
+void setHeight(QWidget* w, int h) { w->resize(w->width(), h); }
+
+} // namespace
+
+void TZARN_START::placeLayout(int base, int missionButtonTop)
+{
+    setHeight(playernames, base - 71);
+    setTop(anzahl, base - 16);
+    setTop(Button3, base);
+    setTop(Button1, base + 24);
+    setTop(Button8, missionButtonTop);
+    setTop(Button24, base);
+    setTop(Beenden, base + 24);
+}
+
+void TZARN_START::Button21Click()
+{
+    const bool shoutboxOffered = state_.shoutboxenabled == 1;
+    if (clientHeight() == 251) {
+        Button8->show();
+        if (shoutboxOffered) {
+            shoutbox->show();
+            shoutboxtext->show();
+            Button8->hide();
+            Timer5->start();
+        }
+        Label16->show();
+        Button23->hide();
+        Button21->setText(QStringLiteral("/|\\"));
+        setClientSize(clientWidth(), 420);
+        moveTo(Label8, 272, 352);
+        moveTo(Label5, 380, 352);
+        moveTo(Label2, 368, 352);
+        moveTo(Label13, 400, 352);
+        moveTo(autojoin, 272, 369);
+        moveTo(SpinEdit1, 320, 368);
+        moveTo(Button10, 376, 368);
+        moveTo(Button11, 272, 392);
+        setHeight(CheckListBox1, 313);
+        placeLayout(368, 220);
+    } else if (clientHeight() == 420) {
+        Button8->hide();
+        if (shoutboxOffered) {
+            shoutbox->hide();
+            shoutboxtext->hide();
+            Button8->show();
+        }
+        Label16->hide();
+        Button23->show();
+        Timer5->stop();
+        Button21->setText(QStringLiteral("\\|/"));
+        setClientSize(clientWidth(), 251);
+        setHeight(CheckListBox1, 145);
+        moveTo(Label8, 272, 184);
+        moveTo(Label2, 368, 184);
+        moveTo(Label5, 380, 184);
+        moveTo(Label13, 400, 184);
+        moveTo(autojoin, 272, 201);
+        moveTo(SpinEdit1, 320, 200);
+        moveTo(Button10, 376, 200);
+        moveTo(Button11, 272, 224);
+        placeLayout(200, 368);
+    }
+}
+
+void TZARN_START::Button8Click()
+{
+#ifdef ZARN_HAVE_MISSIONCREATE
+    if (!MissionCreate)
+        createSecondaryWindows();
+    auto* generator = static_cast<TMissionCreate*>(MissionCreate);
+    generator->prepare(startDir(), text(path), text(playername));
+    generator->show();
+    generator->raise();
+#endif
+}
+
+void TZARN_START::Button24Click()
+{
+    services_.programs->shellExecute("open", startDir() + "\\Trovel.exe", "", "", platform::SW_SHOWNORMAL);
+}

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Operations of the main window whose subsystems have not landed yet; each does nothing.
+// Whoever implements one of these moves its definition out of this file into their own file.
+#include "launcher/tzarn_start.h"
+
+// options (launcher/options*.cpp)
+void TZARN_START::Speichern() {}
+void TZARN_START::Laden() {}
+void TZARN_START::Button6Click() {}
+void TZARN_START::Button5Click() {}
+void TZARN_START::serveripKeyPress(char&) {}
+void TZARN_START::Timer4Timer() {}
+
+// monitor (launcher/monitor/ui/*.cpp)
+void TZARN_START::Button10Click() {}
+void TZARN_START::Button11Click() {}
+void TZARN_START::Button16Click() {}
+void TZARN_START::serveripSelect() {}
+void TZARN_START::autojoinClick() {}
+void TZARN_START::TryAutoJoin() {}
+void TZARN_START::Timer1Timer() {}
+void TZARN_START::UpdateMapPreview() {}
+void TZARN_START::mapnameDblClick() {}
+void TZARN_START::Image3DblClick() {}
+void TZARN_START::Timer5Timer() {}
+void TZARN_START::shoutboxtextKeyPress(char&) {}
+
+// tray and session events
+void TZARN_START::changetrayiconClick() {}
+void TZARN_START::Button18Click() {}
+void TZARN_START::Button19Click() {}
+void TZARN_START::RemoveTrayIcon() {}
+void TZARN_START::AppMinimize() {}
+void TZARN_START::Timer3Timer() {}
+bool TZARN_START::RegisterSessionEvents() { return false; }
+void TZARN_START::UnregisterSessionEvents() {}
+
+// favourite missions
+void TZARN_START::Timer2Timer() {}
+void TZARN_START::Button14Click() {}
+void TZARN_START::Button15Click() {}
+void TZARN_START::Button23Click() {}
+void TZARN_START::Addtofavorites1Click() {}

@@ -1,0 +1,491 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's controls, their places and their wiring; the helpers every operation uses.
+#include "launcher/tzarn_start.h"
+
+#include "platform/errors.h"
+#include "platform/eventguard.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// Places beyond the client area for the fields that only hold values.
+constexpr int hiddenLeft = 440;
+
+template <class W>
+W* place(W* w, const char* name, int x, int y, int width, int height)
+{
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(x, y, width, height);
+    return w;
+}
+
+QLabel* label(QWidget* form, const char* name, const char* text, int x, int y, int width, int height = 13)
+{
+    auto* l = place(new QLabel(QLatin1String(text), form), name, x, y, width, height);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QCheckBox* box(QWidget* form, const char* name, const char* caption, int x, int y, int width,
+               const char* hint = nullptr)
+{
+    auto* b = place(new QCheckBox(QLatin1String(caption), form), name, x, y, width, 17);
+    if (hint)
+        b->setToolTip(QLatin1String(hint));
+    return b;
+}
+
+QPushButton* button(QWidget* form, const char* name, const char* caption, int x, int y, int width, int height,
+                    const char* hint = nullptr)
+{
+    auto* b = place(new QPushButton(QString::fromLatin1(caption), form), name, x, y, width, height);
+    if (hint)
+        b->setToolTip(QLatin1String(hint));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QPixmap banner()
+{
+    QPixmap pm(257, 33);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 257, 0);
+    g.setColorAt(0, QColor(40, 60, 30));
+    g.setColorAt(1, QColor(150, 140, 90));
+    p.fillRect(pm.rect(), g);
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setPixelSize(20);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(240, 230, 200));
+    p.drawText(pm.rect().adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("ZARN-START"));
+    return pm;
+}
+
+} // namespace
+
+TZARN_START::TZARN_START(const platform::Services& services, QWidget* parent)
+    : QMainWindow(parent)
+    , services_(services)
+{
+    setObjectName(QStringLiteral("ZARN_START"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    setFont(font);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("formScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setWidgetResizable(false);
+    form_ = new QWidget;
+    form_->setObjectName(QStringLiteral("form"));
+    form_->setFixedSize(700, 440);
+    scroll_->setWidget(form_);
+    setCentralWidget(scroll_);
+
+    buildControls();
+    connectControls();
+    setClientSize(420, 251);
+    move(264, 180);
+}
+
+TZARN_START::~TZARN_START()
+{
+    FormDestroy();
+}
+
+void TZARN_START::buildControls()
+{
+    QWidget* f = form_;
+    anzahl = label(f, "anzahl", "anzahl", 8, 184, 121);
+    Label2 = label(f, "Label2", "", 368, 184, 12);
+    mapname = label(f, "mapname", "Map", 272, 40, 128);
+    mapname->setToolTip(QStringLiteral("Double click to open briefing / right click to add to favorites"));
+    Label5 = label(f, "Label5", "Max", 380, 184, 20);
+    Label7 = label(f, "Label7", "Host", 272, 24, 128);
+    Label8 = label(f, "Label8", "Status", 272, 184, 96);
+    Image1 = place(new QLabel(f), "Image1", 8, 8, 257, 33);
+    Image1->setPixmap(banner());
+    Label12 = label(f, "Label12", "Pw:", 136, 176, 24);
+    Label13 = label(f, "Label13", "Label13", 400, 184, 20);
+    Label13->setStyleSheet(QStringLiteral("color: maroon"));
+    Label3 = label(f, "Label3", "Mapname", 136, 256, 129);
+    Label16 = label(f, "Label16", "Label16", 136, 240, 129);
+    Label16->hide();
+    shoutbox = place(new QTextEdit(f), "shoutbox", 136, 200, 129, 57);
+    shoutbox->setReadOnly(true);
+    shoutbox->setAcceptRichText(false);
+    shoutbox->hide();
+    Button23 = button(f, "Button23", "Favorite Missions", 136, 224, 97, 17);
+    shoutboxtext = place(new QLineEdit(f), "shoutboxtext", 136, 256, 129, 17);
+    shoutboxtext->hide();
+    CheckListBox1 = place(new QListWidget(f), "CheckListBox1", 8, 40, 121, 145);
+    CheckListBox1->setToolTip(QStringLiteral("Doubleclick opens mod folder"));
+    autojoin = box(f, "autojoin", "join if  player(s) on", 272, 201, 105, "join after mission ends");
+    SpinEdit1 = place(new QSpinBox(f), "SpinEdit1", 320, 200, 41, 22);
+    SpinEdit1->setRange(1, 30);
+    SpinEdit1->setValue(3);
+    SpinEdit1->setToolTip(QStringLiteral("player on server"));
+    window = box(f, "window", "-window", 136, 112, 72, "Starts OFP in a windowed mode");
+    client = box(f, "client", "client", 208, 64, 60, "if this is on you connect to a server");
+    nosound = box(f, "nosound", "-nosound", 136, 96, 72, "Starts OFP without sound");
+    TL = box(f, "TL", "-force TL", 136, 80, 72, "activate TL graphic");
+    Button1 = button(f, "Button1", "Play locally", 8, 224, 121, 25, "Start a sinple player game");
+    QFont bold = Button1->font();
+    bold.setBold(true);
+    Button1->setFont(bold);
+    Beenden = button(f, "Beenden", "Close", 136, 224, 129, 25);
+    dplay = box(f, "dplay", "dplay(lan)", 208, 80, 60, "Direct play on/off");
+    Button3 = button(f, "Button3", "OFP-Setup", 8, 200, 121, 17, "Operation Flashpoint Setup");
+    nomap = box(f, "nomap", "-nomap", 136, 64, 72, "activate alternate memory mapper");
+    serverip = place(new QComboBox(f), "serverip", 272, 0, 129, 21);
+    serverip->setEditable(true);
+    serverip->setInsertPolicy(QComboBox::NoInsert);
+    serverip->setToolTip(QStringLiteral("paste or enter ip and confirm with enter"));
+    serverip->setEditText(QStringLiteral("192.168.0.1"));
+    Button5 = button(f, "Button5", "X", 400, 0, 17, 20, "delete the selected server from the list");
+    Button11 = button(f, "Button11", "Connect to selected server", 272, 224, 145, 25, "Connect to the sellected server");
+    Button11->setFont(bold);
+    OSD = box(f, "OSD", "OSD", 208, 96, 60, "On screen display");
+    pcspeaker = box(f, "pcspeaker", "Alarm Sound", 136, 144, 80, "Enable sounds for reassign/mission end/...");
+    pcspeaker->setChecked(true);
+    Button14 = button(f, "Button14", "M", 400, 24, 17, 17, "select a favorite map");
+    srvpasswd = place(new QLineEdit(f), "srvpasswd", 160, 176, 105, 17);
+    srvpasswd->setEchoMode(QLineEdit::Password);
+    srvpasswd->setToolTip(QStringLiteral("Server password"));
+    ComboBox1 = place(new QComboBox(f), "ComboBox1", 136, 40, 129, 21);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setToolTip(QStringLiteral("Select the game or you can't start it"));
+    ComboBox1->setEditText(QString());
+    shutdown = box(f, "shutdown", "close after game starts", 136, 160, 129,
+                   "closes the game after joining the server/game");
+    shutdown->setChecked(true);
+    Button10 = button(f, "Button10", "refresh", 376, 200, 41, 17, "refresh server");
+    Button21 = button(f, "Button21", "\\|/", 400, 40, 17, 17, "Expand the whole window");
+    savewindowposition = box(f, "savewindowposition", "Save Window Position", 136, 128, 129,
+                             "Save the main window position");
+    pcspeakeron = box(f, "pcspeakeron", "Speakr", 216, 144, 50, "Enable/Disable PC Speaker Alarm");
+    playernames = place(new QTextEdit(f), "playernames", 272, 56, 145, 129);
+    playernames->setReadOnly(true);
+    playernames->setAcceptRichText(false);
+    playernames->setLineWrapMode(QTextEdit::NoWrap);
+    playernames->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Panel1 = place(new QFrame(f), "Panel1", 136, 272, 129, 89);
+    Panel1->setFrameShape(QFrame::Panel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    Image3 = place(new QLabel(Panel1), "Image3", 5, 5, 118, 79);
+    Image3->setScaledContents(true);
+    Button8 = button(f, "Button8", "New Mission", 136, 200, 129, 17, "create attack/defend missions");
+    Button24 = button(f, "Button24", "Mission search", 136, 200, 129, 17);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Addtofavorites1 = PopupMenu1->addAction(QStringLiteral("Add to favorites"));
+    Addtofavorites1->setObjectName(QStringLiteral("Addtofavorites1"));
+
+    // Fields that only hold values; never shown.
+    auto hiddenLabel = [&](const char* name, const char* text, int y) {
+        QLabel* l = label(f, name, text, hiddenLeft, y, 200);
+        l->hide();
+        return l;
+    };
+    startdir = hiddenLabel("startdir", "startdir", 0);
+    path = hiddenLabel("path", "path", 0);
+    playername = hiddenLabel("playername", "playername", 0);
+    exefile = hiddenLabel("exefile", "exefile", 0);
+    mods = hiddenLabel("mods", "mods", 0);
+    modstring = hiddenLabel("modstring", "modstring", 0);
+    cmd = hiddenLabel("cmd", "cmd", 0);
+    Port = place(new QLineEdit(QStringLiteral("2302"), f), "Port", hiddenLeft, 0, 60, 21);
+    Port->hide();
+    configfile = place(new QComboBox(f), "configfile", hiddenLeft, 0, 120, 21);
+    configfile->setEditable(true);
+    configfile->setEditText(QStringLiteral("zarn_config.cfg"));
+    configfile->hide();
+    serverquery = place(new QLineEdit(QStringLiteral("\\status\\"), f), "serverquery", hiddenLeft, 0, 80, 21);
+    serverquery->hide();
+    Server = box(f, "Server", "Server", hiddenLeft, 0, 80, "if this is on you start a server");
+    Server->hide();
+    Resistance = box(f, "Resistance", "Resistance", hiddenLeft, 0, 80);
+    Resistance->hide();
+    addmod = box(f, "addmod", "@MOD", hiddenLeft, 0, 80);
+    addmod->hide();
+    nosplash = box(f, "nosplash", "-nosplash", hiddenLeft, 0, 80);
+    nosplash->hide();
+    Image2 = place(new QLabel(f), "Image2", hiddenLeft, 0, 32, 32);
+    Image2->hide();
+    Button16 = button(f, "Button16", "first start connect", hiddenLeft, 0, 100, 17);
+    Button16->hide();
+
+    // Status details, right of the client area: display only, reachable by scrolling.
+    Label4 = label(f, "Label4", "Version", hiddenLeft, 8, 250);
+    Label6 = label(f, "Label6", "Addons", hiddenLeft, 24, 250);
+    Label9 = label(f, "Label9", "ServerMode", hiddenLeft, 40, 250);
+    Label10 = label(f, "Label10", "OS", hiddenLeft, 56, 250);
+    Label11 = label(f, "Label11", "Gametype", hiddenLeft, 72, 250);
+    Label14 = label(f, "Label14", "Isle", hiddenLeft, 88, 250);
+    Label15 = label(f, "Label15", "alone!", hiddenLeft, 104, 250);
+    servername = label(f, "servername", "servername", hiddenLeft, 120, 250);
+    ListBox1 = place(new QListWidget(f), "ListBox1", hiddenLeft, 140, 100, 120);
+    ListBox2 = place(new QListWidget(f), "ListBox2", hiddenLeft + 105, 140, 150, 120);
+    Memo2 = place(new QPlainTextEdit(f), "Memo2", hiddenLeft, 265, 255, 100);
+    Memo2->setReadOnly(true);
+    Edit1 = place(new QLineEdit(f), "Edit1", hiddenLeft, 370, 120, 21);
+    Edit1->setEnabled(false);
+
+    auto timer = [&](const char* name, int ms, bool single = false) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QLatin1String(name));
+        t->setInterval(ms);
+        t->setSingleShot(single);
+        return t;
+    };
+    Timer1 = timer("Timer1", 10000);
+    Timer2 = timer("Timer2", 1000);
+    Timer3 = timer("Timer3", 1000);
+    Timer4 = timer("Timer4", 1, true);
+    Timer5 = timer("Timer5", 2000);
+}
+
+void TZARN_START::connectControls()
+{
+    auto onClick = [this](QAbstractButton* b, void (TZARN_START::*op)()) {
+        connect(b, &QAbstractButton::clicked, this, [this, op] { entry([this, op] { (this->*op)(); }); });
+    };
+    onClick(Beenden, &TZARN_START::BeendenClick);
+    onClick(Button1, &TZARN_START::Button1Click);
+    onClick(Button3, &TZARN_START::Button3Click);
+    onClick(Button5, &TZARN_START::Button5Click);
+    onClick(Button8, &TZARN_START::Button8Click);
+    onClick(Button10, &TZARN_START::Button10Click);
+    onClick(Button11, &TZARN_START::Button11Click);
+    onClick(Button14, &TZARN_START::Button14Click);
+    onClick(Button21, &TZARN_START::Button21Click);
+    onClick(Button23, &TZARN_START::Button23Click);
+    onClick(Button24, &TZARN_START::Button24Click);
+
+    auto onToggle = [this](QAbstractButton* b, void (TZARN_START::*op)()) {
+        connect(b, &QAbstractButton::toggled, this, [this, b, op] { boxAction(b, op); });
+    };
+    onToggle(client, &TZARN_START::clientClick);
+    onToggle(Server, &TZARN_START::ServerClick);
+    onToggle(Resistance, &TZARN_START::ResistanceClick);
+    onToggle(shutdown, &TZARN_START::shutdownClick);
+    onToggle(autojoin, &TZARN_START::autojoinClick);
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(nosplash), static_cast<QAbstractButton*>(window),
+                               static_cast<QAbstractButton*>(nosound), static_cast<QAbstractButton*>(TL),
+                               static_cast<QAbstractButton*>(nomap)})
+        onToggle(b, &TZARN_START::umwandeln);
+
+    connect(srvpasswd, &QLineEdit::textChanged, this, [this] { entry([this] { umwandeln(); }); });
+    connect(ComboBox1, &QComboBox::activated, this, [this](int i) { entry([this, i] { ComboBox1Change(i); }); });
+    connect(serverip, &QComboBox::activated, this, [this] { entry([this] { serveripSelect(); }); });
+    serverip->lineEdit()->installEventFilter(this);
+    shoutboxtext->installEventFilter(this);
+    mapname->installEventFilter(this);
+    Image3->installEventFilter(this);
+
+    connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        markChanged_ = true;
+        entry([this, item] { CheckListBox1ClickCheck(item); });
+    });
+    connect(CheckListBox1, &QListWidget::itemClicked, this, [this] {
+        // A click that also changed the mark has run its action already.
+        if (std::exchange(markChanged_, false))
+            return;
+        entry([this] { CheckListBox1Click(); });
+    });
+    connect(CheckListBox1, &QListWidget::itemDoubleClicked, this, [this] { entry([this] { CheckListBox1DblClick(); }); });
+
+    for (QLabel* l : {mapname, Label3}) {
+        l->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(l, &QWidget::customContextMenuRequested, this,
+                [this, l](const QPoint& at) { PopupMenu1->popup(l->mapToGlobal(at)); });
+    }
+    connect(Addtofavorites1, &QAction::triggered, this, [this] { entry([this] { Addtofavorites1Click(); }); });
+
+    connect(Timer1, &QTimer::timeout, this, [this] { entry([this] { Timer1Timer(); }); });
+    connect(Timer2, &QTimer::timeout, this, [this] { entry([this] { Timer2Timer(); }); });
+    connect(Timer3, &QTimer::timeout, this, [this] { entry([this] { Timer3Timer(); }); });
+    connect(Timer4, &QTimer::timeout, this, [this] { entry([this] { Timer4Timer(); }); });
+    connect(Timer5, &QTimer::timeout, this, [this] { entry([this] { Timer5Timer(); }); });
+}
+
+bool TZARN_START::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == serverip->lineEdit() || watched == shoutboxtext)) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
+        if (!enter && ke->text().isEmpty())
+            return false;
+        const std::string bytes = platform::fromQt(ke->text());
+        char key = enter ? '\r' : (bytes.empty() ? '\0' : bytes.front());
+        if (key == '\0')
+            return false;
+        if (watched == shoutboxtext)
+            entry([this, &key] { shoutboxtextKeyPress(key); });
+        else
+            entry([this, &key] { serveripKeyPress(key); });
+        // Enter belongs to the key action alone: the box must not pick an entry on its own.
+        return enter || key == '\0';
+    }
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == mapname) {
+            entry([this] { mapnameDblClick(); });
+            return true;
+        }
+        if (watched == Image3) {
+            entry([this] { Image3DblClick(); });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TZARN_START::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        entry([this] { AppMinimize(); });
+}
+
+void TZARN_START::closeEvent(QCloseEvent* event)
+{
+    // The close box: the options are not saved on this path.
+    entry([this] { RemoveTrayIcon(); });
+    event->accept();
+    ended_ = true;
+    if (MissionCreate)
+        MissionCreate->hide();
+    Q_EMIT programEnded();
+    QCoreApplication::exit(0);
+}
+
+void TZARN_START::endProgram()
+{
+    RemoveTrayIcon();
+    ended_ = true;
+    for (QTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5})
+        t->stop();
+    if (MissionCreate)
+        MissionCreate->hide();
+    hide();
+    Q_EMIT programEnded();
+    QCoreApplication::exit(0);
+}
+
+void TZARN_START::minimizeApplication()
+{
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TZARN_START::entry(const std::function<void()>& operation)
+{
+    platform::guarded(*services_.messages, [&] {
+        operation();
+        if (boxFailure_)
+            std::rethrow_exception(std::exchange(boxFailure_, nullptr));
+    });
+}
+
+void TZARN_START::boxAction(QAbstractButton* b, void (TZARN_START::*action)())
+{
+    if (!settingBoxes_.empty() && settingBoxes_.back() == b) {
+        try {
+            (this->*action)();
+        } catch (...) {
+            if (!boxFailure_)
+                boxFailure_ = std::current_exception();
+        }
+        return;
+    }
+    entry([this, action] { (this->*action)(); });
+}
+
+void TZARN_START::setBox(QAbstractButton* b, bool on)
+{
+    if (b->isChecked() == on)
+        return;
+    settingBoxes_.push_back(b);
+    b->setChecked(on);
+    settingBoxes_.pop_back();
+    if (boxFailure_)
+        std::rethrow_exception(std::exchange(boxFailure_, nullptr));
+}
+
+void TZARN_START::setMark(int row, bool ticked)
+{
+    QListWidgetItem* item = CheckListBox1->item(row);
+    if (!item)
+        throw platform::ListIndexError("List index out of bounds (" + std::to_string(row) + ")");
+    const QSignalBlocker quiet(CheckListBox1);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool TZARN_START::mark(int row) const
+{
+    QListWidgetItem* item = CheckListBox1->item(row);
+    if (!item)
+        throw platform::ListIndexError("List index out of bounds (" + std::to_string(row) + ")");
+    return item->checkState() == Qt::Checked;
+}
+
+std::vector<std::string> TZARN_START::modNames() const
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        names.push_back(platform::fromQt(CheckListBox1->item(i)->text()));
+    return names;
+}
+
+std::string TZARN_START::text(const QLabel* w) { return platform::fromQt(w->text()); }
+std::string TZARN_START::text(const QLineEdit* w) { return platform::fromQt(w->text()); }
+std::string TZARN_START::text(const QComboBox* w) { return platform::fromQt(w->currentText()); }
+std::string TZARN_START::text(const QAbstractButton* w) { return platform::fromQt(w->text()); }
+void TZARN_START::setText(QLabel* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
+void TZARN_START::setText(QLineEdit* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
+void TZARN_START::setText(QComboBox* w, const std::string& bytes) { w->setEditText(platform::toQt(bytes)); }
+void TZARN_START::setText(QAbstractButton* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
+
+void TZARN_START::setClientSize(int width, int height)
+{
+    clientWidth_ = width;
+    clientHeight_ = height;
+    const int vbar = scroll_->verticalScrollBar()->sizeHint().width();
+    const int hbar = scroll_->horizontalScrollBar()->sizeHint().height();
+    scroll_->setFixedSize(width + vbar, height + hbar);
+    setFixedSize(width + vbar, height + hbar);
+}
+
+std::filesystem::path TZARN_START::native(const std::string& windowsPath) const
+{
+    return services_.paths->resolve(windowsPath);
+}
