@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/regfile.h"
+#include "platform/registry.h"
+#include "test_utils.h"
+
+#include <gtest/gtest.h>
+
+using platform::Hive;
+using platform::WineRegistry;
+
+namespace {
+
+const char* kKey = "Software\\Codemasters\\Operation Flashpoint";
+
+// As a 64-bit Wine prefix writes it after the game's installer ran.
+const char* kSystem64 = R"(WINE REGISTRY Version 2
+;; All keys relative to \\Machine
+
+#arch=win64
+
+[Software\\Codemasters\\Operation Flashpoint] 1797941000
+#time=1dd920cc5424e00
+"MAIN"="C:\\Native64"
+
+[Software\\Wow6432Node\\Codemasters\\Operation Flashpoint] 1797941143
+#time=1dd920cc5424e5e
+@="default text"
+"Bin"=hex:01,02,ff
+"Expand"=str(2):"%ProgramFiles%\\OFP"
+"Hex expand"=hex(2):25,00,41,00,25,00,5c,00,4f,00,46,00,50,00,00,00
+"Long"=hex(2):43,00,3a,00,5c,00,47,00,61,00,6d,00,65,00,73,00,5c,00,4f,00,\
+  46,00,50,00,5c,00,4c,00,6f,00,6e,00,67,00,20,00,4e,00,61,00,6d,00,65,00,00,\
+  00
+"MAIN"="C:\\Games\\Operation Flashpoint"
+"Multi"=str(7):"a\0b\0"
+"Quote"="say \"hi\"\ttab"
+"Umlaut"="C:\\Spiele\\M\xfc\x20acnchen"
+"Version"=dword:000000c4
+
+[Software\\Wow6432Node\\Other\\Only There] 1797941143
+"Value"="wow only"
+
+[Software\\Wine\\Drives] 1797941100
+"a:"="floppy"
+)";
+
+const char* kUser = R"(WINE REGISTRY Version 2
+;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
+
+#arch=win64
+
+[Software\\Codemasters\\Operation Flashpoint] 1797941200
+#time=1dd920cc5424f00
+"Player Name"="Sgt. Unger"
+"Empty"=""
+
+[Software\\Codemasters\\Operation Flashpoint\\Sub] 1797941200
+"Player Name"="deeper key"
+)";
+
+struct Prefix {
+    testutil::TempDir tmp;
+    Prefix(const char* system, const char* user)
+    {
+        if (system)
+            testutil::writeFile(tmp.path() / "system.reg", system);
+        if (user)
+            testutil::writeFile(tmp.path() / "user.reg", user);
+    }
+    WineRegistry registry() const { return WineRegistry(tmp.path()); }
+};
+
+} // namespace
+
+TEST(Registry, ReadsTheGameKeyOfA64BitPrefixFromWow6432Node)
+{
+    Prefix p(kSystem64, kUser);
+    WineRegistry r = p.registry();
+    struct Case {
+        Hive hive;
+        const char* key;
+        const char* name;
+        std::optional<std::string> value;
+    } cases[] = {
+        {Hive::LocalMachine, kKey, "MAIN", "C:\\Games\\Operation Flashpoint"},
+        // keys and names ignore letter case
+        {Hive::LocalMachine, "software\\CODEMASTERS\\operation flashpoint", "main", "C:\\Games\\Operation Flashpoint"},
+        {Hive::LocalMachine, kKey, "", "default text"},
+        {Hive::LocalMachine, kKey, "Expand", "%ProgramFiles%\\OFP"},
+        {Hive::LocalMachine, kKey, "Hex expand", "%A%\\OFP"},
+        {Hive::LocalMachine, kKey, "Long", "C:\\Games\\OFP\\Long Name"},
+        {Hive::LocalMachine, kKey, "Quote", "say \"hi\"\ttab"},
+        // \x escapes are UTF-16 units; the result is Windows-1252 (ü, €)
+        {Hive::LocalMachine, kKey, "Umlaut", "C:\\Spiele\\M\xFC\x80nchen"},
+        // values that are not strings, and missing ones, read as missing
+        {Hive::LocalMachine, kKey, "Version", std::nullopt},
+        {Hive::LocalMachine, kKey, "Bin", std::nullopt},
+        {Hive::LocalMachine, kKey, "Multi", std::nullopt},
+        {Hive::LocalMachine, kKey, "Player Name", std::nullopt},
+        {Hive::LocalMachine, "Software\\Codemasters\\Missing", "MAIN", std::nullopt},
+        {Hive::LocalMachine, "Software\\Other\\Only There", "Value", "wow only"},
+        {Hive::LocalMachine, "Software\\Wine\\Drives", "a:", "floppy"},
+        {Hive::CurrentUser, kKey, "Player Name", "Sgt. Unger"},
+        {Hive::CurrentUser, kKey, "Empty", ""},
+        {Hive::CurrentUser, kKey, "MAIN", std::nullopt},
+        {Hive::CurrentUser, "Software\\Codemasters\\Operation Flashpoint\\SUB", "player name", "deeper key"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(r.readString(c.hive, c.key, c.name), c.value) << c.key << " / " << c.name;
+}
+
+TEST(Registry, A32BitPrefixReadsThePlainKeyFirst)
+{
+    std::string system = kSystem64;
+    system.replace(system.find("#arch=win64"), 11, "#arch=win32");
+    Prefix p(system.c_str(), nullptr);
+    EXPECT_EQ(p.registry().readString(Hive::LocalMachine, kKey, "MAIN"), "C:\\Native64");
+    // a value only under Wow6432Node is still found
+    EXPECT_EQ(p.registry().readString(Hive::LocalMachine, kKey, "Expand"), "%ProgramFiles%\\OFP");
+}
+
+TEST(Registry, MissingFilesAndAChangedPrefixAreSeen)
+{
+    Prefix p(nullptr, nullptr);
+    WineRegistry r = p.registry();
+    EXPECT_EQ(r.readString(Hive::LocalMachine, kKey, "MAIN"), std::nullopt);
+    EXPECT_EQ(r.readString(Hive::CurrentUser, kKey, "Player Name"), std::nullopt);
+    testutil::writeFile(p.tmp.path() / "user.reg", kUser);
+    EXPECT_EQ(r.readString(Hive::CurrentUser, kKey, "Player Name"), "Sgt. Unger");
+}
+
+TEST(Registry, CrLfFilesAndMalformedLinesAreTolerated)
+{
+    std::string text = "WINE REGISTRY Version 2\r\n"
+                       "[Software\\\\Codemasters\\\\Operation Flashpoint] 1\r\n"
+                       "\"Broken=\"no end\r\n"
+                       "\"NoValue\"\r\n"
+                       "\"Bad hex\"=hex(2):zz,00\r\n"
+                       "\"MAIN\"=\"D:\\\\OFP\"\r\n"
+                       "[Unclosed\\\\Key\r\n"
+                       "\"MAIN\"=\"not in a key\"\r\n";
+    Prefix p(text.c_str(), nullptr);
+    EXPECT_EQ(p.registry().readString(Hive::LocalMachine, kKey, "MAIN"), "D:\\OFP");
+    EXPECT_EQ(p.registry().readString(Hive::LocalMachine, kKey, "Bad hex"), std::nullopt);
+}
+
+TEST(Registry, KeyNamesWithEscapedBracketsAndNonAsciiCharacters)
+{
+    const char* text = "[Software\\\\A\\]B\\\\K\\xe4se] 1\n\"v\"=\"1\"\n";
+    platform::RegFile f = platform::parseRegFile(text);
+    ASSERT_EQ(f.keys.size(), 1u);
+    EXPECT_EQ(f.keys.begin()->first, "software\\a]b\\k\xC3\xA4se"); // folded, UTF-8
+}

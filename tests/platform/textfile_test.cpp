@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/errors.h"
+#include "platform/textfile.h"
+#include "test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::TextReader;
+
+TEST(TextFile, LineEndsOfEveryKindAndAFinalLineWithoutOne)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\rb\r", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\n", {""}},
+        {"a\n\rb", {"a", "", "b"}}, // LF CR is two line ends
+        {std::string("x\0y\xE4\r\n", 6), {std::string("x\0y\xE4", 4)}},
+    };
+    testutil::TempDir tmp;
+    for (const Case& c : cases) {
+        testutil::writeFile(tmp.path() / "f.txt", c.bytes);
+        EXPECT_EQ(platform::readLines(tmp.path() / "f.txt"), c.lines) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(TextFile, ReadingPastTheEndGivesEmptyLines)
+{
+    testutil::TempDir tmp;
+    testutil::writeFile(tmp.path() / "f.txt", "one\r\ntwo\r\n");
+    TextReader r(tmp.path() / "f.txt");
+    EXPECT_FALSE(r.eof());
+    EXPECT_EQ(r.readLine(), "one");
+    EXPECT_FALSE(r.eof());
+    EXPECT_EQ(r.readLine(), "two");
+    EXPECT_TRUE(r.eof());
+    EXPECT_EQ(r.readLine(), "");
+    EXPECT_EQ(r.readLine(), "");
+
+    testutil::writeFile(tmp.path() / "empty.txt", "");
+    TextReader e(tmp.path() / "empty.txt");
+    EXPECT_TRUE(e.eof());
+    EXPECT_EQ(e.readLine(), "");
+}
+
+TEST(TextFile, MissingOrUnreadableFilesThrowNamingTheFile)
+{
+    testutil::TempDir tmp;
+    const fs::path missing = tmp.path() / "missing.txt";
+    try {
+        TextReader r(missing);
+        FAIL() << "opened a missing file";
+    } catch (const platform::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find(missing.string()), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(platform::readLines(tmp.path()), platform::IoError); // a folder
+}
+
+TEST(TextFile, WritesCrLfAndReplacesTheWholeFile)
+{
+    testutil::TempDir tmp;
+    const fs::path f = tmp.path() / "options.cfg";
+    testutil::writeFile(f, "old content that is longer than the new one\r\n");
+    platform::writeLinesAtomic(f, {"1", "", "\xE4"});
+    EXPECT_EQ(testutil::readFile(f), "1\r\n\r\n\xE4\r\n");
+    platform::writeLinesAtomic(f, {});
+    EXPECT_EQ(testutil::readFile(f), "");
+    platform::writeFileAtomic(f, std::string("raw\0bytes", 9));
+    EXPECT_EQ(testutil::readFile(f), std::string("raw\0bytes", 9));
+    // nothing of the temporary files stays behind
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(TextFile, KeepsTheModeOfTheReplacedFile)
+{
+    testutil::TempDir tmp;
+    const fs::path f = tmp.path() / "list.txt";
+    testutil::writeFile(f, "a\r\n");
+    ::chmod(f.c_str(), 0640);
+    platform::writeLinesAtomic(f, {"b"});
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(TextFile, AWriteThatFailsHalfWayLeavesTheOldFileWhole)
+{
+    // A file size limit makes the write stop part way, as a full disk would.
+    testutil::TempDir tmp;
+    const fs::path f = tmp.path() / "serverip.txt";
+    testutil::writeFile(f, "1.2.3.4\r\n");
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        platform::writeFileAtomic(f, std::string(100000, 'x'));
+    } catch (const platform::IoError&) {
+        threw = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(testutil::readFile(f), "1.2.3.4\r\n");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(TextFile, AFailedRenameRemovesTheTemporaryFile)
+{
+    // A folder in the way of the rename: written, synced, then the rename fails.
+    testutil::TempDir tmp;
+    const fs::path target = tmp.path() / "options.cfg";
+    fs::create_directories(target / "inside");
+    try {
+        platform::writeLinesAtomic(target, {"x"});
+        FAIL() << "wrote over a folder";
+    } catch (const platform::IoError& e) {
+        EXPECT_NE(std::string(e.what()).find("options.cfg"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_directory(target / "inside"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(TextFile, AMissingFolderIsAnError)
+{
+    testutil::TempDir tmp;
+    EXPECT_THROW(platform::writeLinesAtomic(tmp.path() / "no" / "such.txt", {"x"}), platform::IoError);
+    EXPECT_FALSE(fs::exists(tmp.path() / "no"));
+}
