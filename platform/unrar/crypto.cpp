@@ -337,7 +337,7 @@ std::u32string passwordCodePoints(std::string_view typed)
     return out;
 }
 
-Rar3Key deriveRar3Key(std::string_view password, const Rar3Salt& salt)
+Rar3Key deriveRar3Key(std::string_view password, std::span<const std::uint8_t> salt)
 {
     std::string seedText = toUtf16le(password);
     seedText.append(reinterpret_cast<const char*>(salt.data()), salt.size());
@@ -477,9 +477,9 @@ KeyCache::~KeyCache()
     wipe(rar5_);
 }
 
-const Rar3Key& KeyCache::rar3(std::string_view password, const Rar3Salt& salt)
+const Rar3Key& KeyCache::rar3(std::string_view password, std::span<const std::uint8_t> salt)
 {
-    auto k = cacheKey(password, salt.data(), salt.size(), 0);
+    auto k = cacheKey(password, salt.data(), salt.size(), static_cast<unsigned>(salt.size()));
     auto it = rar3_.find(k);
     if (it == rar3_.end())
         it = rar3_.emplace(std::move(k), deriveRar3Key(password, salt)).first;

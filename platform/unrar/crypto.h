@@ -30,7 +30,8 @@ struct Rar3Key {
 };
 
 // Slow on purpose (0x40000 SHA-1 rounds); use KeyCache when several members share a salt.
-Rar3Key deriveRar3Key(std::string_view password, const Rar3Salt& salt);
+// The salt has 8 bytes, or none in archives that store no salt.
+Rar3Key deriveRar3Key(std::string_view password, std::span<const std::uint8_t> salt);
 
 // ---- RAR5 ------------------------------------------------------------------------------------
 
@@ -106,7 +107,7 @@ public:
     KeyCache(const KeyCache&) = delete;
     KeyCache& operator=(const KeyCache&) = delete;
 
-    const Rar3Key& rar3(std::string_view password, const Rar3Salt& salt);
+    const Rar3Key& rar3(std::string_view password, std::span<const std::uint8_t> salt);
     const Rar5Keys& rar5(std::string_view password, const std::array<std::uint8_t, 16>& salt, unsigned lg2Count);
 
 private:
