@@ -12,13 +12,6 @@ void TZARN_START::serveripKeyPress(char&) {}
 void TZARN_START::Timer4Timer() {}
 
 // monitor (launcher/monitor/ui/*.cpp)
-void TZARN_START::Button10Click() {}
-void TZARN_START::Button11Click() {}
-void TZARN_START::Button16Click() {}
-void TZARN_START::serveripSelect() {}
-void TZARN_START::autojoinClick() {}
-void TZARN_START::TryAutoJoin() {}
-void TZARN_START::Timer1Timer() {}
 void TZARN_START::UpdateMapPreview() {}
 void TZARN_START::mapnameDblClick() {}
 void TZARN_START::Image3DblClick() {}

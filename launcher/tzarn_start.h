@@ -245,6 +245,15 @@ public:
     // --- end options members ---
 
     // --- monitor members ---
+    // The on-screen text at its fixed place; events are handled for the two seconds it shows.
+    void ShowOsdText(const std::string& text);
+    // The favourite-missions window's part in joining: whether it is open, its chosen mission
+    // and the saved favourites. Unset, the window counts as closed and the lists as empty.
+    std::function<bool()> favouritesVisible;
+    std::function<std::string()> favouriteChoice;
+    std::function<std::vector<std::string>()> favouriteMissions;
+    // Connect's pause after bringing the window back, before the options are saved.
+    int connectRestoreWaitMs = 500;
     // --- end monitor members ---
 
 Q_SIGNALS:

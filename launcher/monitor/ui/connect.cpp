@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Joining the watched server: server selection, join preparation, Connect, auto-join, the timer.
+#include "launcher/core/modlist.h"
+#include "launcher/monitor/join_rules.h"
+#include "launcher/monitor/mission_state.h"
+#include "launcher/monitor/status_query.h"
+#include "launcher/tzarn_start.h"
+#include "platform/messagebox.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/textfile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QThread>
+
+#include <filesystem>
+
+namespace {
+
+void caretToStart(QTextEdit* box)
+{
+    QTextCursor c = box->textCursor();
+    c.movePosition(QTextCursor::Start);
+    box->setTextCursor(c);
+}
+
+// Unticks every mod folder, then ticks those named in the server's mod file. A missing file
+// leaves them all unticked; a file that exists but cannot be read is an error.
+void loadServerMods(TZARN_START& w)
+{
+    for (int i = 0; i < w.CheckListBox1->count(); ++i)
+        w.setMark(i, false);
+    // A server text that cannot name a file of the cfg folder has no mod file.
+    const auto name = launcher::serverModFileName(TZARN_START::text(w.serverip));
+    if (!name)
+        return;
+    const std::filesystem::path file = w.native(w.startDir() + "\\txt\\cfg\\" + *name);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        return;
+    const std::vector<bool> marks = launcher::marksFromNames(w.modNames(), platform::readLines(file));
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        if (marks[i])
+            w.setMark(static_cast<int>(i), true);
+}
+
+} // namespace
+
+void TZARN_START::Button16Click()
+{
+    state_.localplay = 0;
+    setBox(client, true);
+    setText(serverquery, std::string(monitor::kStatusRequest));
+    playernames->clear();
+    Label8->clear();
+    Label16->clear();
+    mapname->clear();
+    caretToStart(playernames);
+    serverip->setFocus();
+    loadServerMods(*this);
+    umwandeln();
+}
+
+void TZARN_START::serveripSelect()
+{
+    Image3->setPixmap(QPixmap());
+    Image3->clear();
+    setBox(autojoin, false);
+    state_.joinprepared = 1;
+    state_.localplay = 0;
+    setBox(client, true);
+    setText(serverquery, std::string(monitor::kStatusRequest));
+    playernames->clear();
+    Label8->clear();
+    mapname->clear();
+    Button10Click();
+    caretToStart(playernames);
+    serverip->setFocus();
+    loadServerMods(*this);
+    Button2Click();
+    umwandeln();
+    UpdateMapPreview();
+}
+
+void TZARN_START::autojoinClick()
+{
+    Button16Click();
+    Button10Click();
+    state_.joinprepared = 1;
+    setText(Label15, state_.aloneflag == 1 ? "alone! I wait." : "not alone I join.");
+    setBox(client, true);
+}
+
+void TZARN_START::TryAutoJoin()
+{
+    const std::string favourite = favouriteChoice ? favouriteChoice() : std::string();
+    if (monitor::shouldAutoJoin(state_.aloneflag, favourite, state_.statusfields[monitor::field::mission])) {
+        Button11Click();
+        if (ended())
+            return;
+        setText(Label15, "joining!!");
+    } else {
+        setText(Label15, "alone!!");
+    }
+}
+
+void TZARN_START::Button11Click()
+{
+    auto& s = state_;
+    if (s.missionstate == monitor::kNotResponding) {
+        services_.messages->messageBox(nullptr, platform::toQt(monitor::noConnectionText()),
+                                       QStringLiteral("NO CONNECTION"), platform::MB_OK);
+        return;
+    }
+    if (s.onlineenabled != 1)
+        return;
+    if (s.joinprepared == 0)
+        Button16Click();
+    Button12Click();
+    if (s.gamerunning != "0" || s.serveranswered != 1)
+        return;
+    if (text(ComboBox1).empty())
+        setText(ComboBox1, "Select game");
+
+    showNormal();
+    raise();
+    activateWindow();
+    if (connectRestoreWaitMs > 0)
+        QThread::msleep(static_cast<unsigned long>(connectRestoreWaitMs));
+    Speichern();
+
+    const std::string game = text(ComboBox1);
+    const std::string file = text(path) + "\\" + game;
+    if (!monitor::connectMayStart(game, s.aloneflag, s.favouritemaprunning))
+        return;
+    // Unchecking runs the auto-join toggle, which prepares the join and refreshes once more.
+    setBox(autojoin, false);
+    startGame(file, text(modstring));
+    if (shutdown->isChecked())
+        endProgram();
+    else
+        minimizeApplication();
+    s.serveranswered = 0;
+}
+
+void TZARN_START::Timer1Timer()
+{
+    if (favouritesVisible && favouritesVisible())
+        return;
+    if (state_.refreshtarget == "OFP")
+        Button10Click();
+    const std::vector<std::string> favourites = favouriteMissions ? favouriteMissions() : std::vector<std::string>();
+    state_.favouritemaprunning = monitor::favouriteRunning(favourites, text(mapname));
+    if (state_.favouritemaprunning == 1)
+        Button11Click();
+}
