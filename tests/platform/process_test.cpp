@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/cmdline.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using platform::splitWindowsCommandLine;
+
+TEST(CommandLine, SplitsAsAWindowsProgramDoes)
+{
+    using V = std::vector<std::string>;
+    struct Case {
+        const char* text;
+        V args;
+    } cases[] = {
+        {"", V{}},
+        {"   ", V{}},
+        {" -nosplash -mod=a;b", V{"-nosplash", "-mod=a;b"}},
+        {"a\tb  c", V{"a", "b", "c"}},
+        {"\"C:\\Program Files\\x\" y", V{"C:\\Program Files\\x", "y"}},
+        {"-mod=\"My Mod\";other", V{"-mod=My Mod;other"}},
+        {"\"\"", V{""}},
+        {"a \"\" b", V{"a", "", "b"}},
+        {"\\\\server\\share", V{"\\\\server\\share"}},
+        {"a\\\"b", V{"a\"b"}},
+        {"a\\\\\"b c\"", V{"a\\b c"}},
+        {"a\\\\\\\"b", V{"a\\\"b"}},
+        {"\"a\"\"b\"", V{"a\"b"}},
+        {"\"unterminated text", V{"unterminated text"}},
+        {"trailing\\", V{"trailing\\"}},
+        {"-password=p\"w d\" -connect=1.2.3.4", V{"-password=pw d", "-connect=1.2.3.4"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(splitWindowsCommandLine(c.text), c.args) << c.text;
+}
+
+namespace {
+
+// A temporary start: a folder of fake programs first on PATH (wine, xdg-open) that record
+// their working folder and arguments, one line each, closed by "END".
+class ProgramsFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        bin = tmp.path() / "bin";
+        game = tmp.path() / "Games" / "OFP";
+        fs::create_directories(bin);
+        fs::create_directories(game / "Res");
+        writeRecorder(bin / "wine", "wine");
+        writeRecorder(bin / "xdg-open", "xdg-open");
+        const char* path = std::getenv("PATH");
+        oldPath = path ? path : "";
+        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
+
+    void writeRecorder(const fs::path& file, const std::string& name)
+    {
+        const fs::path record = tmp.path() / (name + ".record");
+        testutil::writeFile(file, "#!/bin/sh\n{ pwd; for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
+                                      + record.string() + "'\n");
+        ::chmod(file.c_str(), 0755);
+    }
+
+    // The lines a recorder wrote (working folder, program, arguments); empty after a time-out.
+    std::vector<std::string> record(const std::string& name, int waitMs = 5000)
+    {
+        const fs::path file = tmp.path() / (name + ".record");
+        for (int waited = 0; waited <= waitMs; waited += 10) {
+            if (fs::exists(file)) {
+                std::string text = testutil::readFile(file);
+                if (text.size() >= 4 && text.compare(text.size() - 4, 4, "END\n") == 0) {
+                    std::vector<std::string> lines;
+                    std::size_t pos = 0;
+                    while (pos < text.size()) {
+                        std::size_t nl = text.find('\n', pos);
+                        lines.push_back(text.substr(pos, nl - pos));
+                        pos = nl + 1;
+                    }
+                    lines.pop_back(); // END
+                    return lines;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
+    }
+
+    int run(const std::string& verb, const std::string& file, const std::string& params, const std::string& dir)
+    {
+        platform::PathResolver paths(tmp.path() / "prefix");
+        platform::LinuxProgramStarter starter(paths);
+        return starter.shellExecute(verb, file, params, dir, platform::SW_SHOWNORMAL);
+    }
+
+    testutil::TempDir tmp;
+    fs::path bin, game;
+    std::string oldPath;
+};
+
+} // namespace
+
+TEST_F(ProgramsFixture, AWindowsProgramStartsThroughWineInTheGameFolder)
+{
+    testutil::writeFile(game / "FlashpointResistance.exe", std::string("MZ\x90\0\3\0", 6));
+    const std::string gameText = game.string(); // a native folder text, as the registry may hold
+    EXPECT_EQ(run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=1.2.3.4", gameText), 42);
+    std::vector<std::string> expected{game.string(), (bin / "wine").string(), (game / "FlashpointResistance.exe").string(),
+                                      "-nosplash", "-mod=Res;My Mod", "-connect=1.2.3.4"};
+    EXPECT_EQ(record("wine"), expected);
+}
+
+TEST_F(ProgramsFixture, AnAbsoluteWindowsPathThroughTheDriveLetter)
+{
+    fs::create_directories(tmp.path() / "prefix" / "drive_c" / "OFP");
+    testutil::writeFile(tmp.path() / "prefix" / "drive_c" / "OFP" / "OFPR_Server.exe", "MZ");
+    EXPECT_EQ(run("open", "C:\\ofp\\ofpr_server.exe", "-config=zarn_config.cfg -port=2302", "C:\\OFP"), 42);
+    const fs::path folder = tmp.path() / "prefix" / "drive_c" / "OFP";
+    std::vector<std::string> expected{folder.string(), (bin / "wine").string(), (folder / "OFPR_Server.exe").string(),
+                                      "-config=zarn_config.cfg", "-port=2302"};
+    EXPECT_EQ(record("wine"), expected);
+}
+
+TEST_F(ProgramsFixture, ANativeProgramBesideTheExeNameStartsDirectly)
+{
+    const fs::path start = tmp.path() / "start";
+    fs::create_directories(start);
+    testutil::writeFile(start / "update", "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
+                                              + (tmp.path() / "update.record").string() + "'\n");
+    ::chmod((start / "update").c_str(), 0755);
+    EXPECT_EQ(run("open", "update.exe", "5", start.string()), 42);
+    EXPECT_EQ(record("update"), (std::vector<std::string>{start.string(), "5"}));
+    EXPECT_FALSE(fs::exists(tmp.path() / "wine.record"));
+}
+
+TEST_F(ProgramsFixture, FoldersAndDocumentsOpenWithTheDesktop)
+{
+    EXPECT_EQ(run("open", "", "", (game / "res").string()), 42); // an empty file opens the folder
+    EXPECT_EQ(record("xdg-open"), (std::vector<std::string>{(game / "Res").string(), (bin / "xdg-open").string(),
+                                                            (game / "Res").string()}));
+    fs::remove(tmp.path() / "xdg-open.record");
+
+    testutil::writeFile(game / "Readme.txt", "text");
+    EXPECT_EQ(run("open", game.string() + "\\readme.TXT", "", ""), 42);
+    std::vector<std::string> lines = record("xdg-open");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], (game / "Readme.txt").string());
+}
+
+TEST_F(ProgramsFixture, FailuresReturnTheShellExecuteCodes)
+{
+    testutil::writeFile(game / "OperationFlashpoint.exe", "MZ");
+    EXPECT_EQ(run("open", "Missing.exe", "", game.string()), 2);
+    EXPECT_EQ(run("open", "", "", (game / "nope").string()), 2);
+    EXPECT_EQ(run("open", "OperationFlashpoint.exe", "", (game / "nope").string()), 3);
+    EXPECT_EQ(run("print", "OperationFlashpoint.exe", "", game.string()), 31);
+
+    // no wine anywhere on PATH
+    fs::remove(bin / "wine");
+    setenv("PATH", bin.string().c_str(), 1);
+    EXPECT_EQ(run("open", "OperationFlashpoint.exe", "", game.string()), 31);
+    EXPECT_FALSE(fs::exists(tmp.path() / "wine.record"));
+}
