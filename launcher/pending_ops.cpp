@@ -3,14 +3,6 @@
 // Whoever implements one of these moves its definition out of this file into their own file.
 #include "launcher/tzarn_start.h"
 
-// options (launcher/options*.cpp)
-void TZARN_START::Speichern() {}
-void TZARN_START::Laden() {}
-void TZARN_START::Button6Click() {}
-void TZARN_START::Button5Click() {}
-void TZARN_START::serveripKeyPress(char&) {}
-void TZARN_START::Timer4Timer() {}
-
 // monitor (launcher/monitor/ui/*.cpp)
 void TZARN_START::UpdateMapPreview() {}
 void TZARN_START::mapnameDblClick() {}

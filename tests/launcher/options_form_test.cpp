@@ -1,0 +1,498 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The options file, the sound settings and the server list through the real main window, with
+// real files in a temporary start folder.
+#include "launcher/tzarn_start.h"
+
+#include "fake_gameprobe.h"
+#include "fake_messageboxes.h"
+#include "fake_osd.h"
+#include "fake_programs.h"
+#include "fake_registry.h"
+#include "fake_sound.h"
+#include "platform/errors.h"
+#include "platform/http.h"
+#include "platform/paths.h"
+#include "platform/udp.h"
+#include "test_utils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+class CountingUdp : public platform::UdpExchange {
+public:
+    std::string exchange(const std::string&, int, const std::string&, int) override
+    {
+        ++exchanges;
+        return {};
+    }
+    int exchanges = 0;
+};
+
+class OfflineHttp : public platform::HttpClient {
+public:
+    platform::HttpResponse get(const std::string&, const platform::HttpOptions&,
+                               const std::function<bool(std::uint64_t, std::uint64_t)>&) override
+    {
+        throw platform::NetworkError("offline");
+    }
+};
+
+std::string crlf(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+std::vector<std::string> items(const QComboBox* box)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < box->count(); ++i)
+        out.push_back(box->itemText(i).toStdString());
+    return out;
+}
+
+class OptionsWindow : public ::testing::Test {
+protected:
+    OptionsWindow()
+        : paths(tmp.path() / "prefix")
+    {
+        start = tmp.path() / "start";
+        game = tmp.path() / "game";
+        fs::create_directories(start / "txt" / "cfg");
+        for (const char* mod : {"@alpha", "@beta"})
+            fs::create_directories(game / mod / "addons");
+        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN", game.string());
+        services.paths = &paths;
+        services.registry = &registry;
+        services.programs = &programs;
+        services.messages = &messages;
+        services.game = &probe;
+        services.http = &http;
+        services.sound = &sound;
+        services.udp = &udp;
+        services.osd = &osd;
+    }
+
+    fs::path cfg(const char* name) const { return start / "txt" / "cfg" / name; }
+
+    // A window whose operations run directly, without the start-up sequence.
+    TZARN_START& window()
+    {
+        w = std::make_unique<TZARN_START>(services);
+        TZARN_START::setText(w->startdir, start.string());
+        return *w;
+    }
+
+    // A window after the whole start-up sequence, run in the start folder.
+    TZARN_START& started()
+    {
+        testutil::writeFile(start / "no.update", "");
+        QImage(16, 16, QImage::Format_ARGB32).save(QString::fromStdString((start / "txt" / "trayicon.ico").string()), "PNG");
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(start.string()));
+        w = std::make_unique<TZARN_START>(services);
+        w->FormCreate();
+        QDir::setCurrent(before);
+        return *w;
+    }
+
+    void addMods(TZARN_START& win, std::initializer_list<bool> marks)
+    {
+        const QSignalBlocker quiet(win.CheckListBox1); // marks set from code run nothing
+        int i = 0;
+        for (bool ticked : marks) {
+            auto* item = new QListWidgetItem(QStringLiteral("@mod%1").arg(i++), win.CheckListBox1);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+
+    testutil::TempDir tmp;
+    fs::path start, game;
+    platform::PathResolver paths;
+    fakes::FakeRegistry registry;
+    fakes::FakePrograms programs;
+    fakes::FakeMessageBoxes messages;
+    fakes::FakeGameProbe probe;
+    fakes::FakeSound sound;
+    fakes::FakeDesktopText osd;
+    OfflineHttp http;
+    CountingUdp udp;
+    platform::Services services;
+    std::unique_ptr<TZARN_START> w;
+};
+
+std::vector<std::string> fileLines(const fs::path& p)
+{
+    std::vector<std::string> lines;
+    std::string data = testutil::readFile(p);
+    std::size_t pos = 0;
+    while (pos < data.size()) {
+        std::size_t end = data.find("\r\n", pos);
+        if (end == std::string::npos)
+            end = data.size();
+        lines.push_back(data.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+TEST_F(OptionsWindow, SaveWithEverythingOffWritesZerosAndTheModMarks)
+{
+    TZARN_START& win = window();
+    addMods(win, {true, false, true});
+    win.shutdown->setChecked(false);
+    win.pcspeaker->setChecked(false);
+    win.SpinEdit1->setValue(3);
+    win.Speichern();
+
+    const auto lines = fileLines(cfg("options.cfg"));
+    ASSERT_EQ(lines.size(), 25u);
+    EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 11),
+                ElementsAre("0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"));
+    EXPECT_THAT(std::vector<std::string>(lines.begin() + 20, lines.end()), ElementsAre("0", "0", "0", "0", "0"));
+    EXPECT_EQ(lines[17], "192.168.0.1");
+    EXPECT_EQ(lines[18], "2302");
+    EXPECT_EQ(lines[19], "zarn_config.cfg");
+    EXPECT_EQ(testutil::readFile(cfg("addons.txt")), "1\r\n0\r\n1\r\n");
+
+    // In client mode the marks belong to the server's file: addons.txt stays as it is.
+    win.state().onlineenabled = 0;
+    win.client->setChecked(true);
+    win.setMark(1, true);
+    win.Speichern();
+    EXPECT_EQ(testutil::readFile(cfg("addons.txt")), "1\r\n0\r\n1\r\n");
+    EXPECT_EQ(fileLines(cfg("options.cfg"))[1], "1");
+}
+
+TEST_F(OptionsWindow, CloseAndStartAgainBringsBackWhatTheUserSet)
+{
+    TZARN_START& a = window();
+    for (QCheckBox* b : {a.window, a.nosound, a.TL, a.nomap, a.savewindowposition, a.pcspeakeron})
+        b->setChecked(true);
+    a.SpinEdit1->setValue(12);
+    a.ComboBox1->setEditText(QStringLiteral("FlashpointResistance.exe"));
+    TZARN_START::setText(a.exefile, "FlashpointResistance.exe");
+    TZARN_START::setText(a.serverip, "10.1.2.3");
+    TZARN_START::setText(a.Port, "2400");
+    TZARN_START::setText(a.configfile, "my.cfg");
+    a.state().localplay = 0;
+    a.srvpasswd->setText(QStringLiteral("hunter2")); // composes a password option
+    ASSERT_THAT(TZARN_START::text(a.modstring), HasSubstr("hunter2"));
+    a.Button21Click();
+    a.move(333, 222);
+    a.Speichern();
+    EXPECT_THAT(testutil::readFile(cfg("options.cfg")), Not(HasSubstr("hunter2")));
+
+    TZARN_START& b = window();
+    b.Laden();
+    b.Timer4Timer();
+    for (QCheckBox* box : {b.window, b.nosound, b.TL, b.nomap, b.savewindowposition, b.pcspeakeron})
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_FALSE(b.client->isChecked());
+    EXPECT_EQ(b.SpinEdit1->value(), 12);
+    EXPECT_EQ(b.ComboBox1->currentText(), QStringLiteral("FlashpointResistance.exe"));
+    EXPECT_EQ(TZARN_START::text(b.exefile), "FlashpointResistance.exe");
+    EXPECT_EQ(TZARN_START::text(b.serverip), "10.1.2.3");
+    EXPECT_EQ(TZARN_START::text(b.Port), "2400");
+    EXPECT_EQ(TZARN_START::text(b.configfile), "my.cfg");
+    EXPECT_EQ(b.clientHeight(), 420);
+    EXPECT_EQ(b.pos(), QPoint(333, 222));
+    EXPECT_FALSE(b.Timer4->isActive());
+    EXPECT_THAT(messages.errors(), IsEmpty());
+}
+
+TEST_F(OptionsWindow, TenLineFileSetsBoxesThresholdAndSelectGame)
+{
+    testutil::writeFile(cfg("options.cfg"), crlf({"1", "0", "0", "0", "1", "1", "0", "0", "0", "0"}));
+    TZARN_START& win = window();
+    win.SpinEdit1->setValue(9);
+    win.Laden();
+    EXPECT_TRUE(win.Server->isChecked());
+    EXPECT_TRUE(win.nosplash->isChecked()); // after the Server box cleared it
+    EXPECT_TRUE(win.window->isChecked());
+    EXPECT_FALSE(win.shutdown->isChecked());
+    EXPECT_FALSE(win.autojoin->isChecked());
+    EXPECT_EQ(win.SpinEdit1->value(), 3);
+    EXPECT_EQ(win.ComboBox1->currentText(), QStringLiteral("SELECT GAME"));
+    EXPECT_EQ(TZARN_START::text(win.exefile), "");
+    EXPECT_EQ(TZARN_START::text(win.serverip), "");
+    EXPECT_EQ(TZARN_START::text(win.Port), "");
+    EXPECT_EQ(TZARN_START::text(win.configfile), "");
+    EXPECT_EQ(win.clientHeight(), 251);
+    EXPECT_FALSE(win.pcspeakeron->isChecked());
+}
+
+TEST_F(OptionsWindow, ExpandedLayoutAndSpeakerComeBackOnlyFromOne)
+{
+    std::vector<std::string> lines(25, "0");
+    lines[20] = "2";
+    lines[23] = "yes";
+    lines[24] = "0";
+    testutil::writeFile(cfg("options.cfg"), crlf(lines));
+    TZARN_START& win = window();
+    win.Laden();
+    EXPECT_EQ(win.clientHeight(), 251);
+    EXPECT_FALSE(win.savewindowposition->isChecked());
+    EXPECT_FALSE(win.pcspeakeron->isChecked());
+}
+
+TEST_F(OptionsWindow, ThresholdAboveRangeIsClampedAndOneThatIsNoNumberEndsStartUp)
+{
+    std::vector<std::string> lines(25, "0");
+    lines[10] = "45";
+    testutil::writeFile(cfg("options.cfg"), crlf(lines));
+    TZARN_START& win = window();
+    win.Laden();
+    EXPECT_EQ(win.SpinEdit1->value(), 30);
+
+    lines[10] = "many";
+    lines[13] = "OperationFlashpoint.exe";
+    testutil::writeFile(cfg("options.cfg"), crlf(lines));
+    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n");
+    TZARN_START& s = started();
+    EXPECT_THAT(messages.errors(), ElementsAre(QStringLiteral("'many' is not a valid integer value")));
+    EXPECT_NE(TZARN_START::text(s.exefile), "OperationFlashpoint.exe"); // line 14 was never reached
+    EXPECT_EQ(s.serverip->count(), 0); // the server list is loaded later in the start-up
+}
+
+TEST_F(OptionsWindow, ClientLineRunsItsChainAndStartUpClearsItAgain)
+{
+    std::vector<std::string> lines(25, "0");
+    lines[10] = "3";
+    lines[17] = "127.0.0.1";
+    lines[18] = "2302";
+    testutil::writeFile(cfg("options.cfg"), crlf(lines));
+    started();
+    const int plain = udp.exchanges;
+    EXPECT_FALSE(w->client->isChecked());
+
+    lines[1] = "1";
+    testutil::writeFile(cfg("options.cfg"), crlf(lines));
+    udp.exchanges = 0;
+    TZARN_START& s = started();
+    EXPECT_FALSE(s.client->isChecked());
+    EXPECT_EQ(udp.exchanges, plain + 2); // one refresh from the load, one from clearing the box
+    EXPECT_THAT(messages.errors(), IsEmpty());
+}
+
+TEST_F(OptionsWindow, Timer4RestoresSavedPositionOnlyWithTopEdgeOtherThanZero)
+{
+    struct Case {
+        const char* left;
+        const char* top;
+        std::optional<QPoint> expected; // none: the place the window was created at
+    } cases[] = {
+        {"0", "120", QPoint(0, 120)},
+        {"300", "0", std::nullopt},
+        {"0", "0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines(25, "0");
+        lines[21] = c.left;
+        lines[22] = c.top;
+        lines[23] = "1";
+        testutil::writeFile(cfg("options.cfg"), crlf(lines));
+        TZARN_START& win = window();
+        const QPoint created = win.pos();
+        win.Laden();
+        win.Timer4Timer();
+        EXPECT_EQ(win.pos(), c.expected.value_or(created)) << c.left << "," << c.top;
+    }
+
+    std::vector<std::string> lines(25, "0");
+    lines[21] = "far";
+    lines[22] = "50";
+    testutil::writeFile(cfg("options.cfg"), crlf(lines));
+    TZARN_START& win = window();
+    const QPoint created = win.pos();
+    win.Laden();
+    win.entry([&] { win.Timer4Timer(); });
+    EXPECT_EQ(win.pos(), created);
+    EXPECT_THAT(messages.errors(), ElementsAre(QStringLiteral("'far' is not a valid integer value")));
+}
+
+TEST_F(OptionsWindow, SoundSettingsAreReadOnlyFromAnExistingFile)
+{
+    testutil::writeFile(cfg("options.cfg"), crlf(std::vector<std::string>(25, "0")));
+    TZARN_START& none = window();
+    none.Laden();
+    EXPECT_EQ(none.state().alarmsoundfile, "");
+    EXPECT_EQ(none.state().beepfrequency, "");
+    EXPECT_FALSE(fs::exists(cfg("sound.INI")));
+
+    testutil::writeFile(cfg("sound.INI"), "c:\\sounds\\horn.wav\r\n440\r\n250\r\n");
+    TZARN_START& full = window();
+    full.Laden();
+    EXPECT_EQ(full.state().alarmsoundfile, "c:\\sounds\\horn.wav");
+    EXPECT_EQ(full.state().beepfrequency, "440");
+    EXPECT_EQ(full.state().beepduration, "250");
+
+    testutil::writeFile(cfg("sound.INI"), "horn.wav");
+    TZARN_START& shortFile = window();
+    shortFile.Laden();
+    EXPECT_EQ(shortFile.state().alarmsoundfile, "horn.wav");
+    EXPECT_EQ(shortFile.state().beepfrequency, "");
+    EXPECT_EQ(shortFile.state().beepduration, "");
+}
+
+TEST_F(OptionsWindow, UnreadableSoundSettingsAreReplacedByTheDefaults)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file; needs an ordinary user";
+    testutil::writeFile(cfg("options.cfg"), crlf(std::vector<std::string>(25, "0")));
+    testutil::writeFile(cfg("sound.INI"), "mine.wav\r\n1\r\n2\r\n");
+    fs::permissions(cfg("sound.INI"), fs::perms::none);
+    TZARN_START& win = window();
+    win.Laden();
+    fs::permissions(cfg("sound.INI"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(testutil::readFile(cfg("sound.INI")), "c:\\windows\\media\\tada.wav\r\n1000\r\n3000\r\n");
+    EXPECT_EQ(win.state().alarmsoundfile, "");
+}
+
+TEST_F(OptionsWindow, SaveThatFailsHalfWayLeavesThePreviousFilesWhole)
+{
+    TZARN_START& win = window();
+    addMods(win, {true});
+    win.Speichern();
+    const std::string options = testutil::readFile(cfg("options.cfg"));
+    const std::string marks = testutil::readFile(cfg("addons.txt"));
+
+    win.window->setChecked(true);
+    win.setMark(0, false);
+    // Writes beyond 16 bytes fail, as on a full disk.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    win.entry([&] { win.Speichern(); });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(testutil::readFile(cfg("options.cfg")), options);
+    EXPECT_EQ(testutil::readFile(cfg("addons.txt")), marks);
+    EXPECT_THAT(messages.errors(), IsEmpty()); // a failed save is silent
+    for (const auto& entry : fs::directory_iterator(start / "txt" / "cfg"))
+        EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("tmp"))) << "temporary file left behind";
+}
+
+TEST_F(OptionsWindow, ServerListFileGivesOneEntryPerLine)
+{
+    TZARN_START& missing = window();
+    missing.Button6Click();
+    EXPECT_EQ(missing.serverip->count(), 0);
+    EXPECT_FALSE(fs::exists(cfg("serverip.txt")));
+
+    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n10.0.0.2\r\n\r\n");
+    TZARN_START& three = window();
+    TZARN_START::setText(three.serverip, "10.0.0.7");
+    three.Button6Click();
+    EXPECT_THAT(items(three.serverip), ElementsAre("10.0.0.1", "10.0.0.2", ""));
+    EXPECT_EQ(TZARN_START::text(three.serverip), "10.0.0.7");
+
+    testutil::writeFile(cfg("serverip.txt"), "");
+    TZARN_START& empty = window();
+    empty.Button6Click();
+    EXPECT_THAT(items(empty.serverip), ElementsAre(""));
+}
+
+TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
+{
+    TZARN_START& win = window();
+    win.state().onlineenabled = 0;
+    QLineEdit* edit = win.serverip->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(win.state().localplay, 0);
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_THAT(items(win.serverip), ElementsAre("10.0.0.9", "10.0.0.9"));
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.9\r\n10.0.0.9\r\n");
+    EXPECT_EQ(TZARN_START::text(win.Label7), "Host: ");
+    EXPECT_EQ(TZARN_START::text(win.mapname), "Map: ");
+
+    // Empty or one blank: nothing added, the file is still rewritten and the labels reset.
+    for (const char* text : {"", " "}) {
+        TZARN_START::setText(win.serverip, text);
+        fs::remove(cfg("serverip.txt"));
+        TZARN_START::setText(win.Label7, "Host: old");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(win.serverip->count(), 2) << '"' << text << '"';
+        EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.9\r\n10.0.0.9\r\n");
+        EXPECT_EQ(TZARN_START::text(win.Label7), "Host: ");
+    }
+
+    // The arguments are composed with the text as it was before the key.
+    win.client->setChecked(true);
+    win.state().localplay = 1;
+    TZARN_START::setText(win.serverip, "10.0.0.5");
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_7);
+    EXPECT_EQ(TZARN_START::text(win.serverip), "10.0.0.57");
+    EXPECT_EQ(win.state().localplay, 0);
+    EXPECT_THAT(TZARN_START::text(win.modstring), HasSubstr(" -connect=10.0.0.5 -port=2302"));
+}
+
+TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
+{
+    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");
+    TZARN_START& win = window();
+    win.Button6Click();
+    win.serverip->setCurrentIndex(1);
+
+    messages.setNextAnswer(platform::IDNO);
+    win.Button5->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, QStringLiteral("Delete server ?"));
+    EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Warning"));
+    EXPECT_EQ(messages.shown[0].flags, platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
+    EXPECT_FALSE(messages.shown[0].hadOwner);
+    EXPECT_EQ(win.serverip->count(), 3);
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");
+
+    messages.setNextAnswer(platform::IDYES);
+    win.Button5->click();
+    EXPECT_THAT(items(win.serverip), ElementsAre("10.0.0.1", "10.0.0.3"));
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.1\r\n10.0.0.3\r\n");
+    EXPECT_EQ(win.serverip->lineEdit()->cursorPosition(), 1);
+
+    // A text typed over the choice names no entry: nothing is deleted.
+    TZARN_START::setText(win.serverip, "10.9.9.9");
+    messages.setNextAnswer(platform::IDYES);
+    win.Button5->click();
+    EXPECT_EQ(win.serverip->count(), 2);
+    EXPECT_EQ(TZARN_START::text(win.serverip), "10.9.9.9");
+}
+
+} // namespace
