@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "window_fixture.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace fs = std::filesystem;
+
+TEST_F(LauncherWindowTest, FirstStartInAnEmptyFolderCreatesTheDataFolders)
+{
+    auto w = started();
+    std::vector<std::string> made;
+    for (const auto& e : fs::recursive_directory_iterator(start))
+        made.push_back(fs::relative(e.path(), start).generic_string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"txt", "txt/Briefings", "txt/Cfg", "txt/Mission"}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn-Start v4.0.5.3b - Tester"));
+    EXPECT_EQ(TZARN_START::text(w->startdir), start.string());
+    EXPECT_EQ(TZARN_START::text(w->path), "C:\\Games\\OFP");
+    EXPECT_EQ(w->clientHeight(), 251);
+    EXPECT_EQ(w->clientWidth(), 420);
+    // No changelog, no options; the missing tray picture ends the start-up with an error report.
+    ASSERT_FALSE(boxes.shown.empty());
+    for (const auto& b : boxes.shown) {
+        EXPECT_EQ(b.kind, fakes::ShownBox::Error);
+        EXPECT_TRUE(b.text.contains(QStringLiteral("trayicon.ico"))) << b.text.toStdString();
+    }
+    EXPECT_TRUE(w->Image2->pixmap().isNull());
+    EXPECT_FALSE(w->ended());
+}
+
+TEST_F(LauncherWindowTest, StartWithEverythingInPlaceShowsNothingAndLoadsTheTrayPicture)
+{
+    addTrayIcon();
+    auto w = started();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(w->Image2->pixmap().isNull());
+    EXPECT_EQ(w->state().onlineenabled, 1);
+    EXPECT_EQ(w->state().localplay, 1);
+    EXPECT_EQ(w->state().gamerunning, "0");
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 10000);
+    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_FALSE(w->Timer5->isActive());
+    // Start texts of the hidden fields that the start-up does not overwrite.
+    EXPECT_EQ(TZARN_START::text(w->Port), "2302");
+    EXPECT_EQ(TZARN_START::text(w->configfile), "zarn_config.cfg");
+    EXPECT_EQ(TZARN_START::text(w->serverquery), "\\status\\");
+    EXPECT_EQ(TZARN_START::text(w->exefile), "FlashpointResistance.exe");
+    EXPECT_EQ(TZARN_START::text(w->modstring), "");
+    EXPECT_EQ(TZARN_START::text(w->cmd), "FlashpointResistance.exe");
+    EXPECT_TRUE(w->shutdown->isChecked());
+    EXPECT_TRUE(w->pcspeaker->isChecked());
+    EXPECT_EQ(w->Button21->text(), QStringLiteral("\\|/"));
+}
+
+TEST_F(LauncherWindowTest, ExistingCaseVariantsOfTheFoldersAreKept)
+{
+    fs::create_directories(start / "TXT" / "CFG");
+    fs::create_directories(start / "TXT" / "mission");
+    auto w = started();
+    EXPECT_TRUE(fs::is_directory(start / "TXT" / "Briefings"));
+    EXPECT_FALSE(fs::exists(start / "txt"));
+    EXPECT_FALSE(fs::exists(start / "TXT" / "Cfg"));
+    EXPECT_FALSE(fs::exists(start / "TXT" / "Mission"));
+}
+
+TEST_F(LauncherWindowTest, AFolderThatCannotBeCreatedEndsTheStartUp)
+{
+    writeStartFile("txt", "a file where the folder belongs");
+    auto w = started();
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("txt")));
+    // suchen never ran.
+    EXPECT_EQ(TZARN_START::text(w->path), "path");
+    EXPECT_FALSE(w->ended());
+}
+
+TEST_F(LauncherWindowTest, UpdaterHandoverLeavesOnlyTheNewUpdater)
+{
+    addTrayIcon();
+    writeStartFile("update.exe", "old");
+    writeStartFile("update.exe.new", "new");
+    auto w = started();
+    EXPECT_EQ(testutil::readFile(start / "update.exe"), "new");
+    EXPECT_FALSE(startFileExists("update.exe.new"));
+    EXPECT_FALSE(startFileExists("update.exe.old"));
+}
+
+TEST_F(LauncherWindowTest, ChangelogIsShownOnceAndKeptAsOld)
+{
+    addTrayIcon();
+    writeStartFile("txt/changelog.txt", "A\r\nB\r\n");
+    writeStartFile("txt/changelog.old", "earlier notes");
+    {
+        auto w = started();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Changelog"));
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("A\n\rB\n\r"));
+        EXPECT_EQ(boxes.shown[0].flags, platform::MB_OK);
+        EXPECT_FALSE(boxes.shown[0].hadOwner);
+    }
+    EXPECT_FALSE(startFileExists("txt/changelog.txt"));
+    EXPECT_EQ(testutil::readFile(start / "txt" / "changelog.old"), "A\r\nB\r\n");
+    boxes.shown.clear();
+    auto again = started();
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(LauncherWindowTest, MissingGameFolderInTheRegistryListsNoModsAndKeepsGoing)
+{
+    addTrayIcon();
+    registry.remove(platform::Hive::LocalMachine, kGameKey, "MAIN");
+    registry.remove(platform::Hive::CurrentUser, kGameKey, "Player Name");
+    auto w = started();
+    EXPECT_EQ(TZARN_START::text(w->path), "");
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn-Start v4.0.5.3b - "));
+    EXPECT_EQ(w->CheckListBox1->count(), 0);
+    EXPECT_EQ(TZARN_START::text(w->anzahl), "available: 0 chosen: 0");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(LauncherWindowTest, GameSelectionBoxListsTheGamesPresent)
+{
+    addTrayIcon();
+    testutil::writeFile(game / "OperationFlashpoint.exe", "MZ");
+    {
+        auto w = started();
+        ASSERT_EQ(w->ComboBox1->count(), 1);
+        EXPECT_EQ(w->ComboBox1->itemText(0), QStringLiteral("OperationFlashpoint.exe"));
+        EXPECT_EQ(w->ComboBox1->currentText(), QString());
+    }
+    testutil::writeFile(game / "flashpointresistance.exe", "MZ");
+    auto w = started();
+    ASSERT_EQ(w->ComboBox1->count(), 2);
+    EXPECT_EQ(w->ComboBox1->itemText(0), QStringLiteral("FlashpointResistance.exe"));
+}
+
+TEST_F(LauncherWindowTest, CloseEndsTheProgram)
+{
+    addTrayIcon();
+    auto w = started();
+    w->show();
+    w->Beenden->click();
+    EXPECT_TRUE(w->ended());
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(LauncherWindowTest, LayoutSwitchMovesControlsAndComesBack)
+{
+    addTrayIcon();
+    auto w = started();
+    const auto snapshot = [&] {
+        std::vector<QRect> r;
+        for (QWidget* c : std::initializer_list<QWidget*>{w->Label8, w->Label5, w->Label2, w->Label13, w->autojoin,
+                                                          w->SpinEdit1, w->Button10, w->Button11, w->CheckListBox1,
+                                                          w->playernames, w->anzahl, w->Button3, w->Button1,
+                                                          w->Button8, w->Button24, w->Beenden})
+            r.push_back(c->geometry());
+        return r;
+    };
+    const auto collapsed = snapshot();
+    w->Button21->click();
+    EXPECT_EQ(w->clientHeight(), 420);
+    EXPECT_EQ(w->Button21->text(), QStringLiteral("/|\\"));
+    EXPECT_EQ(w->Button11->pos(), QPoint(272, 392));
+    EXPECT_EQ(w->CheckListBox1->height(), 313);
+    EXPECT_EQ(w->playernames->height(), 297);
+    EXPECT_EQ(w->Button8->y(), 220);
+    EXPECT_EQ(w->Button24->y(), 368);
+    EXPECT_FALSE(w->Button8->isHidden());
+    EXPECT_TRUE(w->Button23->isHidden());
+    EXPECT_FALSE(w->Label16->isHidden());
+    EXPECT_FALSE(w->Timer5->isActive());
+    w->Button21->click();
+    EXPECT_EQ(w->clientHeight(), 251);
+    EXPECT_EQ(w->Button21->text(), QStringLiteral("\\|/"));
+    auto back = snapshot();
+    // Button8 goes below the visible area instead of back under Button24.
+    EXPECT_EQ(back[13], QRect(136, 368, 129, 17));
+    back[13] = collapsed[13];
+    EXPECT_EQ(back, collapsed);
+    EXPECT_TRUE(w->Button8->isHidden());
+    EXPECT_FALSE(w->Button23->isHidden());
+}
+
+TEST_F(LauncherWindowTest, ExpandedLayoutOffersTheShoutboxWhenSwitchedOn)
+{
+    addTrayIcon();
+    writeStartFile("shoutbox.on", "");
+    auto w = started();
+    ASSERT_EQ(w->state().shoutboxenabled, 1);
+    w->Button21->click();
+    EXPECT_FALSE(w->shoutbox->isHidden());
+    EXPECT_TRUE(w->Button8->isHidden());
+    EXPECT_TRUE(w->Timer5->isActive());
+    w->Button21->click();
+    EXPECT_TRUE(w->shoutbox->isHidden());
+    EXPECT_FALSE(w->Timer5->isActive());
+}
+
+TEST_F(LauncherWindowTest, MissionSearchStartsTrovelFromTheStartFolder)
+{
+    addTrayIcon();
+    auto w = started();
+    w->Button24->click();
+    ASSERT_EQ(programs.starts.size(), 1u);
+    EXPECT_EQ(programs.starts[0], (fakes::ProgramStart{"open", start.string() + "\\Trovel.exe", "", "", 1}));
+    EXPECT_FALSE(w->ended());
+}

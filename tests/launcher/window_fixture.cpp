@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "window_fixture.h"
+
+#include "platform/errors.h"
+
+namespace fs = std::filesystem;
+
+platform::HttpResponse ScriptedHttp::get(const std::string& url, const platform::HttpOptions& options,
+                                         const std::function<bool(std::uint64_t, std::uint64_t)>&)
+{
+    urls.push_back(url);
+    lastOptions = options;
+    if (fail)
+        throw platform::NetworkError("Socket Error # 10061 Connection refused.");
+    return {200, body};
+}
+
+void LauncherWindowTest::SetUp()
+{
+    start = root.path() / "start";
+    prefix = root.path() / "prefix";
+    game = prefix / "drive_c" / "Games" / "OFP";
+    fs::create_directories(start);
+    fs::create_directories(game);
+    previousDir = fs::current_path();
+    fs::current_path(start);
+    paths = std::make_unique<platform::PathResolver>(prefix);
+    registry.set(platform::Hive::LocalMachine, kGameKey, "MAIN", "C:\\Games\\OFP");
+    registry.set(platform::Hive::CurrentUser, kGameKey, "Player Name", "Tester");
+}
+
+void LauncherWindowTest::TearDown() { fs::current_path(previousDir); }
+
+std::unique_ptr<TZARN_START> LauncherWindowTest::makeWindow()
+{
+    platform::Services s;
+    s.paths = paths.get();
+    s.registry = &registry;
+    s.programs = starter;
+    s.messages = &boxes;
+    s.game = &probe;
+    s.http = httpClient;
+    s.udp = &udp;
+    s.sound = &sound;
+    s.osd = &osd;
+    return std::make_unique<TZARN_START>(s);
+}
+
+std::unique_ptr<TZARN_START> LauncherWindowTest::started()
+{
+    auto w = makeWindow();
+    w->FormCreate();
+    return w;
+}
+
+void LauncherWindowTest::addMod(const std::string& name, const std::string& sub)
+{
+    fs::create_directories(game / name / sub);
+}
+
+void LauncherWindowTest::writeStartFile(const std::string& relative, const std::string& bytes)
+{
+    fs::create_directories((start / relative).parent_path());
+    testutil::writeFile(start / relative, bytes);
+}
+
+bool LauncherWindowTest::startFileExists(const std::string& relative) const { return fs::exists(start / relative); }
+
+void LauncherWindowTest::addTrayIcon()
+{
+    fs::create_directories(start / "txt");
+    fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / "trayicon.ico", start / "txt" / "trayicon.ico",
+                  fs::copy_options::overwrite_existing);
+}
+
+void LauncherWindowTest::setUpdateAddress(const std::string& url, const std::string& extra)
+{
+    writeStartFile("txt/cfg/servers.ini", "updateBaseUrl=" + url + "\r\n" + extra);
+}

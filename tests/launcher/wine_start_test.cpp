@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Play locally" and "OFP-Setup" through the real program starter, with a recording `wine`.
+#include "platform/process.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+class WineStartTest : public LauncherWindowTest {
+protected:
+    void SetUp() override
+    {
+        LauncherWindowTest::SetUp();
+        addTrayIcon();
+        bin = root.path() / "bin";
+        fs::create_directories(bin);
+        record = root.path() / "wine.log";
+        testutil::writeFile(bin / "wine", "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
+                                              + record.string() + ".part\"\nmv \"" + record.string() + ".part\" \""
+                                              + record.string() + "\"\n");
+        fs::permissions(bin / "wine", fs::perms::owner_all);
+        const char* old = std::getenv("PATH");
+        oldPath = old ? old : "";
+        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        realStarter = std::make_unique<platform::LinuxProgramStarter>(*paths);
+        starter = realStarter.get();
+        testutil::writeFile(game / "FlashpointResistance.exe", "MZ\x90");
+        testutil::writeFile(game / "OPFLASHPREFERENCES.EXE", "MZ\x90");
+        addMod("Alpha");
+        addMod("Beta");
+        writeStartFile("txt/cfg/addons.txt", "1\r\n1\r\n");
+    }
+    void TearDown() override
+    {
+        setenv("PATH", oldPath.c_str(), 1);
+        LauncherWindowTest::TearDown();
+    }
+    // The working folder and the argument list the fake wine was given.
+    std::vector<std::string> waitForWine()
+    {
+        for (int i = 0; i < 500 && !fs::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<std::string> lines;
+        std::string text = fs::exists(record) ? testutil::readFile(record) : "";
+        for (std::size_t p = 0; p < text.size();) {
+            const auto nl = text.find('\n', p);
+            lines.push_back(text.substr(p, nl - p));
+            p = nl == std::string::npos ? text.size() : nl + 1;
+        }
+        return lines;
+    }
+
+    fs::path bin;
+    fs::path record;
+    std::string oldPath;
+    std::unique_ptr<platform::LinuxProgramStarter> realStarter;
+};
+
+TEST_F(WineStartTest, PlayLocallyStartsTheGameThroughWineInTheGameFolder)
+{
+    auto w = started();
+    w->ComboBox1->setCurrentIndex(0);
+    Q_EMIT w->ComboBox1->activated(0);
+    w->window->click();
+    w->Button1->click();
+    EXPECT_TRUE(w->ended());
+    const auto got = waitForWine();
+    EXPECT_EQ(got, (std::vector<std::string>{fs::canonical(game).string(), (fs::canonical(game) / "FlashpointResistance.exe").string(),
+                                             "-mod=Alpha;Beta", "-window"}));
+}
+
+TEST_F(WineStartTest, SetupStartsThePreferencesProgramWithoutArguments)
+{
+    auto w = started();
+    w->Button3->click();
+    const auto got = waitForWine();
+    EXPECT_EQ(got, (std::vector<std::string>{fs::canonical(game).string(), (fs::canonical(game) / "OPFLASHPREFERENCES.EXE").string()}));
+    EXPECT_FALSE(w->ended());
+}
