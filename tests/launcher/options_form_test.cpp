@@ -184,6 +184,14 @@ TEST_F(OptionsWindow, SaveWithEverythingOffWritesZerosAndTheModMarks)
     EXPECT_EQ(lines[19], "zarn_config.cfg");
     EXPECT_EQ(testutil::readFile(cfg("addons.txt")), "1\r\n0\r\n1\r\n");
 
+    // A threshold text cleared while editing still gives a whole file, with the box's value.
+    win.SpinEdit1->setValue(7);
+    win.SpinEdit1->findChild<QLineEdit*>()->clear();
+    win.Speichern();
+    const auto edited = fileLines(cfg("options.cfg"));
+    ASSERT_EQ(edited.size(), 25u);
+    EXPECT_EQ(edited[10], "7");
+
     // In client mode the marks belong to the server's file: addons.txt stays as it is.
     win.state().onlineenabled = 0;
     win.client->setChecked(true);
