@@ -1,0 +1,579 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/unrar/decoder.h"
+
+#include "platform/unrar/blake2sp.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unarr.h>
+#include <unistd.h>
+
+namespace unrar {
+
+namespace {
+
+constexpr std::size_t kChunk = 1u << 18;
+
+// An unlinked temporary file for the minimal archives handed to the decoders.
+class TempFile {
+public:
+    TempFile()
+    {
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+        if (ec)
+            dir = "/tmp";
+        path_ = (dir / "zarn-unrar-XXXXXX").string();
+        fd_ = ::mkstemp(path_.data());
+        if (fd_ < 0)
+            throw RarError(ERAR_ECREATE, "cannot create a temporary file");
+        buf_.reserve(1u << 20);
+    }
+    ~TempFile()
+    {
+        unlink();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    void write(const void* p, std::size_t n)
+    {
+        if (buf_.size() + n > buf_.capacity()) {
+            flush();
+            if (n >= buf_.capacity()) {
+                writeAll(p, n);
+                return;
+            }
+        }
+        buf_.append(static_cast<const char*>(p), n);
+    }
+    void write(const std::string& s) { write(s.data(), s.size()); }
+    void flush()
+    {
+        writeAll(buf_.data(), buf_.size());
+        buf_.clear();
+    }
+    void unlink()
+    {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+            path_.clear();
+        }
+    }
+    void rewind()
+    {
+        flush();
+        if (::lseek(fd_, 0, SEEK_SET) != 0)
+            throw RarError(ERAR_EREAD, "cannot rewind a temporary file");
+    }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+private:
+    void writeAll(const void* p, std::size_t n)
+    {
+        const auto* c = static_cast<const char*>(p);
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, c, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw RarError(ERAR_EWRITE, "cannot write a temporary file");
+            c += w;
+            n -= std::size_t(w);
+        }
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    std::string buf_;
+};
+
+void put16(std::string& s, std::uint32_t v)
+{
+    s += char(v & 0xff);
+    s += char((v >> 8) & 0xff);
+}
+void put32(std::string& s, std::uint32_t v)
+{
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+}
+void putVint(std::string& s, std::uint64_t v)
+{
+    do {
+        std::uint8_t b = v & 0x7f;
+        v >>= 7;
+        if (v)
+            b |= 0x80;
+        s += char(b);
+    } while (v);
+}
+
+// RAR4 block: fills in HEAD_CRC over everything after it.
+std::string rar4Block(std::string body)
+{
+    std::string h(2, '\0');
+    h += body;
+    const std::uint32_t c = crc32(0, h.data() + 2, h.size() - 2) & 0xffff;
+    h[0] = char(c & 0xff);
+    h[1] = char(c >> 8);
+    return h;
+}
+
+std::string rar4Header(const Entry& e, int ordinal, std::uint64_t packSize)
+{
+    const std::string name = "f" + std::to_string(ordinal);
+    const bool large = packSize > 0xffffffffu || e.unpSize > 0xffffffffu;
+    std::uint32_t flags = 0x8000 | (e.rawFlags & 0x00e0) | (e.solid ? 0x10 : 0) | (large ? 0x100 : 0);
+    std::string b;
+    b += char(0x74);
+    put16(b, flags);
+    put16(b, std::uint32_t(32 + (large ? 8 : 0) + name.size()));
+    put32(b, std::uint32_t(packSize));
+    put32(b, std::uint32_t(e.unpSize));
+    b += char(2);
+    put32(b, e.crc);
+    put32(b, e.dosTime);
+    b += char(e.unpVer);
+    b += char(e.method);
+    put16(b, std::uint32_t(name.size()));
+    put32(b, 0x20);
+    if (large) {
+        put32(b, std::uint32_t(packSize >> 32));
+        put32(b, std::uint32_t(e.unpSize >> 32));
+    }
+    b += name;
+    return rar4Block(b);
+}
+
+std::string rar5Block(const std::string& body)
+{
+    std::string sz;
+    putVint(sz, body.size());
+    std::string h(4, '\0');
+    h += sz;
+    h += body;
+    const std::uint32_t c = crc32(0, h.data() + 4, h.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
+    return h;
+}
+
+std::string rar5Header(const Entry& e, int ordinal, std::uint64_t packSize)
+{
+    const std::string name = "f" + std::to_string(ordinal);
+    std::string b;
+    putVint(b, 2);       // file header
+    putVint(b, 0x02);    // with data
+    putVint(b, packSize);
+    putVint(b, e.unpSizeUnknown ? 0x08 : 0);
+    putVint(b, e.unpSize);
+    putVint(b, 0x20);
+    putVint(b, e.compInfo);
+    putVint(b, 0);
+    putVint(b, name.size());
+    b += name;
+    return rar5Block(b);
+}
+
+} // namespace
+
+std::size_t StringSource::read(void* buf, std::size_t n)
+{
+    n = std::min(n, s_.size() - pos_);
+    std::memcpy(buf, s_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+PackedSource::PackedSource(Context& ctx, Entry& e, Scanner* walker) : ctx_(ctx), e_(e), walker_(walker) {}
+
+std::size_t PackedSource::read(void* buf, std::size_t n)
+{
+    for (;;) {
+        if (seg_ >= e_.segments.size()) {
+            if (!e_.splitAfter || !walker_)
+                return 0;
+            walker_->continueEntry(e_);
+            continue;
+        }
+        const Segment& s = e_.segments[seg_];
+        if (done_ >= s.size) {
+            ++seg_;
+            done_ = 0;
+            continue;
+        }
+        if (fileVolume_ != s.volume) {
+            file_ = ctx_.vols.open(s.volume);
+            fileVolume_ = s.volume;
+        }
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(n, s.size - done_));
+        const std::size_t got = file_.readAt(s.offset + done_, buf, want);
+        if (got == 0)
+            throw RarError(ERAR_BAD_DATA, "unexpected end of archive");
+        done_ += got;
+        return got;
+    }
+}
+
+std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker)
+{
+    auto raw = std::make_unique<PackedSource>(ctx, e, walker);
+    if (!e.crypt.present)
+        return raw;
+    const std::string* pw = ctx.needPassword();
+    if (!pw)
+        throw RarError(ERAR_MISSING_PASSWORD, "password needed for " + e.name);
+    const CryptoProvider* p = cryptoProvider();
+    if (!p)
+        throw RarError(ERAR_MISSING_PASSWORD, "cannot decrypt " + e.name);
+    if (!p->passwordMatches(e, *pw))
+        throw RarError(ERAR_BAD_PASSWORD, "wrong password for " + e.name);
+    auto plain = p->memberSource(std::move(raw), e, *pw);
+    if (!plain)
+        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown encryption of " + e.name);
+    return plain;
+}
+
+bool canUnpack(const Entry& e)
+{
+    if (e.isStored())
+        return true;
+    if (e.format == Format::Rar5)
+        return (e.compInfo & 0x3f) <= 1 && e.method <= 5;
+    // RAR 1.5 data has no decoder here; 2.0 and 2.9 (3.x/4.x, also written as 2.6 and 3.6) do.
+    return (e.unpVer == 20 || e.unpVer == 26 || e.unpVer == 29 || e.unpVer == 36) && e.method > 0x30 && e.method <= 0x35;
+}
+
+struct Unpacker::Engine {
+    Format format = Format::Rar4;
+    std::vector<int> ordinals;
+    std::size_t next = 0; // index in ordinals of the member the decoder stands before
+    bool solid = false;
+    TempFile tmp;
+    ar_stream* stream = nullptr;
+    ar_archive* ar = nullptr;
+    struct archive* la = nullptr;
+
+    ~Engine()
+    {
+        if (ar)
+            ar_close_archive(ar);
+        if (stream)
+            ar_close(stream);
+        if (la)
+            archive_read_free(la);
+    }
+
+    bool contains(int ordinal) const
+    {
+        for (std::size_t i = next; i < ordinals.size(); ++i)
+            if (ordinals[i] == ordinal)
+                return true;
+        return false;
+    }
+
+    void open()
+    {
+        tmp.rewind();
+        if (format == Format::Rar4) {
+            stream = ar_open_file(tmp.path().c_str());
+            tmp.unlink();
+            if (!stream)
+                throw RarError(ERAR_EREAD, "cannot reopen a temporary file");
+            ar = ar_open_rar_archive(stream);
+            if (!ar)
+                throw RarError(ERAR_BAD_DATA, "decoder refused the data");
+        } else {
+            tmp.unlink();
+            la = archive_read_new();
+            archive_read_support_format_rar5(la);
+            if (archive_read_open_fd(la, tmp.fd(), 1 << 16) != ARCHIVE_OK)
+                throw RarError(ERAR_BAD_DATA, "decoder refused the data");
+        }
+    }
+
+    // Decodes the member at index `next`, handing its data to `sink` (or dropping it).
+    void decodeNext(const Sink* sink)
+    {
+        ++next;
+        std::string buf(kChunk, '\0');
+        if (format == Format::Rar4) {
+            if (!ar_parse_entry(ar))
+                throw RarError(ERAR_BAD_DATA, "decoder lost the member");
+            if (!sink && !solid)
+                return;
+            std::size_t left = ar_entry_get_size(ar);
+            while (left > 0) {
+                const std::size_t n = std::min(left, buf.size());
+                if (!ar_entry_uncompress(ar, buf.data(), n))
+                    throw RarError(ERAR_BAD_DATA, "corrupt compressed data");
+                if (sink)
+                    (*sink)(buf.data(), n);
+                left -= n;
+            }
+        } else {
+            struct archive_entry* ent = nullptr;
+            if (archive_read_next_header(la, &ent) != ARCHIVE_OK)
+                throw RarError(ERAR_BAD_DATA, "decoder lost the member");
+            if (!sink)
+                return;
+            for (;;) {
+                const la_ssize_t n = archive_read_data(la, buf.data(), buf.size());
+                if (n < 0)
+                    throw RarError(ERAR_BAD_DATA, archive_error_string(la) ? archive_error_string(la) : "corrupt data");
+                if (n == 0)
+                    break;
+                (*sink)(buf.data(), std::size_t(n));
+            }
+        }
+    }
+};
+
+Unpacker::Unpacker(std::shared_ptr<Context> ctx) : ctx_(std::move(ctx)) {}
+Unpacker::~Unpacker() = default;
+
+void Unpacker::verify(const Entry& e, std::uint64_t size, std::uint32_t crc, const unsigned char* blake) const
+{
+    if (!e.unpSizeUnknown && size != e.unpSize)
+        throw RarError(ERAR_BAD_DATA, "size mismatch in " + e.name);
+    const bool keyed = e.crypt.present && e.format == Format::Rar5 && (e.crypt.flags & 0x02);
+    if (keyed) {
+        const CryptoProvider* p = cryptoProvider();
+        if (e.hasCrc && p && ctx_->password && p->keyedCrc(e, *ctx_->password, crc) != e.crc)
+            throw RarError(ERAR_BAD_DATA, "CRC error in " + e.name);
+        return; // a keyed BLAKE2sp is checked by the decryptor's provider
+    }
+    if (e.hasCrc && crc != e.crc)
+        throw RarError(ERAR_BAD_DATA, "CRC error in " + e.name);
+    if (e.hasBlake2 && blake && std::memcmp(blake, e.blake2.data(), 32) != 0)
+        throw RarError(ERAR_BAD_DATA, "checksum error in " + e.name);
+}
+
+void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
+{
+    if (e.isDir || e.redir != Redir::None) {
+        main.finishEntry(e);
+        return;
+    }
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    Blake2sp blake;
+    const bool wantBlake = e.hasBlake2;
+    const Sink counting = [&](const char* p, std::size_t n) {
+        size += n;
+        crc = crc32(crc, p, n);
+        if (wantBlake)
+            blake.update(p, n);
+        sink(p, n);
+    };
+    if (e.isStored()) {
+        auto src = plainSource(*ctx_, e, &main);
+        std::string buf(kChunk, '\0');
+        for (;;) {
+            const std::size_t n = src->read(buf.data(), buf.size());
+            if (n == 0)
+                break;
+            counting(buf.data(), n);
+        }
+        main.finishEntry(e);
+    } else {
+        if (!canUnpack(e)) {
+            main.finishEntry(e);
+            throw RarError(ERAR_UNKNOWN_FORMAT, "unknown method in " + e.name);
+        }
+        if (!engine_ || !engine_->contains(ordinal)) {
+            engine_.reset();
+            auto eng = std::make_unique<Engine>();
+            eng->format = e.format;
+            eng->solid = ctx_->main.solid;
+            std::string head;
+            if (e.format == Format::Rar4) {
+                head = std::string(kSig4);
+                std::string m;
+                m += char(0x73);
+                put16(m, eng->solid ? 0x0008 : 0);
+                put16(m, 13);
+                m += std::string(6, '\0');
+                head += rar4Block(m);
+            } else {
+                head = std::string(kSig5);
+                std::string m;
+                putVint(m, 1);
+                putVint(m, 0);
+                putVint(m, eng->solid ? 0x04 : 0);
+                head += rar5Block(m);
+            }
+            eng->tmp.write(head);
+            // Read ahead with a scanner of our own: in a solid archive to the end, otherwise
+            // while the members lie whole in the same volume.
+            Scanner ahead(ctx_, e.volume, e.headerOffset);
+            int ord = ordinal;
+            Entry m;
+            std::string buf(kChunk, '\0');
+            while (true) {
+                const bool firstMember = ord == ordinal;
+                try {
+                    if (!ahead.next(m))
+                        break;
+                    if (!firstMember && !eng->solid && (m.volume != e.volume || m.splitAfter))
+                        break;
+                    if (m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m) ||
+                        m.format != e.format) {
+                        if (!eng->solid)
+                            break;
+                        ahead.finishEntry(m);
+                        ++ord;
+                        continue;
+                    }
+                    auto src = plainSource(*ctx_, m, &ahead);
+                    // The packed size is known only once all parts are found.
+                    ahead.finishEntry(m);
+                    std::uint64_t pack = 0;
+                    for (const Segment& s : m.segments)
+                        pack += s.size;
+                    eng->tmp.write(e.format == Format::Rar4 ? rar4Header(m, ord, pack) : rar5Header(m, ord, pack));
+                    std::uint64_t written = 0;
+                    while (written < pack) {
+                        const std::size_t n = src->read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), pack - written)));
+                        if (n == 0)
+                            throw RarError(ERAR_BAD_DATA, "unexpected end of data");
+                        eng->tmp.write(buf.data(), n);
+                        written += n;
+                    }
+                    eng->ordinals.push_back(ord++);
+                } catch (const RarError&) {
+                    if (firstMember)
+                        throw;
+                    break; // met again in order by the main scanner, and reported there
+                }
+            }
+            if (e.format == Format::Rar4) {
+                std::string end;
+                end += char(0x7b);
+                put16(end, 0);
+                put16(end, 7);
+                eng->tmp.write(rar4Block(end));
+            } else {
+                std::string end;
+                putVint(end, 5);
+                putVint(end, 0);
+                putVint(end, 0);
+                eng->tmp.write(rar5Block(end));
+            }
+            eng->open();
+            engine_ = std::move(eng);
+        }
+        while (engine_->ordinals[engine_->next] != ordinal)
+            engine_->decodeNext(nullptr);
+        try {
+            engine_->decodeNext(&counting);
+        } catch (const RarError&) {
+            engine_.reset();
+            main.finishEntry(e);
+            throw;
+        }
+        main.finishEntry(e);
+    }
+    unsigned char digest[32];
+    if (wantBlake)
+        blake.final(digest);
+    verify(e, size, crc, wantBlake ? digest : nullptr);
+}
+
+std::string Unpacker::unpackBlock(Entry& e, std::size_t limit)
+{
+    std::string out;
+    const Sink sink = [&](const char* p, std::size_t n) {
+        if (out.size() < limit)
+            out.append(p, std::min(n, limit - out.size()));
+    };
+    if (e.isStored()) {
+        auto src = plainSource(*ctx_, e, nullptr);
+        std::string buf(kChunk, '\0');
+        std::uint32_t crc = 0;
+        std::uint64_t size = 0;
+        for (;;) {
+            const std::size_t n = src->read(buf.data(), buf.size());
+            if (n == 0)
+                break;
+            crc = crc32(crc, buf.data(), n);
+            size += n;
+            sink(buf.data(), n);
+        }
+        return out;
+    }
+    if (!canUnpack(e))
+        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown comment method");
+    Engine eng;
+    eng.format = e.format;
+    std::string head;
+    auto src = plainSource(*ctx_, e, nullptr);
+    std::uint64_t pack = 0;
+    for (const Segment& s : e.segments)
+        pack += s.size;
+    Entry plain = e;
+    plain.solid = false;
+    if (e.format == Format::Rar4) {
+        std::string m;
+        m += char(0x73);
+        put16(m, 0);
+        put16(m, 13);
+        m += std::string(6, '\0');
+        eng.tmp.write(std::string(kSig4) + rar4Block(m) + rar4Header(plain, 0, pack));
+    } else {
+        std::string m;
+        putVint(m, 1);
+        putVint(m, 0);
+        putVint(m, 0);
+        plain.compInfo &= ~std::uint64_t(0x40);
+        eng.tmp.write(std::string(kSig5) + rar5Block(m) + rar5Header(plain, 0, pack));
+    }
+    std::string buf(kChunk, '\0');
+    for (;;) {
+        const std::size_t n = src->read(buf.data(), buf.size());
+        if (n == 0)
+            break;
+        eng.tmp.write(buf.data(), n);
+    }
+    eng.ordinals.push_back(0);
+    eng.open();
+    eng.decodeNext(&sink);
+    return out;
+}
+
+std::string Unpacker::unpackOldComment(const OldComment& c)
+{
+    if (c.method == 0x30)
+        return c.data;
+    Entry e;
+    e.format = Format::Rar4;
+    e.unpVer = c.unpVer;
+    e.method = c.method;
+    e.unpSize = c.unpSize;
+    if (!canUnpack(e))
+        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown comment method");
+    Engine eng;
+    eng.format = Format::Rar4;
+    std::string m;
+    m += char(0x73);
+    put16(m, 0);
+    put16(m, 13);
+    m += std::string(6, '\0');
+    eng.tmp.write(std::string(kSig4) + rar4Block(m) + rar4Header(e, 0, c.data.size()) + c.data);
+    eng.ordinals.push_back(0);
+    eng.open();
+    std::string out;
+    const Sink sink = [&](const char* p, std::size_t n) { out.append(p, n); };
+    eng.decodeNext(&sink);
+    return out;
+}
+
+} // namespace unrar

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Unpacking of member data: stored data is copied here; compressed data is handed to libunarr
+// (RAR 2.x-4.x) or libarchive (RAR5) inside a minimal archive written to an unlinked temporary
+// file, which keeps memory use flat whatever the archive's size. Checksums are verified here.
+#pragma once
+
+#include "platform/unrar/cryptohooks.h"
+#include "platform/unrar/scanner.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace unrar {
+
+using Sink = std::function<void(const char* data, std::size_t len)>;
+
+// The packed bytes of one member, joined across its volumes. With a scanner, further parts are
+// found by walking it into the next volumes; without, only the segments known are read.
+class PackedSource : public DataSource {
+public:
+    PackedSource(Context& ctx, Entry& e, Scanner* walker);
+    std::size_t read(void* buf, std::size_t n) override;
+
+private:
+    Context& ctx_;
+    Entry& e_;
+    Scanner* walker_;
+    std::size_t seg_ = 0;
+    std::uint64_t done_ = 0; // within the current segment
+    VolFile file_;
+    int fileVolume_ = -1;
+};
+
+class StringSource : public DataSource {
+public:
+    explicit StringSource(std::string s) : s_(std::move(s)) {}
+    std::size_t read(void* buf, std::size_t n) override;
+
+private:
+    std::string s_;
+    std::size_t pos_ = 0;
+};
+
+// The member's packed data as plain (decrypted) bytes; throws ERAR_MISSING_PASSWORD when it is
+// encrypted and no password (or no decryptor) is at hand, ERAR_BAD_PASSWORD when it is wrong.
+std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker);
+
+// True when some engine can unpack the member's method.
+bool canUnpack(const Entry& e);
+
+class Unpacker {
+public:
+    explicit Unpacker(std::shared_ptr<Context> ctx);
+    ~Unpacker();
+    Unpacker(const Unpacker&) = delete;
+    Unpacker& operator=(const Unpacker&) = delete;
+
+    // Unpacks member number `ordinal`, which `main` has just read, into `sink`, verifies its
+    // size and checksum, and leaves `main` after the member's last part. Throws RarError.
+    void unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink);
+    // Unpacks a sub-header's data (a comment) on its own.
+    std::string unpackBlock(Entry& e, std::size_t limit);
+    std::string unpackOldComment(const OldComment& c);
+
+    struct Engine;
+
+private:
+    void verify(const Entry& e, std::uint64_t size, std::uint32_t crc, const unsigned char* blake) const;
+
+    std::shared_ptr<Context> ctx_;
+    std::unique_ptr<Engine> engine_;
+};
+
+} // namespace unrar

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/unrar/extract.h"
+
+#include "platform/unrar/format.h"
+#include "platform/unrar/unrar.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace unrar {
+
+namespace {
+
+std::vector<std::string> split(const std::string& s)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (c == '/') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+bool hasDrive(const std::string& s)
+{
+    return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+std::string canonical(const std::string& p)
+{
+    char buf[PATH_MAX];
+    if (!::realpath(p.c_str(), buf))
+        throw RarError(ERAR_ECREATE, "cannot resolve " + p);
+    return buf;
+}
+
+bool inside(const std::string& root, const std::string& p)
+{
+    return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
+                         (root == "/" || p[root.size()] == '/'));
+}
+
+} // namespace
+
+std::optional<std::string> safeRelativePath(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || hasDrive(name) || name.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string out;
+    for (const std::string& c : split(name)) {
+        if (c.empty() || c == ".")
+            continue;
+        if (c == ".." || hasDrive(c))
+            return std::nullopt;
+        if (!out.empty())
+            out += '/';
+        out += c;
+    }
+    if (out.empty())
+        return std::nullopt;
+    return out;
+}
+
+bool linkTargetInside(const std::string& linkPath, const std::string& target)
+{
+    if (target.empty() || target[0] == '/' || target[0] == '\\' || hasDrive(target))
+        return false;
+    std::vector<std::string> stack = split(linkPath);
+    stack.pop_back(); // the link itself
+    for (const std::string& c : split(target)) {
+        if (c.empty() || c == ".")
+            continue;
+        if (c == "..") {
+            if (stack.empty())
+                return false;
+            stack.pop_back();
+        } else {
+            stack.push_back(c);
+        }
+    }
+    return true;
+}
+
+void makeFolder(const std::string& root, const std::string& relPath)
+{
+    const std::string rootReal = canonical(root);
+    std::string cur = root;
+    for (const std::string& c : split(relPath)) {
+        cur += '/' + c;
+        struct stat st{};
+        if (::lstat(cur.c_str(), &st) != 0) {
+            if (::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST)
+                throw RarError(ERAR_ECREATE, "cannot create folder " + cur);
+        }
+        // A folder reached through a link must still lie below the root.
+        if (!inside(rootReal, canonical(cur)))
+            throw RarError(ERAR_ECREATE, cur + " leads out of the destination folder");
+        if (::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            throw RarError(ERAR_ECREATE, cur + " is not a folder");
+    }
+}
+
+void makeParents(const std::string& root, const std::string& relPath)
+{
+    const auto slash = relPath.rfind('/');
+    if (slash != std::string::npos)
+        makeFolder(root, relPath.substr(0, slash));
+}
+
+OutFile::OutFile(const std::string& path) : path_(path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ::unlink(path.c_str());
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        throw RarError(ERAR_ECREATE, "cannot create " + path);
+    buf_.reserve(1u << 20);
+}
+
+OutFile::~OutFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void OutFile::write(const char* p, std::size_t n)
+{
+    if (buf_.size() + n <= buf_.capacity()) {
+        buf_.append(p, n);
+        return;
+    }
+    const auto writeAll = [this](const char* q, std::size_t len) {
+        while (len > 0) {
+            const ssize_t w = ::write(fd_, q, len);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw RarError(ERAR_EWRITE, "cannot write " + path_);
+            q += w;
+            len -= std::size_t(w);
+        }
+    };
+    writeAll(buf_.data(), buf_.size());
+    buf_.clear();
+    if (n >= buf_.capacity())
+        writeAll(p, n);
+    else
+        buf_.append(p, n);
+}
+
+void OutFile::close(std::uint64_t mtime, std::optional<unsigned> mode)
+{
+    write(nullptr, 0);
+    if (!buf_.empty()) {
+        std::string rest;
+        rest.swap(buf_);
+        const char* q = rest.data();
+        std::size_t len = rest.size();
+        while (len > 0) {
+            const ssize_t w = ::write(fd_, q, len);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw RarError(ERAR_EWRITE, "cannot write " + path_);
+            q += w;
+            len -= std::size_t(w);
+        }
+    }
+    if (mode)
+        ::fchmod(fd_, *mode & 07777 & ~06000u);
+    if (mtime) {
+        struct timeval tv[2] = {{time_t(mtime), 0}, {time_t(mtime), 0}};
+        ::futimes(fd_, tv);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        throw RarError(ERAR_ECLOSE, "cannot close " + path_);
+}
+
+} // namespace unrar
