@@ -1,0 +1,341 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The refresh against status responders on loopback: labels, player list, states, alarms.
+#include "monitor_window.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using fakes::FakeSound;
+using testutil::StatusResponder;
+
+namespace {
+
+QStringList twoPlayers()
+{
+    return { QStringLiteral("player=Alpha;West;5;0"), QStringLiteral("player=Bravo;East;2;0") };
+}
+
+struct StateCase {
+    const char* name;
+    const char* address;
+    const char* code;
+    const char* label8;
+    const char* label16;
+    const char* caption;
+    const char* state;
+    bool clockPutBack;
+    std::vector<fakes::SoundCall> sounds; // with Alarm Sound and Speakr on; "wave" stands for notify.wav
+    const char* osdText;
+};
+
+class StateRows : public MonitorWindowTest, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(StateRows, LabelsClockAlarmsAndOnScreenText)
+{
+    const StateCase& c = GetParam();
+    StatusResponder server(QString::fromLatin1(c.address), twoPlayers() << QStringLiteral("state=") + QLatin1String(c.code));
+    watch(c.address);
+    addNotifyWave();
+    preset(w->pcspeakeron, true);
+    preset(w->OSD, true);
+    w->state().stateseconds = 42;
+    w->state().stateminutecount = 3;
+    w->state().stateminutes = "3";
+
+    w->Button10Click();
+
+    EXPECT_EQ(label(w->Label8), c.label8);
+    EXPECT_EQ(label(w->Label16), c.label16);
+    EXPECT_EQ(w->state().missionstatecaption, c.caption);
+    EXPECT_EQ(w->state().missionstate, c.state);
+    if (c.clockPutBack) {
+        EXPECT_EQ(w->state().stateseconds, 1);
+        EXPECT_EQ(w->state().stateminutecount, 0);
+        EXPECT_EQ(w->state().stateminutes, "");
+    } else {
+        EXPECT_EQ(w->state().stateseconds, 42);
+        EXPECT_EQ(w->state().stateminutes, "3");
+    }
+    std::vector<fakes::SoundCall> expected = c.sounds;
+    for (auto& call : expected)
+        if (call.kind == fakes::SoundCall::Wave)
+            call.file = notifyWave();
+    EXPECT_EQ(sound.calls, expected);
+    ASSERT_EQ(osd.texts.size(), 1u);
+    EXPECT_EQ(osd.texts[0], QString::fromLatin1(c.osdText));
+    EXPECT_EQ(osd.position, QPoint(905, 715));
+    EXPECT_EQ(w->state().alarmsoundfile.empty(), c.sounds.empty());
+}
+
+const fakes::SoundCall kWave = FakeSound::waveCall({});
+
+INSTANTIATE_TEST_SUITE_P(Table, StateRows,
+    ::testing::Values(
+        StateCase { "Waiting", "127.0.1.1", "2", "Waiting", "waiting...", "Waiting", "Waiting", true,
+                    { FakeSound::beepCall(1000, 750), kWave }, "Waiting..." },
+        StateCase { "Briefing", "127.0.1.2", "13", "Briefing", "Briefing...", "Briefing", "Briefing", false, {}, "Briefing." },
+        StateCase { "Playing", "127.0.1.3", "14", "Playing", "Playing", "Playing", "Playing", false, {}, "Playing..." },
+        StateCase { "MissionEnd", "127.0.1.4", "9", "Mission end", "Mission END", "Mission end", "Missionend", true,
+                    { FakeSound::beepCall(1000, 2900), FakeSound::beepCall(1000, 3000), kWave }, "Mission end..." },
+        StateCase { "Reassign", "127.0.1.5", "6", "Reassign", "Reassign", "Reassign", "Reassign", true,
+                    { kWave, FakeSound::beepCall(0, 3200) }, "Reassign..." }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MonitorWindowTest, ReplyFillsLabelsAndReplyView)
+{
+    StatusResponder server(QStringLiteral("127.0.1.10"),
+        twoPlayers() << QStringLiteral("hostname=Zarn Test") << QStringLiteral("mission=Attack") << QStringLiteral("island=Eden")
+                     << QStringLiteral("maxplayers=12") << QStringLiteral("mod=RES;@ww4") << QStringLiteral("state=14"));
+    watch("127.0.1.10");
+    TZARN_START::setText(w->Port, "2402");
+    w->Button10Click();
+
+    EXPECT_EQ(label(w->Label7), "Host :Zarn Test");
+    EXPECT_EQ(w->Label7->toolTip(), QStringLiteral("Zarn Test"));
+    EXPECT_EQ(label(w->Label3), "Attack");
+    EXPECT_EQ(label(w->Label14), "Isle: Eden");
+    EXPECT_EQ(label(w->Label4), "Version :1.96");
+    EXPECT_EQ(label(w->Label6), "Addons :RES;@ww4");
+    EXPECT_EQ(label(w->Label10), "OS :win");
+    EXPECT_EQ(label(w->Label2), "2");
+    EXPECT_EQ(label(w->Label5), "/12");
+    EXPECT_EQ(label(w->Label13), "/0");
+    EXPECT_EQ(w->state().playercount, 2);
+    EXPECT_EQ(w->state().serveranswered, 1);
+    EXPECT_EQ(w->state().refreshtarget, "OFP");
+    EXPECT_EQ(playerLines(), (std::vector<std::string> { "Alpha | West | 5", "Bravo | East | 2" }));
+
+    ASSERT_GE(w->ListBox1->count(), 2);
+    EXPECT_EQ(w->ListBox1->item(0)->text(), QStringLiteral("opflashr"));
+    EXPECT_EQ(w->ListBox2->item(0)->text(), QStringLiteral("5 : gamever"));
+    EXPECT_TRUE(w->Memo2->toPlainText().startsWith(QStringLiteral("opflashr : 5 : gamever\n1.96 : 7 : groupid\n")));
+    // The port box plays no part: the server answered on 2303.
+    EXPECT_EQ(w->state().statusfields[8], "Zarn Test");
+}
+
+TEST_F(MonitorWindowTest, UnknownStateCodeShownAsItStandsAndStateKept)
+{
+    StatusResponder server(QStringLiteral("127.0.1.11"), twoPlayers() << QStringLiteral("state=7"));
+    watch("127.0.1.11");
+    addNotifyWave();
+    preset(w->OSD, true);
+    w->state().missionstate = "Playing";
+    w->state().missionstatecaption = "Playing";
+    w->Button10Click();
+    EXPECT_EQ(label(w->Label8), "7");
+    EXPECT_EQ(label(w->Label16), "7");
+    EXPECT_EQ(w->state().missionstate, "Playing");
+    EXPECT_EQ(w->state().missionstatecaption, "Playing");
+    EXPECT_TRUE(sound.calls.empty());
+    EXPECT_TRUE(osd.texts.empty());
+}
+
+TEST_F(MonitorWindowTest, NoReplyShowsNotResponding)
+{
+    // Nothing listens on this address: the wait ends after its second without a datagram.
+    watch("127.0.1.12");
+    preset(w->OSD, true);
+    w->state().playercount = 9;
+    w->state().aloneflag = 0;
+    w->state().serveranswered = 1;
+    TZARN_START::setText(w->Label8, "Playing");
+    w->Button10Click();
+
+    EXPECT_EQ(label(w->Label7), "Host : not responding?");
+    EXPECT_EQ(w->state().missionstate, "Notresponding");
+    EXPECT_EQ(label(w->Label8), "");
+    EXPECT_EQ(label(w->Label15), "not enought player");
+    EXPECT_EQ(w->state().aloneflag, 1);
+    EXPECT_EQ(w->state().serveranswered, 0);
+    EXPECT_EQ(w->state().playercount, 9);
+    EXPECT_EQ(label(w->Label4), "Version :");
+    EXPECT_EQ(label(w->Label14), "Isle: ");
+    EXPECT_EQ(label(w->Label5), "/");
+    EXPECT_TRUE(playerLines().empty());
+    EXPECT_EQ(osd.texts, (std::vector<QString> { QStringLiteral("Not responding!") }));
+}
+
+TEST_F(MonitorWindowTest, FailedExchangeKeepsEverythingButTheState)
+{
+    StatusResponder server(QStringLiteral("127.0.1.13"), twoPlayers() << QStringLiteral("state=14") << QStringLiteral("island=Eden"));
+    watch("127.0.1.13");
+    w->Button10Click();
+    ASSERT_EQ(label(w->Label14), "Isle: Eden");
+
+    for (const char* host : { "no-such-server.invalid", "127.0.1.13:2302" }) {
+        watch(host);
+        TZARN_START::setText(w->Label16, "Playing");
+        w->entry([this] { w->Button10Click(); });
+        EXPECT_EQ(label(w->Label7), "Host : not responding?") << host;
+        EXPECT_EQ(w->state().missionstate, "Notresponding");
+        EXPECT_EQ(label(w->Label8), "");
+        EXPECT_EQ(label(w->Label16), "");
+        EXPECT_EQ(label(w->Label14), "Isle: Eden");
+        EXPECT_EQ(playerLines().size(), 2u);
+        EXPECT_EQ(w->state().serveranswered, 1);
+        EXPECT_EQ(w->state().aloneflag, 1);
+        for (const auto& f : w->state().statusfields)
+            EXPECT_TRUE(f.empty());
+    }
+    EXPECT_TRUE(boxes.shown.empty()) << "the refresh handles the failure itself";
+}
+
+TEST_F(MonitorWindowTest, TwentyOnePlayersListsTwentyAndTheDeadInRed)
+{
+    QStringList settings { QStringLiteral("players=21"), QStringLiteral("state=14") };
+    StatusResponder server(QStringLiteral("127.0.1.14"), settings);
+    watch("127.0.1.14");
+    // A second server where one player has died.
+    StatusResponder dead(QStringLiteral("127.0.1.15"),
+        { QStringLiteral("player=Alpha;West;5;0"), QStringLiteral("player=Bravo;East;1;2"), QStringLiteral("player=Cole;West;0;0") });
+
+    w->Button10Click();
+    const auto lines = playerLines();
+    ASSERT_EQ(lines.size(), 20u);
+    EXPECT_EQ(lines.front(), "Player1 | West | 1");
+    EXPECT_EQ(lines.back(), "Player20 | West | 20");
+    EXPECT_EQ(label(w->Label2), "21");
+    EXPECT_EQ(w->Button16->text(), QStringLiteral("20"));
+
+    watch("127.0.1.15");
+    w->Button10Click();
+    EXPECT_EQ(playerLines(), (std::vector<std::string> { "Alpha | West | 5", "Bravo (dead) | East | 1", "Cole | West | 0" }));
+    EXPECT_EQ(w->state().statusfields[52], "Bravo (dead)");
+    EXPECT_EQ(w->state().deadcount, 1);
+    EXPECT_EQ(label(w->Label13), "/1");
+    const QTextDocument* doc = w->playernames->document();
+    auto colourOf = [doc](int block) { return doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color(); };
+    EXPECT_EQ(colourOf(0), QColor(Qt::black));
+    EXPECT_EQ(colourOf(1), QColor(Qt::red));
+    EXPECT_EQ(colourOf(2), QColor(Qt::black));
+}
+
+TEST_F(MonitorWindowTest, RemoteTextsShowAsTheyStand)
+{
+    StatusResponder server(QStringLiteral("127.0.1.16"),
+        { QStringLiteral("hostname=<b>x</b>"), QStringLiteral("mission=Search & Destroy"),
+          QStringLiteral("player=<img src=a.png>;West;1;0") });
+    watch("127.0.1.16");
+    w->Button10Click();
+
+    EXPECT_EQ(label(w->Label7), "Host :<b>x</b>");
+    EXPECT_EQ(w->Label7->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label(w->Label3), "Search & Destroy");
+    EXPECT_EQ(w->Label3->textFormat(), Qt::PlainText);
+    EXPECT_EQ(w->Label3->buddy(), nullptr) << "without a buddy a label shows '&' itself";
+    EXPECT_EQ(playerLines(), (std::vector<std::string> { "<img src=a.png> | West | 1" }));
+    // A tool tip is read as markup when it looks like markup; what it shows must be the name.
+    const QString tip = w->Label7->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>x</b>"));
+}
+
+TEST_F(MonitorWindowTest, JoinThreshold)
+{
+    StatusResponder server(QStringLiteral("127.0.1.17"), { QStringLiteral("players=3") });
+    StatusResponder zero(QStringLiteral("127.0.1.18"),
+        { QStringLiteral("player=0;;0;0"), QStringLiteral("player=Bravo;;0;1") });
+    watch("127.0.1.17");
+    struct { int threshold; std::uint8_t alone; const char* text; } cases[] = {
+        { 3, 0, "not alone. Join?" }, { 4, 1, "not enought player" }, { 1, 0, "not alone. Join?" } };
+    for (const auto& c : cases) {
+        w->SpinEdit1->setValue(c.threshold);
+        w->Button10Click();
+        EXPECT_EQ(w->state().aloneflag, c.alone) << c.threshold;
+        EXPECT_EQ(label(w->Label15), c.text) << c.threshold;
+    }
+    // A first player name "0" lists nobody.
+    watch("127.0.1.18");
+    w->SpinEdit1->setValue(1);
+    w->Button10Click();
+    EXPECT_TRUE(playerLines().empty());
+    EXPECT_EQ(w->state().aloneflag, 1);
+    EXPECT_EQ(w->state().deadcount, 0);
+}
+
+TEST_F(MonitorWindowTest, AlarmSwitchesAndSettings)
+{
+    StatusResponder server(QStringLiteral("127.0.1.19"), { QStringLiteral("state=2") });
+    watch("127.0.1.19");
+    struct Case {
+        bool alarmSound, speaker, wave;
+        const char* frequency;
+        std::vector<fakes::SoundCall> sounds;
+    } cases[] = {
+        { true, false, true, "1000", { FakeSound::waveCall({}) } },       // Speakr off: the wave only
+        { false, true, true, "1000", {} },                                 // Alarm Sound off: nothing
+        { true, true, false, "1000", { FakeSound::beepCall(1000, 750) } }, // no notify.wav
+        { true, true, true, "200", { FakeSound::waveCall({}) } },          // a beep length below zero is skipped
+    };
+    for (const auto& c : cases) {
+        sound.calls.clear();
+        std::filesystem::remove(notifyWave());
+        if (c.wave)
+            addNotifyWave();
+        preset(w->pcspeaker, c.alarmSound);
+        preset(w->pcspeakeron, c.speaker);
+        w->state().beepfrequency = c.frequency;
+        w->Button10Click();
+        auto expected = c.sounds;
+        for (auto& call : expected)
+            if (call.kind == fakes::SoundCall::Wave)
+                call.file = notifyWave();
+        EXPECT_EQ(sound.calls, expected) << c.alarmSound << c.speaker << c.wave << c.frequency;
+    }
+}
+
+TEST_F(MonitorWindowTest, SoundSettingThatIsNotANumberStopsTheRefresh)
+{
+    StatusResponder server(QStringLiteral("127.0.1.20"), { QStringLiteral("state=9"), QStringLiteral("player=A;;0;1") });
+    watch("127.0.1.20");
+    preset(w->pcspeakeron, true);
+    w->state().beepduration = "long";
+    TZARN_START::setText(w->Label13, "/7");
+    w->entry([this] { w->Button10Click(); });
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(boxes.errors()[0], QStringLiteral("'long' is not a valid integer value"));
+    EXPECT_EQ(w->state().missionstate, "Missionend") << "what was set before stays";
+    EXPECT_EQ(label(w->Label13), "/7") << "the steps after the alarm did not run";
+    EXPECT_TRUE(sound.calls.empty());
+}
+
+TEST_F(MonitorWindowTest, OfflineRefreshSendsNothing)
+{
+    StatusResponder server(QStringLiteral("127.0.1.21"), { QStringLiteral("state=2") });
+    watch("127.0.1.21");
+    w->state().onlineenabled = 0;
+    TZARN_START::setText(w->Label7, "Host");
+    w->Button10Click();
+    EXPECT_EQ(label(w->Label7), "Host");
+    EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
+    EXPECT_EQ(w->state().refreshtarget, "");
+    EXPECT_TRUE(sound.calls.empty());
+}
+
+TEST_F(MonitorWindowTest, RefreshNestedInTheOnScreenTextLeavesItsStateToTheOuterRun)
+{
+    StatusResponder waiting(QStringLiteral("127.0.1.22"), { QStringLiteral("state=2"), QStringLiteral("player=A;;0;0") });
+    StatusResponder playing(QStringLiteral("127.0.1.23"),
+        { QStringLiteral("state=14"), QStringLiteral("player=B;;0;3"), QStringLiteral("player=C;;0;3") });
+    watch("127.0.1.22");
+    preset(w->OSD, true);
+    // A timer tick during the two seconds of the text runs a whole refresh of another server.
+    osd.during = [this] {
+        watch("127.0.1.23");
+        w->Button10Click();
+    };
+    w->Button10Click();
+    EXPECT_EQ(osd.texts, (std::vector<QString> { QStringLiteral("Waiting..."), QStringLiteral("Playing...") }));
+    EXPECT_EQ(w->state().missionstate, "Playing");
+    EXPECT_EQ(label(w->Label13), "/2") << "the outer run finishes with the inner run's dead count";
+}
+
+} // namespace
