@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -139,6 +140,8 @@ void TMissionCreate::buildControls()
     // Buffer, lists and editing.
     memo1 = named(new QPlainTextEdit(central), "memo1");
     memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Leads of blanks and tabs are part of the files: a fixed font shows them as they are.
+    memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Edit1 = edit("Edit1", "filename");
     Button15 = button("Button15", "Save");

@@ -242,3 +242,14 @@ TEST_F(MissionFormTest, CopyMenuNamesTheTargetAndCopiesLikeTheButton)
     EXPECT_EQ(readFile(missions() / "Ambush.noe" / "mission.sqm"), "version=11;\r\n");
     EXPECT_TRUE(fs::is_directory(missions() / "Ambush.noe" / "sound"));
 }
+
+TEST_F(MissionFormTest, CopyOfAMissingWorkFolderShowsTheShellsError)
+{
+    open();
+    fs::remove_all(work());
+    button("Button18")->click();
+    EXPECT_TRUE(errors().empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Error Copying File or Folder"));
+    EXPECT_TRUE(fs::is_directory(missions() / "Mission1.noe" / "sound")); // the folders came first
+}

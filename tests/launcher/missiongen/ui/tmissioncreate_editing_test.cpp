@@ -2,7 +2,9 @@
 // Opening the generator, its lists, the buffer with its name box, the file list and the towns.
 #include "mission_form_fixture.h"
 
-#include "launcher/missiongen/ui/snippets.h"
+#include "launcher/missiongen/towns.h"
+
+#include <algorithm>
 
 using testutil::readFile;
 using testutil::writeFile;
@@ -210,6 +212,13 @@ TEST_F(MissionFormTest, FileListLoadsAndDeletesFilesOfTheWorkFolder)
     button("Button3")->click();
     EXPECT_EQ(errors().size(), 1u);
     EXPECT_TRUE(fs::exists(work() / "a.sqs"));
+
+    // The folder list moves the file list into a subfolder.
+    writeFile(work() / "sound" / "s.ogg", "OggS");
+    const auto sound = list("DirectoryListBox1")->findItems(QStringLiteral("sound"), Qt::MatchEndsWith);
+    ASSERT_EQ(sound.size(), 1);
+    doubleClickRow("DirectoryListBox1", list("DirectoryListBox1")->row(sound.first()));
+    EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string>{"s.ogg"}));
 }
 
 TEST_F(MissionFormTest, PositionsOpensThePositionsFileInTheEditor)
@@ -253,4 +262,29 @@ TEST_F(MissionFormTest, TownBoxesShowThePositionOfTheTypedTown)
     combo("ComboBox8")->setCurrentIndex(combo("ComboBox8")->findText(QStringLiteral("Lipany")));
     EXPECT_EQ(form->enemyposition(), (missiongen::Position{10836, 127, 3123}));
     EXPECT_EQ(edit("Edit4")->text().toStdString(), "10836,127,3123");
+}
+
+TEST_F(MissionFormTest, ShippedDataLoadsAndListsEveryTownPosition)
+{
+    const fs::path data = fs::path(ZARN_SOURCE_DIR) / "data" / "txt";
+    fs::copy(data, start() / "txt", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    open();
+    const auto weapons = entries("weaponbox");
+    const auto ammo = entries("ammobox");
+    EXPECT_NE(std::find(weapons.begin(), weapons.end(), "M16"), weapons.end());
+    EXPECT_NE(std::find(ammo.begin(), ammo.end(), "HandGrenade"), ammo.end());
+    EXPECT_EQ(std::count(weapons.begin(), weapons.end(), ""), 0);
+    EXPECT_EQ(std::count(ammo.begin(), ammo.end(), ""), 0);
+
+    // The positions file a user reads must agree with what the generator writes.
+    const std::string positions = readFile(start() / "txt" / "Positions" / "Map-Positions.txt");
+    std::vector<std::string> towns = missiongen::townBoxNames();
+    towns.push_back("Kvilda");
+    for (const std::string& town : towns) {
+        const std::size_t at = positions.find(town + " ");
+        ASSERT_NE(at, std::string::npos) << town;
+        const std::string text = missiongen::positionText(*missiongen::townPosition(town));
+        const std::size_t lineEnd = positions.find("\r\n", at);
+        EXPECT_NE(positions.substr(at, lineEnd - at).find(text), std::string::npos) << town;
+    }
 }
