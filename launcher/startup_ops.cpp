@@ -65,7 +65,7 @@ void TZARN_START::startUp()
     s.deadcount = 0;
     s.joinprepared = 0;
     s.localplay = 1;
-    s.gamerunning = "0";
+    s.gamerunning.assign(1, '0'); // (assigning "0" trips a false -Wrestrict of GCC 12)
     setWindowTitle(platform::toQt("Zarn-Start v" + s.appversion + "b"));
     s.aloneflag = 1;
     setClientSize(420, 251);

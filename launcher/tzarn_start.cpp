@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -93,7 +94,11 @@ TZARN_START::TZARN_START(const platform::Services& services, QWidget* parent)
     setObjectName(QStringLiteral("ZARN_START"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // The look of 8-point "MS Sans Serif": the first of these that the system has.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("Helvetica")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
@@ -154,7 +159,7 @@ void TZARN_START::buildControls()
     SpinEdit1->setValue(3);
     SpinEdit1->setToolTip(QStringLiteral("player on server"));
     window = box(f, "window", "-window", 136, 112, 72, "Starts OFP in a windowed mode");
-    client = box(f, "client", "client", 208, 64, 60, "if this is on you connect to a server");
+    client = box(f, "client", "client", 208, 64, 64, "if this is on you connect to a server");
     nosound = box(f, "nosound", "-nosound", 136, 96, 72, "Starts OFP without sound");
     TL = box(f, "TL", "-force TL", 136, 80, 72, "activate TL graphic");
     Button1 = button(f, "Button1", "Play locally", 8, 224, 121, 25, "Start a sinple player game");
@@ -162,7 +167,7 @@ void TZARN_START::buildControls()
     bold.setBold(true);
     Button1->setFont(bold);
     Beenden = button(f, "Beenden", "Close", 136, 224, 129, 25);
-    dplay = box(f, "dplay", "dplay(lan)", 208, 80, 60, "Direct play on/off");
+    dplay = box(f, "dplay", "dplay(lan)", 208, 80, 64, "Direct play on/off");
     Button3 = button(f, "Button3", "OFP-Setup", 8, 200, 121, 17, "Operation Flashpoint Setup");
     nomap = box(f, "nomap", "-nomap", 136, 64, 72, "activate alternate memory mapper");
     serverip = place(new QComboBox(f), "serverip", 272, 0, 129, 21);
@@ -173,7 +178,7 @@ void TZARN_START::buildControls()
     Button5 = button(f, "Button5", "X", 400, 0, 17, 20, "delete the selected server from the list");
     Button11 = button(f, "Button11", "Connect to selected server", 272, 224, 145, 25, "Connect to the sellected server");
     Button11->setFont(bold);
-    OSD = box(f, "OSD", "OSD", 208, 96, 60, "On screen display");
+    OSD = box(f, "OSD", "OSD", 208, 96, 64, "On screen display");
     pcspeaker = box(f, "pcspeaker", "Alarm Sound", 136, 144, 80, "Enable sounds for reassign/mission end/...");
     pcspeaker->setChecked(true);
     Button14 = button(f, "Button14", "M", 400, 24, 17, 17, "select a favorite map");

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Prepares the demo start folder and starts the launcher in it.
+#
+#   scripts/demo-start.sh                  start the launcher on the demo (needs a display;
+#                                          without one it runs under xvfb-run, invisibly)
+#   scripts/demo-start.sh --screenshot F   start it under Xvfb, save a PNG of the screen as F, end
+#
+# Layout under $DEMO_DIR (default <build>/demo):
+#   start/        the launcher's start folder: the shipped data/ files, options watching 127.0.0.1
+#   wineprefix/   a small Wine prefix: system.reg names C:\Games\OFP, user.reg the player name
+#   wineprefix/drive_c/Games/OFP   the demo game folder with a few mod folders (and "Res")
+#   fakebin/wine  used only when no wine is installed: records each start in wine.log
+# Files the launcher has written (options, mod marks, server list) are kept between runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+BUILD_DIR=${BUILD_DIR:-build}
+case "$BUILD_DIR" in /*) ;; *) BUILD_DIR=$ROOT/$BUILD_DIR ;; esac
+BIN=$BUILD_DIR/bin
+DEMO_DIR=${DEMO_DIR:-$BUILD_DIR/demo}
+START=$DEMO_DIR/start
+PREFIX=$DEMO_DIR/wineprefix
+GAME=$PREFIX/drive_c/Games/OFP
+PLAYER=DemoPlayer
+
+SHOT=""
+if [ "${1:-}" = "--screenshot" ]; then
+  SHOT=${2:?usage: demo-start.sh --screenshot FILE.png}
+  case "$SHOT" in /*) ;; *) SHOT=$ROOT/$SHOT ;; esac
+fi
+
+if [ ! -x "$BIN/ZARN_START" ]; then
+  echo "demo-start: $BIN/ZARN_START is missing; build first (bash scripts/build.sh)" >&2
+  exit 1
+fi
+
+crlf() { printf '%s\r\n' "$@"; }
+# A file that merely starts like a Windows program, so starts go through wine.
+fake_pe() { [ -e "$1" ] || printf 'MZ\x90\x00demo\n' >"$1"; }
+
+# --- Wine prefix and game folder ---
+mkdir -p "$PREFIX/dosdevices" "$GAME"
+[ -e "$PREFIX/dosdevices/c:" ] || ln -s ../drive_c "$PREFIX/dosdevices/c:"
+cat >"$PREFIX/system.reg" <<'EOF'
+WINE REGISTRY Version 2
+;; All keys relative to \\Machine
+
+#arch=win32
+
+[Software\\Codemasters\\Operation Flashpoint] 1700000000
+#time=1da0000000000000
+"MAIN"="C:\\Games\\OFP"
+EOF
+cat >"$PREFIX/user.reg" <<EOF
+WINE REGISTRY Version 2
+;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000
+
+#arch=win32
+
+[Software\\\\Codemasters\\\\Operation Flashpoint] 1700000000
+#time=1da0000000000000
+"Player Name"="$PLAYER"
+EOF
+for exe in FlashpointResistance.exe OperationFlashpoint.exe OFPR_Server.exe FlashpointPreferences.exe; do
+  fake_pe "$GAME/$exe"
+done
+mkdir -p "$GAME/@ECP/addons" "$GAME/@FFUR/AddOns" "$GAME/@CSLA/dta" "$GAME/@WGL/bin" \
+  "$GAME/Res/addons" "$GAME/Missions" "$GAME/MPMissions" "$GAME/MPMissionsCache" \
+  "$GAME/users/$PLAYER/missions"
+for m in 1-8_CTI_Everon 2-10_Coop_Nogova_Ambush 4-12_Flagfight_Malden; do
+  [ -e "$GAME/MPMissions/$m.pbo" ] || printf 'demo mission\n' >"$GAME/MPMissions/$m.pbo"
+done
+
+# --- start folder ---
+mkdir -p "$START/txt/cfg"
+cp -rn "$ROOT/data/." "$START/" 2>/dev/null || cp -r "$ROOT/data/." "$START/"
+for prog in update Trovel Depak; do
+  [ -x "$BIN/$prog" ] && ln -sf "$BIN/$prog" "$START/$prog"
+done
+if [ ! -e "$START/txt/cfg/options.cfg" ]; then
+  # Server, client, Resistance, @MOD, nosplash, window, nosound, TL, close after start, nomap,
+  # threshold, count line, game folder, game, argument string, command, mods, server, port,
+  # configuration, expanded, left, top, save position, speaker.
+  crlf 0 0 1 1 1 1 0 0 0 0 3 "" "" FlashpointResistance.exe "" "" "" 127.0.0.1 2302 zarn_config.cfg \
+    0 0 0 0 0 >"$START/txt/cfg/options.cfg"
+fi
+[ -e "$START/txt/cfg/addons.txt" ] || crlf 1 0 1 0 >"$START/txt/cfg/addons.txt"
+[ -e "$START/txt/cfg/serverip.txt" ] || crlf 127.0.0.1 >"$START/txt/cfg/serverip.txt"
+[ -e "$START/txt/cfg/127.0.0.1.mod" ] || crlf @ECP >"$START/txt/cfg/127.0.0.1.mod"
+if [ ! -e "$START/txt/cfg/servers.ini" ]; then
+  cat >"$START/txt/cfg/servers.ini" <<'EOF'
+# Addresses of the network services. An empty update address: no version check.
+updateBaseUrl=
+# An additional certificate authority (PEM) for the update server, relative to the start folder.
+updateCaFile=
+updateTimeoutMs=10000
+shoutboxFileUrl=
+shoutboxPostUrl=
+EOF
+fi
+
+# --- a recording wine when none is installed ---
+if ! command -v wine >/dev/null 2>&1; then
+  mkdir -p "$DEMO_DIR/fakebin"
+  cat >"$DEMO_DIR/fakebin/wine" <<EOF
+#!/bin/sh
+# Demo stand-in for wine: records what it was asked to start.
+{ printf '%s in %s:' "\$(date '+%F %T')" "\$(pwd)"; for a in "\$@"; do printf ' [%s]' "\$a"; done; echo; } >>"$DEMO_DIR/wine.log"
+EOF
+  chmod +x "$DEMO_DIR/fakebin/wine"
+  export PATH="$DEMO_DIR/fakebin:$PATH"
+  echo "demo-start: no wine installed; game starts are recorded in $DEMO_DIR/wine.log"
+fi
+
+# --- status responder ---
+# --- end status responder ---
+
+export WINEPREFIX=$PREFIX
+cd "$START"
+
+if [ -n "$SHOT" ]; then
+  command -v xvfb-run >/dev/null && command -v import >/dev/null || {
+    echo "demo-start: --screenshot needs xvfb-run and ImageMagick's import" >&2; exit 1; }
+  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+    "$1" & pid=$!
+    sleep "${DEMO_SHOT_WAIT:-3}"
+    import -window root "$2"
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true' _ "$BIN/ZARN_START" "$SHOT"
+  echo "demo-start: screenshot in $SHOT"
+  exit 0
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "demo-start: no display; running under xvfb-run (nothing will be seen; Ctrl+C ends it)"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN/ZARN_START"
+fi
+exec "$BIN/ZARN_START"
