@@ -29,6 +29,15 @@ std::vector<std::string> linesOf(const fs::path& file)
     return lines;
 }
 
+// The editor's text as the file it was saved to.
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    for (char ch : text)
+        out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+}
+
 std::string lead(std::size_t blanks) { return std::string(blanks, ' '); }
 
 std::size_t countOf(const std::vector<std::string>& lines, const std::string& line)
@@ -51,11 +60,7 @@ TEST_F(MissionFormTest, BuildAllWritesTheMissionAndShowsMissionSqm)
     EXPECT_EQ(entries("FileListBox1"), std::vector<std::string>(kMissionFiles.begin(), kMissionFiles.end()));
 
     // The buffer holds mission.sqm; the name box what the last writer left.
-    std::string shown = bufferText();
-    std::string crlf;
-    for (char ch : shown)
-        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-    EXPECT_EQ(crlf, readFile(work() / "mission.sqm"));
+    EXPECT_EQ(withCrLf(bufferText()), readFile(work() / "mission.sqm"));
     EXPECT_EQ(nameBox(), "txt\\mission\\description.ext");
     EXPECT_EQ(form->scriptkind(), 4);
     EXPECT_EQ(form->enemyposition(), (missiongen::Position{1768, 40, 9566}));
@@ -252,4 +257,50 @@ TEST_F(MissionFormTest, CopyOfAMissingWorkFolderShowsTheShellsError)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Error Copying File or Folder"));
     EXPECT_TRUE(fs::is_directory(missions() / "Mission1.noe" / "sound")); // the folders came first
+}
+
+TEST_F(MissionFormTest, MenuItemsAndButtonsRunTheirWriters)
+{
+    struct Case {
+        const char* control;   // a menu item, else a button
+        const char* nameBox;   // afterwards; "" when it keeps "ammo.txt"
+        const char* saved;     // file that lands in the work folder, "" for a template
+        int scriptkind;
+    };
+    const Case cases[] = {
+        {"NEWScript1", "~ammo1.sqs", "", 3},
+        {"Button7", "~ammo1.sqs", "", 3},
+        {"CrtaeScript1", "~crate1.sqs", "", 2},
+        {"Button6", "~crate1.sqs", "", 2},
+        {"EjectScript1", "~eject.sqs", "", 1},
+        {"Random1", "~zufall.sqs", "", 0},
+        {"Getpos1", "", "~showpos.sqs", 0},
+        {"Button8", "", "~enemy1.sqs", 0},
+        {"Button16", "init.sqs", "init.sqs", 4},
+        {"descriptionext1", "txt\\mission\\description.ext", "description.ext", 0},
+        {"Button11", "txt\\mission\\description.ext", "description.ext", 0},
+        {"Button12", "txt\\mission\\briefing.html", "briefing.html", 0},
+        {"Button13", "overview.html", "overview.html", 0},
+        {"Build1", "txt\\mission\\description.ext", "mission.sqm", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        fs::remove_all(work());
+        fs::create_directories(work());
+        open();
+        if (QAction* a = form->findChild<QAction*>(QString::fromLatin1(c.control)))
+            a->trigger();
+        else
+            button(c.control)->click();
+        EXPECT_EQ(nameBox(), *c.nameBox ? c.nameBox : "ammo.txt");
+        EXPECT_EQ(form->scriptkind(), c.scriptkind);
+        EXPECT_FALSE(bufferText().empty());
+        if (*c.saved)
+            EXPECT_EQ(readFile(work() / c.saved), withCrLf(bufferText())); // the buffer is what was saved
+        else
+            EXPECT_TRUE(filesIn(work()).empty());
+        // Only Build-All re-reads the file list.
+        EXPECT_EQ(entries("FileListBox1").empty(), std::string(c.control) != "Build1");
+    }
+    EXPECT_TRUE(errors().empty());
 }
