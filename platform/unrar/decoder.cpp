@@ -325,12 +325,19 @@ struct Unpacker::Engine {
                 throw RarError(ERAR_BAD_DATA, "decoder lost the member");
             if (!sink)
                 return;
+            // Encrypted data is padded to whole AES blocks, and the decoder would read the
+            // padding as another block: stop once the member's size is reached.
+            const la_int64_t size = archive_entry_size_is_set(ent) ? archive_entry_size(ent) : -1;
+            la_int64_t got = 0;
             for (;;) {
+                if (size >= 0 && got >= size)
+                    break;
                 const la_ssize_t n = archive_read_data(la, buf.data(), buf.size());
                 if (n < 0)
                     throw RarError(ERAR_BAD_DATA, archive_error_string(la) ? archive_error_string(la) : "corrupt data");
                 if (n == 0)
                     break;
+                got += n;
                 (*sink)(buf.data(), std::size_t(n));
             }
         }

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "rarwriter.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <zlib.h>
+
+namespace rarwriter {
+
+namespace {
+
+void put16(std::string& s, std::uint32_t v)
+{
+    s += char(v & 0xff);
+    s += char((v >> 8) & 0xff);
+}
+void put32(std::string& s, std::uint32_t v)
+{
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+}
+void putVint(std::string& s, std::uint64_t v)
+{
+    do {
+        std::uint8_t b = v & 0x7f;
+        v >>= 7;
+        if (v)
+            b |= 0x80;
+        s += char(b);
+    } while (v);
+}
+
+std::string block4(const std::string& body)
+{
+    std::string h = "  " + body;
+    const std::uint32_t c = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 2), uInt(h.size() - 2)) & 0xffff;
+    h[0] = char(c & 0xff);
+    h[1] = char(c >> 8);
+    return h;
+}
+
+std::string block5(const std::string& body)
+{
+    std::string sz;
+    putVint(sz, body.size());
+    std::string h = "    " + sz + body;
+    const std::uint32_t c = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 4), uInt(h.size() - 4));
+    for (int i = 0; i < 4; ++i)
+        h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
+    return h;
+}
+
+std::string volumeName(const std::filesystem::path& first, int index, bool newNaming)
+{
+    const std::string s = first.string();
+    if (index == 0)
+        return s;
+    if (newNaming) {
+        const auto pos = s.rfind(".part1.rar");
+        if (pos == std::string::npos)
+            throw std::invalid_argument("first volume must end in .part1.rar");
+        return s.substr(0, pos) + ".part" + std::to_string(index + 1) + ".rar";
+    }
+    char ext[8];
+    std::snprintf(ext, sizeof ext, "r%02d", index - 1);
+    return s.substr(0, s.size() - 3) + ext;
+}
+
+struct Writer {
+    const Options& o;
+    std::filesystem::path first;
+    std::vector<std::filesystem::path> paths;
+    std::string cur;
+    int index = 0;
+
+    std::string mainHeader(bool firstVol) const
+    {
+        const bool vol = o.volumeData > 0;
+        if (o.rar5) {
+            std::string b;
+            putVint(b, 1);
+            putVint(b, 0);
+            std::uint64_t f = (vol ? 0x01 : 0) | (o.solid ? 0x04 : 0) | (vol && !firstVol ? 0x02 : 0);
+            putVint(b, f);
+            if (vol && !firstVol)
+                putVint(b, std::uint64_t(index));
+            return std::string("Rar!\x1a\x07\x01\x00", 8) + block5(b);
+        }
+        std::string b;
+        b += char(0x73);
+        std::uint32_t f = (vol ? 0x0001 : 0) | (o.solid ? 0x0008 : 0) | (vol && o.newNaming ? 0x0010 : 0) |
+                          (vol && firstVol ? 0x0100 : 0);
+        put16(b, f);
+        put16(b, 13);
+        b += std::string(6, '\0');
+        return std::string("Rar!\x1a\x07\x00", 7) + block4(b);
+    }
+
+    void endVolume(bool more)
+    {
+        if (o.endBlock) {
+            if (o.rar5) {
+                std::string b;
+                putVint(b, 5);
+                putVint(b, 0);
+                putVint(b, more ? 1 : 0);
+                cur += block5(b);
+            } else {
+                std::string b;
+                b += char(0x7b);
+                put16(b, more ? 0x0001 : 0);
+                put16(b, 7);
+                cur += block4(b);
+            }
+        }
+        const std::string name = volumeName(first, index, o.newNaming);
+        std::ofstream f(name, std::ios::binary);
+        f.write(cur.data(), std::streamsize(cur.size()));
+        paths.emplace_back(name);
+        cur.clear();
+        ++index;
+    }
+
+    std::string header4(const Member& m, std::uint64_t pack, std::uint32_t crc, std::uint16_t flags, unsigned type) const
+    {
+        const std::uint64_t unp = m.unpSize.value_or(m.data.size());
+        const bool large = unp > 0xffffffffu || pack > 0xffffffffu;
+        std::uint16_t f = std::uint16_t(0x8000 | flags | m.extraFlags | (large ? 0x100 : 0) | (m.dir ? 0x00e0 : 0));
+        std::string b;
+        b += char(type);
+        put16(b, f);
+        put16(b, std::uint32_t(32 + (large ? 8 : 0) + m.name.size()));
+        put32(b, std::uint32_t(pack));
+        put32(b, std::uint32_t(unp));
+        b += char(m.hostOs);
+        put32(b, crc);
+        put32(b, 0x5a8e3c21); // 2025-12-14 07:33:02
+        b += char(m.unpVer);
+        b += char(m.method);
+        put16(b, std::uint32_t(m.name.size()));
+        put32(b, m.symlinkTarget.empty() ? m.attr : 0120777);
+        if (large) {
+            put32(b, std::uint32_t(pack >> 32));
+            put32(b, std::uint32_t(unp >> 32));
+        }
+        b += m.name;
+        return block4(b);
+    }
+
+    std::string header5(const Member& m, std::uint64_t pack, std::optional<std::uint32_t> crc, std::uint64_t hflags,
+                        unsigned type) const
+    {
+        std::string extra;
+        if (!m.symlinkTarget.empty()) {
+            std::string r;
+            putVint(r, 5);
+            putVint(r, 1);
+            putVint(r, 0);
+            putVint(r, m.symlinkTarget.size());
+            r += m.symlinkTarget;
+            putVint(extra, r.size());
+            extra += r;
+        }
+        std::string b;
+        putVint(b, type);
+        putVint(b, hflags | 0x02 | (extra.empty() ? 0 : 0x01));
+        if (!extra.empty())
+            putVint(b, extra.size());
+        putVint(b, pack);
+        putVint(b, (m.dir ? 0x01 : 0) | (crc ? 0x04 : 0));
+        putVint(b, m.unpSize.value_or(m.symlinkTarget.empty() ? m.data.size() : m.symlinkTarget.size()));
+        putVint(b, m.attr);
+        if (crc)
+            put32(b, *crc);
+        const std::uint64_t ci = m.method == 0 ? 0 : ((m.rar5CompInfo & ~std::uint64_t(0x380)) | (std::uint64_t(m.method) << 7));
+        putVint(b, ci);
+        putVint(b, m.hostOs == 0 ? 0 : 1);
+        putVint(b, m.name.size());
+        b += m.name;
+        b += extra;
+        return block5(b);
+    }
+};
+
+} // namespace
+
+std::uint32_t crc32(const std::string& data)
+{
+    return std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
+}
+
+std::vector<std::filesystem::path> write(const std::filesystem::path& first, const std::vector<Member>& members,
+                                         const Options& o)
+{
+    Writer w{o, first, {}, {}, 0};
+    w.cur = w.mainHeader(true);
+    if (!o.comment.empty()) {
+        Member c;
+        c.name = "CMT";
+        c.data = o.comment;
+        c.unpVer = 29;
+        w.cur += o.rar5 ? w.header5(c, c.data.size(), std::nullopt, 0, 3)
+                        : w.header4(c, c.data.size(), crc32(c.data), 0, 0x7a);
+        w.cur += c.data;
+    }
+    std::uint64_t budget = o.volumeData;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Member& m = members[i];
+        const std::string payload = (!o.rar5 && !m.symlinkTarget.empty()) ? m.symlinkTarget : (o.rar5 && !m.symlinkTarget.empty() ? std::string() : m.data);
+        const std::uint32_t crc = m.crc.value_or(crc32(payload));
+        std::uint16_t solid = (o.solid && i > 0) ? 0x10 : 0;
+        std::size_t done = 0;
+        bool firstPart = true;
+        do {
+            std::size_t n = payload.size() - done;
+            bool more = false;
+            if (o.volumeData > 0 && n > budget) {
+                n = std::size_t(budget);
+                more = true;
+            }
+            const std::string part = payload.substr(done, n);
+            if (o.rar5) {
+                std::uint64_t hf = (firstPart ? 0 : 0x08) | (more ? 0x10 : 0);
+                std::optional<std::uint32_t> c;
+                if (m.symlinkTarget.empty() && !m.dir)
+                    c = more ? crc32(part) : crc;
+                w.cur += w.header5(m, part.size(), c, hf, 2);
+            } else {
+                std::uint16_t f = std::uint16_t(solid | (firstPart ? 0 : 0x01) | (more ? 0x02 : 0));
+                w.cur += w.header4(m, part.size(), more ? crc32(part) : crc, f, 0x74);
+            }
+            w.cur += part;
+            done += n;
+            if (o.volumeData > 0)
+                budget -= n;
+            if (more) {
+                w.endVolume(true);
+                w.cur = w.mainHeader(false);
+                budget = o.volumeData;
+            }
+            firstPart = false;
+        } while (done < payload.size());
+        if (!o.rar5 && !m.fileComment.empty()) {
+            Member c;
+            c.name = "CMT";
+            c.data = m.fileComment;
+            w.cur += w.header4(c, c.data.size(), crc32(c.data), 0, 0x7a) + c.data;
+        }
+    }
+    w.endVolume(false);
+    return w.paths;
+}
+
+} // namespace rarwriter

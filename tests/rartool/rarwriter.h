@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Writes small RAR archives (both formats) with stored members, for the tests and the
+// benchmark: volumes, comments, odd names, sizes above 4 GiB in the header, broken CRCs.
+// Packed data taken from another archive can be placed as is (method and version given).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rarwriter {
+
+struct Member {
+    std::string name;            // stored as given ('\' kept for RAR4)
+    std::string data;            // the packed bytes (the content when stored)
+    bool dir = false;
+    std::optional<std::uint64_t> unpSize; // header value; default data.size()
+    std::optional<std::uint32_t> crc;     // header value; default CRC32 of data
+    std::uint32_t hostOs = 3;    // RAR4 host; RAR5 uses 1 (Unix) unless 0 is given here
+    std::uint32_t attr = 0100644;
+    int unpVer = 29;             // RAR4 version needed
+    int method = 0x30;           // RAR4: 0x30 stored ..; RAR5: 0 stored ..
+    std::uint64_t rar5CompInfo = 0; // RAR5 compression info when not stored (method bits ignored)
+    std::string symlinkTarget;   // a Unix symbolic link (RAR4: target as data; RAR5: redirection)
+    std::uint16_t extraFlags = 0; // RAR4 file flags to add (0x10 solid, 0x04 encrypted ...)
+    std::string fileComment;     // RAR4: a stored CMT sub-header after the member
+};
+
+struct Options {
+    bool rar5 = false;
+    bool solid = false;
+    std::string comment;         // archive comment as a stored CMT sub-header
+    std::uint64_t volumeData = 0; // data bytes per volume; 0: one volume
+    bool newNaming = true;       // .partN.rar, else .rar/.r00
+    bool endBlock = true;
+};
+
+// Writes the archive at `first` (for volumes, the name of the first, e.g. "x.part1.rar");
+// returns the paths of the volumes written.
+std::vector<std::filesystem::path> write(const std::filesystem::path& first, const std::vector<Member>& members,
+                                         const Options& opt = {});
+
+std::uint32_t crc32(const std::string& data);
+
+} // namespace rarwriter

@@ -1,0 +1,445 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The archive library against real archives and archives built here.
+#include "platform/unrar/blake2sp.h"
+#include "platform/unrar/extract.h"
+#include "platform/unrar/format.h"
+#include "platform/unrar/unrar.h"
+#include "platform/unrar/volumes.h"
+#include "rarwriter.h"
+#include "test_utils.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace unrar;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path rarFixtures() { return testutil::fixturesDir() / "rar"; }
+
+#define REQUIRE_FIXTURES()                                                                          \
+    if (!fs::exists(rarFixtures() / "MANIFEST.md"))                                                 \
+    GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures()
+
+std::string sha256(const std::string& s)
+{
+    return QCryptographicHash::hash(QByteArray(s.data(), qsizetype(s.size())), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// What a caller sees through the callback.
+struct Calls {
+    std::vector<std::string> asked;    // volumes asked for
+    std::vector<std::string> notified; // volumes announced
+    int passwordAsks = 0;
+    std::string password;              // given when asked; empty refuses
+    int askAnswer = -1;
+    std::string data;                  // UCM_PROCESSDATA bytes of the current member
+};
+
+int CALLBACK_(unsigned msg, std::intptr_t user, std::intptr_t p1, std::intptr_t p2)
+{
+    auto* c = reinterpret_cast<Calls*>(user);
+    switch (msg) {
+    case UCM_CHANGEVOLUME:
+        (p2 == RAR_VOL_ASK ? c->asked : c->notified).push_back(reinterpret_cast<const char*>(p1));
+        return p2 == RAR_VOL_ASK ? c->askAnswer : 0;
+    case UCM_PROCESSDATA:
+        c->data.append(reinterpret_cast<const char*>(p1), std::size_t(p2));
+        return 0;
+    case UCM_NEEDPASSWORD:
+        ++c->passwordAsks;
+        std::snprintf(reinterpret_cast<char*>(p1), std::size_t(p2), "%s", c->password.c_str());
+        return c->password.empty() ? -1 : 0;
+    }
+    return 0;
+}
+
+struct Member {
+    std::string name;
+    std::uint64_t size = 0;
+    unsigned flags = 0;
+    std::string comment;
+    int result = 0;     // of RARProcessFile
+    std::string sha;    // of the data seen by the callback (RAR_TEST)
+};
+
+struct Listing {
+    int openResult = 0;
+    unsigned flags = 0;
+    std::string comment;
+    std::vector<Member> members;
+    int end = 0;        // the last RARReadHeaderEx result
+};
+
+// Opens, reads every header and processes each member with `op`.
+Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_EXTRACT)
+{
+    Listing l;
+    std::vector<char> cmt(16384);
+    RAROpenArchiveDataEx d{};
+    const std::string name = arc.string();
+    d.ArcName = name.c_str();
+    d.OpenMode = mode;
+    d.CmtBuf = cmt.data();
+    d.CmtBufSize = unsigned(cmt.size());
+    HANDLE h = RAROpenArchiveEx(&d);
+    l.openResult = int(d.OpenResult);
+    if (!h)
+        return l;
+    l.flags = d.Flags;
+    if (d.CmtState == 1)
+        l.comment = cmt.data();
+    RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
+    std::vector<char> fc(16384);
+    auto hd = std::make_unique<RARHeaderDataEx>();
+    for (;;) {
+        *hd = RARHeaderDataEx{};
+        hd->CmtBuf = fc.data();
+        hd->CmtBufSize = unsigned(fc.size());
+        l.end = RARReadHeaderEx(h, hd.get());
+        if (l.end != 0)
+            break;
+        Member m;
+        m.name = hd->FileName;
+        m.size = (std::uint64_t(hd->UnpSizeHigh) << 32) | hd->UnpSize;
+        m.flags = hd->Flags;
+        if (hd->CmtState == 1)
+            m.comment = fc.data();
+        calls.data.clear();
+        m.result = RARProcessFile(h, op, nullptr, nullptr);
+        m.sha = sha256(calls.data);
+        l.members.push_back(m);
+        if (m.result != 0)
+            break;
+    }
+    RARCloseArchive(h);
+    return l;
+}
+
+constexpr const char* kEmpty = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+constexpr const char* kTestfile = "b2f51cd17b3cbe77f091f887d91110164a2cb5a5a9ebe828c44d655c83dca8eb";
+constexpr const char* kStest = "2eaebb4c18cdef7f20089f8a2fa3475bc59c2a193f66e2f1513609a4bef13e22";
+constexpr const char* kTestTxt = "5a5f16e01faf8adf92eb4499a2d3e93010c4b41dbb7f698f4a8466d9f58e6dd2";
+constexpr const char* kHtml = "ee16390e87152d7dec632ae2b37566da6135966e46b5166e6f40a1c827fa61ad";
+
+struct FixtureCase {
+    const char* archive;
+    unsigned flags;
+    const char* comment;
+    std::vector<std::tuple<std::string, std::uint64_t, std::string>> members; // name, size, sha ("" for dirs)
+};
+
+} // namespace
+
+TEST(UnrarFixtures, ListsFlagsCommentsAndUnpacksEveryMemberToItsKnownContent)
+{
+    REQUIRE_FIXTURES();
+    const std::vector<FixtureCase> cases = {
+        {"ss-rar3.rar", 0, "", {{"testfile.txt", 12, kTestfile}}},
+        {"la-rar4-basic.rar", 0, "",
+         {{"test.txt", 20, kTestTxt}, {"testlink", 8, sha256("test.txt")}, {"testdir/test.txt", 20, kTestTxt},
+          {"testdir", 0, kEmpty}, {"testemptydir", 0, kEmpty}}},
+        {"la-rar4-normal.rar", 0, "",
+         {{"LibarchiveAddingTest.html", 20111, kHtml}, {"testlink", 25, sha256("LibarchiveAddingTest.html")},
+          {"testdir/test.txt", 20, kTestTxt}, {"testdir/LibarchiveAddingTest.html", 20111, kHtml},
+          {"testdir", 0, kEmpty}, {"testemptydir", 0, kEmpty}}},
+        {"la-rar4-windows.rar", 0, "",
+         {{"testdir/test.txt", 16, "2d45c5f87d1b6cef59a1d67a0ddeea9c75a7df81e5b64d30ecff39199b411bd9"},
+          {"test.txt", 16, "2d45c5f87d1b6cef59a1d67a0ddeea9c75a7df81e5b64d30ecff39199b411bd9"},
+          {"testshortcut.lnk", 441, "08b633f146f22534956b11bbc92e85f3f975e2820ecb892f958db5ae7bd7cf1f"},
+          {"testdir", 0, kEmpty}, {"testemptydir", 0, kEmpty}}},
+        {"ss-rar5.rar", 0x10, "", {{"testfile.txt", 12, kTestfile}}},
+        {"la-rar5-multi.rar", 0x10, "",
+         {{"test1.bin", 4096, "7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0"},
+          {"test2.bin", 4096, "f81e6fceeeab366306b23466bf6bb3aac2875e0906dc20a8652be0696ceb15a2"},
+          {"test3.bin", 4096, "5e621f2b6ce8fed758c3df8221f994eda55d1e432c7cc4349c34a30ec2e1c43d"},
+          {"test4.bin", 4096, "2627f40180217252956edb9a426e8d3e344adaf89019d3bccbe04f6c3416dcdd"}}},
+        {"rar3-vols.part1.rar", 0x111, "",
+         {{"vols/bigfile.txt", 205000, "57613b4a0d18b31472c9abe90780dcaf834f4edf48e79008f027a99710cf3632"},
+          {"vols/smallfile.txt", 2050, "6805973b24128edda3148235c77a7f7b5a7a9be6272bc882a6e030871b2b18d1"}}},
+        {"rar3-solid.rar", 0x08, "", {{"stest1.txt", 2048, kStest}, {"stest2.txt", 2048, kStest}}},
+        {"rar5-solid.rar", 0x18, "", {{"stest1.txt", 2048, kStest}, {"stest2.txt", 2048, kStest}}},
+        {"rar3-comment-plain.rar", 0x02, "RARcomment\n", {{"file1.txt", 0, kEmpty}, {"file2.txt", 0, kEmpty}}},
+        {"rar5-crc.rar", 0x12, "RAR5 archive - crc\n", {{"stest1.txt", 2048, kStest}, {"stest2.txt", 2048, kStest}}},
+        {"ss-rar3-locked.rar", 0x04, "", {{"testfile.txt", 12, kTestfile}}},
+        {"ss-rar3-rr.rar", 0x40, "", {{"testfile.txt", 12, kTestfile}}},
+        {"ss-rar5-locked.rar", 0x14, "", {{"testfile.txt", 12, kTestfile}}},
+        {"rar5-symlink-unix.rar", 0x10, "",
+         {{"data_link", 8, kEmpty}, {"data.txt", 5, "6667b2d1aab6a00caa5aee5af8ad9f1465e567abf1c209d15727d57b3e8f6e5f"},
+          {"random_link", 12, kEmpty}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archive);
+        Calls calls;
+        const Listing l = walk(rarFixtures() / c.archive, RAR_TEST, calls);
+        ASSERT_EQ(l.openResult, 0);
+        EXPECT_EQ(l.flags, c.flags);
+        EXPECT_EQ(l.comment, c.comment);
+        EXPECT_EQ(l.end, ERAR_END_ARCHIVE);
+        ASSERT_EQ(l.members.size(), c.members.size());
+        for (std::size_t i = 0; i < c.members.size(); ++i) {
+            EXPECT_EQ(l.members[i].name, std::get<0>(c.members[i]));
+            EXPECT_EQ(l.members[i].size, std::get<1>(c.members[i]));
+            EXPECT_EQ(l.members[i].result, 0) << l.members[i].name;
+            EXPECT_EQ(l.members[i].sha, std::get<2>(c.members[i])) << l.members[i].name;
+        }
+    }
+}
+
+TEST(UnrarFixtures, FileCommentsComeWithTheirMembers)
+{
+    REQUIRE_FIXTURES();
+    Calls calls;
+    const Listing l = walk(rarFixtures() / "rar3-comment-plain.rar", RAR_SKIP, calls, RAR_OM_LIST);
+    ASSERT_EQ(l.members.size(), 2u);
+    EXPECT_EQ(l.members[0].comment, "Comment1v2\n");
+    EXPECT_EQ(l.members[1].comment, "Comment2v2\n");
+}
+
+TEST(UnrarFixtures, VolumesAreAnnouncedAndAMissingOneIsAskedForUntilTheCallerStops)
+{
+    REQUIRE_FIXTURES();
+    {
+        Calls calls;
+        walk(rarFixtures() / "rar3-vols.part1.rar", RAR_TEST, calls);
+        EXPECT_TRUE(calls.asked.empty());
+        ASSERT_EQ(calls.notified.size(), 2u);
+        EXPECT_EQ(fs::path(calls.notified[0]).filename(), "rar3-vols.part2.rar");
+        EXPECT_EQ(fs::path(calls.notified[1]).filename(), "rar3-vols.part3.rar");
+    }
+    testutil::TempDir dir;
+    fs::copy_file(rarFixtures() / "rar3-vols.part1.rar", dir.path() / "rar3-vols.part1.rar");
+    fs::copy_file(rarFixtures() / "rar3-vols.part3.rar", dir.path() / "rar3-vols.part3.rar");
+    Calls calls;
+    const Listing l = walk(dir.path() / "rar3-vols.part1.rar", RAR_TEST, calls);
+    ASSERT_EQ(l.members.size(), 1u);
+    EXPECT_EQ(l.members[0].result, ERAR_EOPEN);
+    ASSERT_EQ(calls.asked.size(), 1u);
+    EXPECT_EQ(fs::path(calls.asked[0]).filename(), "rar3-vols.part2.rar");
+}
+
+TEST(UnrarFixtures, OpeningALaterVolumeSkipsTheMemberThatBeganBefore)
+{
+    REQUIRE_FIXTURES();
+    Calls calls;
+    const Listing l = walk(rarFixtures() / "rar3-vols.part2.rar", RAR_TEST, calls);
+    ASSERT_EQ(l.members.size(), 1u);
+    EXPECT_EQ(l.members[0].name, "vols/smallfile.txt");
+    EXPECT_EQ(l.members[0].sha, "6805973b24128edda3148235c77a7f7b5a7a9be6272bc882a6e030871b2b18d1");
+    EXPECT_FALSE(l.flags & ROADF_FIRSTVOLUME);
+}
+
+TEST(UnrarFixtures, EncryptedMembersWithoutAPasswordReportItAndYieldNoData)
+{
+    REQUIRE_FIXTURES();
+    for (const char* arc : {"rar5-psw.rar", "la-rar4-encdata.rar"}) {
+        SCOPED_TRACE(arc);
+        Calls calls;
+        const Listing l = walk(rarFixtures() / arc, RAR_TEST, calls);
+        ASSERT_EQ(l.members.size(), 1u);
+        EXPECT_TRUE(l.members[0].flags & RHDF_ENCRYPTED);
+        EXPECT_EQ(l.members[0].result, ERAR_MISSING_PASSWORD);
+        EXPECT_EQ(l.members[0].sha, kEmpty);
+        EXPECT_EQ(calls.passwordAsks, 1);
+    }
+    Calls calls;
+    const Listing l = walk(rarFixtures() / "rar3-comment-hpsw.rar", RAR_TEST, calls);
+    EXPECT_EQ(l.flags & ROADF_ENCHEADERS, ROADF_ENCHEADERS);
+    EXPECT_TRUE(l.members.empty());
+    EXPECT_EQ(l.end, ERAR_MISSING_PASSWORD);
+}
+
+TEST(UnrarFixtures, NonArchivesAndMissingFilesAreRefusedAtOpen)
+{
+    REQUIRE_FIXTURES();
+    Calls calls;
+    EXPECT_EQ(walk(rarFixtures() / "MANIFEST.md", RAR_TEST, calls).openResult, ERAR_BAD_ARCHIVE);
+    EXPECT_EQ(walk(rarFixtures() / "no-such.rar", RAR_TEST, calls).openResult, ERAR_EOPEN);
+}
+
+// --- archives built here ---
+
+TEST(UnrarBuilt, StoredMembersOfBothFormatsAcrossVolumesInBothNamings)
+{
+    std::string big;
+    for (int i = 0; i < 5000; ++i)
+        big += "line " + std::to_string(i) + "\n";
+    const std::vector<rarwriter::Member> members = {{"a/one.txt", big}, {"two.txt", "second"}, {"three.bin", std::string(100, '\0')}};
+    struct V {
+        bool rar5;
+        bool newNaming;
+        const char* first;
+    };
+    for (const V v : {V{false, true, "s.part1.rar"}, V{false, false, "s.rar"}, V{true, true, "s.part1.rar"}}) {
+        SCOPED_TRACE(std::string(v.rar5 ? "rar5 " : "rar4 ") + v.first);
+        testutil::TempDir dir;
+        rarwriter::Options o;
+        o.rar5 = v.rar5;
+        o.newNaming = v.newNaming;
+        o.volumeData = 9000;
+        const auto vols = rarwriter::write(dir.path() / v.first, members, o);
+        ASSERT_GE(vols.size(), 4u);
+        Calls calls;
+        const Listing l = walk(vols[0], RAR_TEST, calls);
+        ASSERT_EQ(l.members.size(), 3u);
+        EXPECT_EQ(l.members[0].sha, sha256(big));
+        EXPECT_EQ(l.members[1].sha, sha256("second"));
+        EXPECT_EQ(l.members[2].sha, sha256(std::string(100, '\0')));
+        EXPECT_EQ(l.end, ERAR_END_ARCHIVE);
+        EXPECT_EQ(calls.notified.size(), vols.size() - 1);
+        EXPECT_TRUE(l.flags & ROADF_VOLUME);
+    }
+}
+
+TEST(UnrarBuilt, DamagedDataAndHeadersAreReportedNotPassedOn)
+{
+    testutil::TempDir dir;
+    // A stored member whose data does not match its CRC.
+    rarwriter::Member bad{"bad.txt", "payload"};
+    bad.crc = 0x12345678;
+    for (bool rar5 : {false, true}) {
+        rarwriter::Options o;
+        o.rar5 = rar5;
+        const auto p = rarwriter::write(dir.path() / (rar5 ? "crc5.rar" : "crc4.rar"), {bad, {"after.txt", "x"}}, o);
+        Calls calls;
+        const Listing l = walk(p[0], RAR_TEST, calls);
+        ASSERT_EQ(l.members.size(), 1u);
+        EXPECT_EQ(l.members[0].result, ERAR_BAD_DATA);
+    }
+    // A header cut short: the first member is fine, the second header is broken.
+    const auto p = rarwriter::write(dir.path() / "cut.rar", {{"first.txt", "1"}, {"second-with-a-long-name.txt", "2"}},
+                                    rarwriter::Options{});
+    std::string bytes = testutil::readFile(p[0]);
+    const auto at = bytes.find("second-with");
+    testutil::writeFile(p[0], bytes.substr(0, at - 10));
+    Calls calls;
+    const Listing l = walk(p[0], RAR_TEST, calls);
+    ASSERT_EQ(l.members.size(), 1u);
+    EXPECT_EQ(l.members[0].result, 0);
+    EXPECT_EQ(l.end, ERAR_BAD_DATA);
+    // A flipped byte in a header.
+    bytes[at + 2] ^= 0x20;
+    testutil::writeFile(p[0], bytes);
+    EXPECT_EQ(walk(p[0], RAR_TEST, calls).end, ERAR_BAD_DATA);
+}
+
+TEST(UnrarBuilt, SizesAboveFourGibibytesComeFromBothHalves)
+{
+    testutil::TempDir dir;
+    for (bool rar5 : {false, true}) {
+        rarwriter::Member m{"huge.iso", "only a header"};
+        m.unpSize = 5ull * 1024 * 1024 * 1024 + 7;
+        rarwriter::Options o;
+        o.rar5 = rar5;
+        const auto p = rarwriter::write(dir.path() / (rar5 ? "h5.rar" : "h4.rar"), {m}, o);
+        Calls calls;
+        const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
+        ASSERT_EQ(l.members.size(), 1u);
+        EXPECT_EQ(l.members[0].size, 5ull * 1024 * 1024 * 1024 + 7);
+        // Unpacking finds the size wrong rather than claiming success.
+        EXPECT_EQ(walk(p[0], RAR_TEST, calls).members[0].result, ERAR_BAD_DATA);
+    }
+}
+
+TEST(UnrarBuilt, MethodsWithoutADecoderAreAnUnknownFormat)
+{
+    testutil::TempDir dir;
+    rarwriter::Member old{"old.txt", "\x12\x34\x56\x78"};
+    old.unpVer = 15;
+    old.method = 0x33;
+    old.unpSize = 100;
+    const auto p = rarwriter::write(dir.path() / "old.rar", {old});
+    Calls calls;
+    const Listing l = walk(p[0], RAR_TEST, calls);
+    ASSERT_EQ(l.members.size(), 1u);
+    EXPECT_EQ(l.members[0].result, ERAR_UNKNOWN_FORMAT);
+    EXPECT_TRUE(calls.data.empty());
+}
+
+TEST(UnrarBuilt, CommentsOfBothFormats)
+{
+    testutil::TempDir dir;
+    for (bool rar5 : {false, true}) {
+        rarwriter::Options o;
+        o.rar5 = rar5;
+        o.comment = "Line one\r\nLine two";
+        rarwriter::Member m{"f.txt", "x"};
+        if (!rar5)
+            m.fileComment = "about f";
+        const auto p = rarwriter::write(dir.path() / (rar5 ? "c5.rar" : "c4.rar"), {m}, o);
+        Calls calls;
+        const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
+        EXPECT_TRUE(l.flags & ROADF_COMMENT);
+        EXPECT_EQ(l.comment, "Line one\r\nLine two");
+        ASSERT_EQ(l.members.size(), 1u);
+        EXPECT_EQ(l.members[0].comment, rar5 ? "" : "about f");
+    }
+}
+
+// --- names and paths ---
+
+TEST(UnrarNames, UnicodeNamesOfRar3AreDecoded)
+{
+    // high byte 0x04; flags 01 01 00 11: two chars with the high byte, one plain, then a run of
+    // 2 copied from the 8-bit name.
+    const std::string ascii = "\x10\x11" "abc";
+    const std::string enc = std::string("\x04") + char(0x53) + "\x10\x11" "a" + std::string(1, '\0');
+    const std::u16string got = decodeRar4UnicodeName(ascii, std::string_view(enc));
+    EXPECT_EQ(got, (std::u16string{0x0410, 0x0411, u'a', u'b', u'c'}));
+    EXPECT_EQ(utf16ToUtf8(got), "\xd0\x90\xd0\x91" "abc");
+}
+
+TEST(UnrarNames, VolumeNamesFollowBothSchemes)
+{
+    const std::vector<std::tuple<std::string, bool, std::string>> cases = {
+        {"a.part1.rar", true, "a.part2.rar"},   {"a.part09.rar", true, "a.part10.rar"},
+        {"a.part99.rar", true, "a.part100.rar"}, {"dir.v2/x.part001.rar", true, "dir.v2/x.part002.rar"},
+        {"a.rar", false, "a.r00"},               {"a.r00", false, "a.r01"},
+        {"a.r99", false, "a.s00"},               {"A.RAR", false, "A.R00"},
+    };
+    for (const auto& [in, newNaming, out] : cases)
+        EXPECT_EQ(nextVolumeName(in, newNaming), out) << in;
+    EXPECT_TRUE(hasPartNumber("x.Part12.RAR"));
+    EXPECT_FALSE(hasPartNumber("x.part.rar"));
+}
+
+TEST(UnrarNames, OnlyNamesBelowTheFolderAreAccepted)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"a/b.txt", "a/b.txt"}, {"./a//b/./c", "a/b/c"}, {"..", std::nullopt}, {"../x", std::nullopt},
+        {"a/../../x", std::nullopt}, {"a/..", std::nullopt}, {"/etc/passwd", std::nullopt},
+        {"C:/Windows/x", std::nullopt}, {"c:x", std::nullopt}, {"a/d:/x", std::nullopt}, {".", std::nullopt},
+        {"..foo/bar..", "..foo/bar.."},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(safeRelativePath(in), out) << in;
+    EXPECT_TRUE(linkTargetInside("a/b/link", "../c"));
+    EXPECT_TRUE(linkTargetInside("link", "x/../y"));
+    EXPECT_FALSE(linkTargetInside("link", "../x"));
+    EXPECT_FALSE(linkTargetInside("a/link", "../../x"));
+    EXPECT_FALSE(linkTargetInside("link", "/etc"));
+}
+
+TEST(UnrarChecksum, Blake2spMatchesItsPublishedValues)
+{
+    const auto hex = [](const std::string& data, std::size_t piece) {
+        Blake2sp b;
+        for (std::size_t i = 0; i < data.size(); i += piece)
+            b.update(data.data() + i, std::min(piece, data.size() - i));
+        unsigned char d[32];
+        b.final(d);
+        return QByteArray(reinterpret_cast<const char*>(d), 32).toHex().toStdString();
+    };
+    EXPECT_EQ(hex("", 1), "dd0e891776933f43c7d032b08a917e25741f8aa9a12c12e1cac8801500f2ca4f");
+    std::string seq;
+    for (int i = 0; i < 2000; ++i)
+        seq += char(i & 0xff);
+    // Feeding in any pieces gives one result.
+    EXPECT_EQ(hex(seq, 1), hex(seq, 777));
+    EXPECT_EQ(hex(seq, 64), hex(seq, 2000));
+}
