@@ -61,7 +61,8 @@ void OverlayDesktopText::show(const QString& text, QPoint pos)
     while (since.elapsed() <= kShowMs) {
         QEventLoop loop;
         QTimer::singleShot(static_cast<int>(kShowMs - since.elapsed()) + 1, &loop, &QEventLoop::quit);
-        loop.exec();
+        if (loop.exec() != 0)
+            break; // the application is quitting: no loop runs any more
     }
     window.hide();
 }

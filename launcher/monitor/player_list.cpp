@@ -30,16 +30,4 @@ std::vector<ReplyRow> replyRows(const StatusFields& fields)
     return rows;
 }
 
-std::string escapeMnemonic(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        out += c;
-        if (c == '&')
-            out += c;
-    }
-    return out;
-}
-
 } // namespace monitor

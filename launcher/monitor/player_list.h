@@ -32,7 +32,4 @@ struct ReplyRow {
 };
 std::vector<ReplyRow> replyRows(const StatusFields& fields);
 
-// Doubles every "&" so that a label shows it instead of underlining the next letter.
-std::string escapeMnemonic(const std::string& text);
-
 } // namespace monitor

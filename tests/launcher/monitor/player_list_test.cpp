@@ -79,10 +79,4 @@ TEST(ReplyView, PairsUntilFirstEmptyKey)
     EXPECT_EQ(rows[1].value, "7 : x");
 }
 
-TEST(MnemonicEscape, DoublesAmpersands)
-{
-    EXPECT_EQ(monitor::escapeMnemonic("Search & Destroy&&"), "Search && Destroy&&&&");
-    EXPECT_EQ(monitor::escapeMnemonic("plain"), "plain");
-}
-
 } // namespace
