@@ -125,10 +125,12 @@ TEST(SavedWindowPlace, TopEdgeZeroMeansNoSavedPosition)
         const WindowPlace p = savedWindowPlace(c.left, c.top);
         EXPECT_EQ(p.setLeft, c.setLeft) << c.left << "," << c.top;
         EXPECT_EQ(p.setTop, c.setTop) << c.left << "," << c.top;
-        if (p.setLeft)
+        if (p.setLeft) {
             EXPECT_EQ(p.left, c.x);
-        if (p.setTop)
+        }
+        if (p.setTop) {
             EXPECT_EQ(p.top, c.y);
+        }
     }
     EXPECT_THROW(savedWindowPlace("left", "5"), platform::ConvertError);
     EXPECT_THROW(savedWindowPlace("5", "top"), platform::ConvertError);
