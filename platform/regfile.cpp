@@ -216,6 +216,33 @@ bool parseValue(std::string_view line, RegValue& value, std::string& name)
     return false;
 }
 
+// The folded key of a key line "[...]" whose name is plain ASCII with only doubled backslashes
+// as escapes: the common case, done without building Unicode texts. False for anything else.
+bool foldAsciiKey(std::string_view line, std::string& folded)
+{
+    folded.clear();
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == ']') {
+            while (!folded.empty() && folded.back() == '\\')
+                folded.pop_back();
+            return true;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '"')
+            return false;
+        if (c == '\\') {
+            if (i + 1 >= line.size() || line[i + 1] != '\\')
+                return false;
+            ++i;
+            if (!folded.empty() && folded.back() != '\\')
+                folded.push_back('\\');
+            continue;
+        }
+        folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+    }
+    return false;
+}
+
 QString qstr(std::u16string_view s)
 {
     return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
@@ -238,7 +265,17 @@ RegFile parseRegFile(std::string_view text, const std::function<bool(const std::
     bool seenKey = false;
     std::size_t pos = 0;
     std::string joined;
+    std::string folded;
     while (pos < text.size()) {
+        if (seenKey && !current) {
+            // Inside a key that is not wanted: on to the next key line.
+            if (text[pos] != '[') {
+                std::size_t next = text.find("\n[", pos);
+                if (next == std::string_view::npos)
+                    break;
+                pos = next + 1;
+            }
+        }
         std::size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
             end = text.size();
@@ -253,11 +290,13 @@ RegFile parseRegFile(std::string_view text, const std::function<bool(const std::
         if (first == '[') {
             seenKey = true;
             current = nullptr;
-            std::size_t p = 1;
-            std::u16string key;
-            if (!parseString(line, p, ']', key))
-                continue;
-            std::string folded = foldRegKey(key);
+            if (!foldAsciiKey(line, folded)) {
+                std::size_t p = 1;
+                std::u16string key;
+                if (!parseString(line, p, ']', key))
+                    continue;
+                folded = foldRegKey(key);
+            }
             if (!wantKey || wantKey(folded))
                 current = &file.keys[folded];
         } else if (first == '#') {
