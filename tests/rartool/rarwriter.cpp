@@ -123,7 +123,7 @@ struct Writer {
 
     std::string header4(const Member& m, std::uint64_t pack, std::uint32_t crc, std::uint16_t flags, unsigned type) const
     {
-        const std::uint64_t unp = m.unpSize.value_or(m.data.size());
+        const std::uint64_t unp = m.unpSize.value_or(m.symlinkTarget.empty() ? m.data.size() : m.symlinkTarget.size());
         const bool large = unp > 0xffffffffu || pack > 0xffffffffu;
         std::uint16_t f = std::uint16_t(0x8000 | flags | m.extraFlags | (large ? 0x100 : 0) | (m.dir ? 0x00e0 : 0));
         std::string b;

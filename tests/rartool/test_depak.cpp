@@ -1,0 +1,246 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built Depak run as a user runs it: arguments, standard input, standard output, files.
+#include "rarwriter.h"
+#include "rartool/depak.h"
+#include "test_utils.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path rarFixtures() { return testutil::fixturesDir() / "rar"; }
+
+struct Result {
+    std::string out;
+    int exitCode = -1;
+};
+
+Result runDepak(const QStringList& args, const fs::path& cwd, const std::string& input = {})
+{
+    QProcess p;
+    p.setWorkingDirectory(QString::fromStdString(cwd.string()));
+    p.start(QStringLiteral(ZARN_BIN_DIR "/Depak"), args);
+    EXPECT_TRUE(p.waitForStarted(10000));
+    p.write(input.data(), qint64(input.size()));
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(30000));
+    Result r;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+const std::string kUsage = "\r\nDEPAK.   This is a simple example of UNRAR.DLL usage\r\n"
+                           "\r\nSyntax:\r\n"
+                           "\r\nDEPAK X <Archive>     extract archive contents"
+                           "\r\nDEPAK T <Archive>     test archive contents"
+                           "\r\nDEPAK P <Archive>     print archive contents to stdout"
+                           "\r\nDEPAK L <Archive>     view archive contents\r\n";
+
+std::string block(const std::string& name, const std::vector<bool>& f)
+{
+    static const char* labels[] = {"Volume:",        "Comment:",  "Locked:",       "Solid:",        "New naming:",
+                                   "Authenticity:", "Recovery:", "Encr.headers:", "First volume:"};
+    std::string s = "\r\nArchive " + name + "\r\n";
+    for (int i = 0; i < 9; ++i) {
+        std::string l = labels[i];
+        s += "\r\n" + l + std::string(17 - l.size(), ' ') + (f[std::size_t(i)] ? "yes" : "no");
+    }
+    return s + "\r\n---------------------------\r\n";
+}
+
+const std::vector<bool> kNone(9, false);
+
+} // namespace
+
+TEST(DepakCommandLine, WrongArgumentsPrintTheUsageAndExitZero)
+{
+    testutil::TempDir dir;
+    const std::vector<QStringList> cases = {{}, {QStringLiteral("x")}, {QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b")},
+                                            {QStringLiteral("z"), QStringLiteral("a.rar")}, {QString(), QStringLiteral("a.rar")}};
+    for (const auto& args : cases) {
+        const Result r = runDepak(args, dir.path());
+        EXPECT_EQ(r.out, kUsage) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(r.exitCode, 0);
+    }
+}
+
+TEST(DepakCommandLine, OnlyTheFirstLetterCountsInEitherCase)
+{
+    depak::Mode m;
+    const std::vector<std::pair<std::string, depak::Mode>> cases = {
+        {"x", depak::Mode::Extract}, {"Xyz", depak::Mode::Extract}, {"t", depak::Mode::Test},
+        {"PRINT", depak::Mode::Print}, {"list", depak::Mode::List}};
+    for (const auto& [arg, mode] : cases) {
+        ASSERT_TRUE(depak::parseCommand(arg, m)) << arg;
+        EXPECT_EQ(m, mode) << arg;
+    }
+    EXPECT_FALSE(depak::parseCommand("a", m));
+}
+
+TEST(DepakOutput, OpenErrorsPrintTheirTextOnly)
+{
+    testutil::TempDir dir;
+    testutil::writeFile(dir.path() / "junk.rar", "this is not an archive at all");
+    EXPECT_EQ(runDepak({QStringLiteral("t"), QStringLiteral("missing.rar")}, dir.path()).out, "Cannot open missing.rar");
+    const Result r = runDepak({QStringLiteral("L"), QStringLiteral("junk.rar")}, dir.path());
+    EXPECT_EQ(r.out, "junk.rar is not RAR archive");
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(DepakOutput, ListShowsTheBlockTheColumnsAndSizesAboveFourGibibytes)
+{
+    testutil::TempDir dir;
+    rarwriter::Member huge{"huge.iso", "x"};
+    huge.unpSize = 0x123456789ull;
+    const std::string longName(45, 'n');
+    rarwriter::write(dir.path() / "l.rar", {{"a.txt", "12345"}, huge, {longName, ""}});
+    const Result r = runDepak({QStringLiteral("l"), QStringLiteral("l.rar")}, dir.path());
+    const std::string want = block("l.rar", kNone) + "\r\nFile" + std::string(42, ' ') + "Size" + "\r\n" +
+                             std::string(50, '-') + "\r\na.txt" + std::string(34, ' ') + "          5" +
+                             "\r\nhuge.iso" + std::string(31, ' ') + " 4886718345" + "\r\n" + longName + " " +
+                             std::string(9, ' ') + "0";
+    EXPECT_EQ(r.out, want);
+}
+
+TEST(DepakOutput, ExtractWritesFilesAndFillsNamesTo45)
+{
+    testutil::TempDir dir;
+    const std::string exact(45, 'e');
+    rarwriter::Member win{"win\\dir\\file.txt", "from windows"};
+    win.hostOs = 2;
+    win.attr = 0x20;
+    rarwriter::write(dir.path() / "x.rar", {{"short.txt", "s"}, {exact, "45"}, win});
+    const Result r = runDepak({QStringLiteral("xtract"), QStringLiteral("x.rar")}, dir.path());
+    EXPECT_EQ(r.out, block("x.rar", kNone) + "\r\nExtracting short.txt" + std::string(36, ' ') + " Ok" +
+                         "\r\nExtracting " + exact + " Ok" + "\r\nExtracting win/dir/file.txt" + std::string(29, ' ') +
+                         " Ok");
+    EXPECT_EQ(testutil::readFile(dir.path() / "short.txt"), "s");
+    EXPECT_EQ(testutil::readFile(dir.path() / exact), "45");
+    EXPECT_EQ(testutil::readFile(dir.path() / "win" / "dir" / "file.txt"), "from windows");
+}
+
+TEST(DepakOutput, PrintWritesTheBytesBetweenTheLineAndOk)
+{
+    testutil::TempDir dir;
+    rarwriter::Options o;
+    o.rar5 = true;
+    o.comment = "Hello\r\nthere";
+    rarwriter::write(dir.path() / "p.rar", {{"t.txt", "two\nlines"}}, o);
+    const Result r = runDepak({QStringLiteral("P"), QStringLiteral("p.rar")}, dir.path());
+    std::vector<bool> f = kNone;
+    f[1] = true; // comment
+    f[4] = true; // RAR5 always names volumes .partN.rar
+    EXPECT_EQ(r.out, block("p.rar", f) + "\r\nComment:\r\nHello\r\nthere\r\n" + "\r\nPrinting t.txt" +
+                         std::string(40, ' ') + "\r\ntwo\nlines Ok");
+}
+
+TEST(DepakOutput, ProcessErrorsEndTheLoopAfterTheLine)
+{
+    testutil::TempDir dir;
+    rarwriter::Member bad{"bad.txt", "data"};
+    bad.crc = 1;
+    rarwriter::write(dir.path() / "c.rar", {{"good.txt", "g"}, bad, {"never.txt", "n"}});
+    const Result r = runDepak({QStringLiteral("t"), QStringLiteral("c.rar")}, dir.path());
+    EXPECT_EQ(r.out, block("c.rar", kNone) + "\r\nTesting good.txt" + std::string(37, ' ') + " Ok" +
+                         "\r\nTesting bad.txt" + std::string(38, ' ') + "CRC error");
+
+    // A header cut in the middle.
+    const auto p = rarwriter::write(dir.path() / "h.rar", {{"one.txt", "1"}, {"two-two-two.txt", "2"}});
+    const std::string bytes = testutil::readFile(p[0]);
+    testutil::writeFile(p[0], bytes.substr(0, bytes.find("two-two") - 5));
+    const Result h = runDepak({QStringLiteral("t"), QStringLiteral("h.rar")}, dir.path());
+    EXPECT_EQ(h.out, block("h.rar", kNone) + "\r\nTesting one.txt" + std::string(38, ' ') + " Ok" +
+                         "\r\nFile header broken");
+}
+
+TEST(DepakPrompts, AMissingVolumeIsAskedForOnTheConsole)
+{
+    testutil::TempDir dir;
+    rarwriter::Options o;
+    o.volumeData = 100;
+    const auto vols = rarwriter::write(dir.path() / "v.part1.rar", {{"big.txt", std::string(250, 'b')}}, o);
+    ASSERT_EQ(vols.size(), 3u);
+    fs::rename(vols[1], dir.path() / "moved.rar");
+    const Result r = runDepak({QStringLiteral("t"), QStringLiteral("v.part1.rar")}, dir.path(), "\nQ\n");
+    const std::string ask = "\r\nInsert disk with v.part2.rar and press 'Enter' or enter 'Q' to exit ";
+    std::vector<bool> f = kNone;
+    f[0] = f[4] = f[8] = true;
+    EXPECT_EQ(r.out, block("v.part1.rar", f) + "\r\nTesting big.txt" + std::string(38, ' ') + ask + ask +
+                         "Volume open error");
+    // Put back before the answer: the run goes on.
+    fs::rename(dir.path() / "moved.rar", vols[1]);
+    const Result ok = runDepak({QStringLiteral("t"), QStringLiteral("v.part1.rar")}, dir.path());
+    EXPECT_NE(ok.out.find("big.txt" + std::string(38, ' ') + " Ok"), std::string::npos);
+}
+
+TEST(DepakPrompts, TheEndOfTheInputStopsAVolumeQuestion)
+{
+    testutil::TempDir dir;
+    rarwriter::Options o;
+    o.volumeData = 100;
+    const auto vols = rarwriter::write(dir.path() / "v.part1.rar", {{"big.txt", std::string(250, 'b')}}, o);
+    fs::remove(vols[1]);
+    const Result r = runDepak({QStringLiteral("t"), QStringLiteral("v.part1.rar")}, dir.path(), "");
+    EXPECT_TRUE(r.out.ends_with("to exit Volume open error")) << r.out;
+}
+
+TEST(DepakPrompts, AnEncryptedMemberAsksForThePassword)
+{
+    if (!fs::exists(rarFixtures() / "rar5-psw.rar"))
+        GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
+    testutil::TempDir dir;
+    const Result r = runDepak({QStringLiteral("x"), q(rarFixtures() / "rar5-psw.rar")}, dir.path(), "password\n");
+    EXPECT_NE(r.out.find("\r\nExtracting stest1.txt" + std::string(35, ' ') +
+                         "\r\nPlease enter the password for this archive: "),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
+{
+    testutil::TempDir dir;
+    const fs::path work = dir.path() / "work";
+    fs::create_directories(work);
+    struct Case {
+        rarwriter::Member m;
+        bool rar5;
+    };
+    rarwriter::Member link4{"up", ""};
+    link4.symlinkTarget = "../outside";
+    rarwriter::Member abs4{"/tmp/zarn-abs-test.txt", "a"};
+    rarwriter::Member drive{"C:\\evil.txt", "d"};
+    drive.hostOs = 2;
+    const std::vector<Case> cases = {{{"../escape.txt", "e"}, false}, {{"a\\..\\..\\escape.txt", "e"}, false},
+                                     {abs4, false},                   {drive, false},
+                                     {link4, false},                  {link4, true},
+                                     {{"../escape.txt", "e"}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m.name);
+        rarwriter::Options o;
+        o.rar5 = c.rar5;
+        rarwriter::write(work / "evil.rar", {{"ok.txt", "fine"}, c.m, {"after.txt", "never"}}, o);
+        const Result r = runDepak({QStringLiteral("x"), QStringLiteral("evil.rar")}, work);
+        EXPECT_TRUE(r.out.ends_with("File create error")) << r.out;
+        EXPECT_TRUE(fs::exists(work / "ok.txt"));
+        EXPECT_FALSE(fs::exists(work / "after.txt"));
+        EXPECT_FALSE(fs::exists(dir.path() / "escape.txt"));
+        EXPECT_FALSE(fs::exists("/tmp/zarn-abs-test.txt"));
+        
+        std::error_code ec;
+        EXPECT_FALSE(fs::is_symlink(work / "up", ec));
+        fs::remove(work / "ok.txt");
+    }
+    // A link inside the folder is made.
+    rarwriter::Member inside{"sub/link", ""};
+    inside.symlinkTarget = "../ok.txt";
+    rarwriter::write(work / "good.rar", {{"ok.txt", "fine"}, inside});
+    runDepak({QStringLiteral("x"), QStringLiteral("good.rar")}, work);
+    EXPECT_EQ(testutil::readFile(work / "sub" / "link"), "fine");
+}
