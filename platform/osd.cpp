@@ -2,6 +2,7 @@
 #include "platform/osd.h"
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFont>
 #include <QFontMetrics>
@@ -55,15 +56,15 @@ void OverlayDesktopText::show(const QString& text, QPoint pos)
     window.move(pos);
     window.show();
 
-    // The wait handles events, so timer ticks and clicks run (and may nest) meanwhile.
+    // The wait handles events, so timer ticks and clicks run (and may nest) meanwhile. A timer
+    // at the end of the two seconds wakes the wait up when nothing else happens.
     QElapsedTimer since;
     since.start();
-    while (since.elapsed() <= kShowMs) {
-        QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(kShowMs - since.elapsed()) + 1, &loop, &QEventLoop::quit);
-        if (loop.exec() != 0)
-            break; // the application is quitting: no loop runs any more
-    }
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(kShowMs + 1);
+    while (since.elapsed() <= kShowMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     window.hide();
 }
 

@@ -111,18 +111,22 @@ void TZARN_START::Button10Click()
             return;
         }
 
-        Memo2->clear();
+        // The reply view gets its lines in one go: appending line by line costs a layout each.
+        QStringList pieces;
         monitor::SplitStatusReply(reply, f, s.serveranswered,
-                                  [this](const std::string& piece) { Memo2->appendPlainText(platform::toQt(piece)); });
+                                  [&pieces](const std::string& piece) { pieces << platform::toQt(piece); });
+        Memo2->setPlainText(pieces.join(QLatin1Char('\n')));
 
         const auto rows = monitor::replyRows(f);
+        QStringList keys, values, lines;
         for (const auto& row : rows) {
-            ListBox1->addItem(platform::toQt(row.key));
-            ListBox2->addItem(platform::toQt(row.value));
+            keys << platform::toQt(row.key);
+            values << platform::toQt(row.value);
+            lines << platform::toQt(row.key + " : " + row.value);
         }
-        Memo2->clear();
-        for (const auto& row : rows)
-            Memo2->appendPlainText(platform::toQt(row.key + " : " + row.value));
+        ListBox1->addItems(keys);
+        ListBox2->addItems(values);
+        Memo2->setPlainText(lines.join(QLatin1Char('\n')));
 
         setText(Label4, "Version :" + f[fld::version]);
         // Labels show their text plainly (no mnemonics, no markup), so "&" needs no escaping.

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// bench_monitor [rounds]: time and CPU of one full status refresh against the project's status
+// responder on loopback, the same "\status\" exchange done by quakestat (package qstat), and the
+// refresh against a silent server, whose wait must end at 1000 ms.
+#include "fake_gameprobe.h"
+#include "fake_messageboxes.h"
+#include "fake_osd.h"
+#include "fake_programs.h"
+#include "fake_registry.h"
+#include "fake_sound.h"
+#include "launcher/monitor/status_query.h"
+#include "launcher/tzarn_start.h"
+#include "monitor_responder.h"
+#include "platform/paths.h"
+#include "platform/udp.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sample {
+    double wallMs;
+    double cpuMs;
+};
+
+double cpuNowMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double childCpuMs()
+{
+    rusage r {};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+}
+
+Sample measure(const std::function<void()>& run, bool children = false)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = children ? childCpuMs() : cpuNowMs();
+    run();
+    const double c1 = children ? childCpuMs() : cpuNowMs();
+    const auto t1 = std::chrono::steady_clock::now();
+    return { std::chrono::duration<double, std::milli>(t1 - t0).count(), c1 - c0 };
+}
+
+Sample median(std::vector<Sample> v)
+{
+    auto mid = [](std::vector<double> x) {
+        std::sort(x.begin(), x.end());
+        return x[x.size() / 2];
+    };
+    std::vector<double> w, c;
+    for (const auto& s : v) {
+        w.push_back(s.wallMs);
+        c.push_back(s.cpuMs);
+    }
+    return { mid(w), mid(c) };
+}
+
+void row(const char* what, const Sample& s) { std::printf("%-44s %10.3f ms %10.3f ms\n", what, s.wallMs, s.cpuMs); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+
+    QTemporaryDir root;
+    const std::string start = root.filePath(QStringLiteral("start")).toStdString();
+    QDir().mkpath(QString::fromStdString(start + "/txt/cfg"));
+    QDir::setCurrent(QString::fromStdString(start));
+    platform::PathResolver paths(root.filePath(QStringLiteral("prefix")).toStdString());
+    fakes::FakeRegistry registry;
+    fakes::FakeMessageBoxes boxes;
+    fakes::FakePrograms programs;
+    fakes::FakeGameProbe probe;
+    fakes::FakeSound sound;
+    fakes::FakeDesktopText osd;
+    platform::PosixUdpExchange udp;
+    platform::Services s;
+    s.paths = &paths;
+    s.registry = &registry;
+    s.programs = &programs;
+    s.messages = &boxes;
+    s.game = &probe;
+    s.sound = &sound;
+    s.udp = &udp;
+    s.osd = &osd;
+    TZARN_START w(s);
+    TZARN_START::setText(w.startdir, start);
+    w.state().beepfrequency = "1000";
+    w.state().beepduration = "3000";
+
+    const QString live = QStringLiteral("127.0.0.201");
+    const QString silent = QStringLiteral("127.0.0.202");
+    testutil::StatusResponder server(live,
+        { QStringLiteral("hostname=Bench server"), QStringLiteral("mission=Bench & Attack"), QStringLiteral("players=12"),
+          QStringLiteral("state=2") });
+    testutil::StatusResponder quiet(silent, { QStringLiteral("mode=silent") });
+
+    std::printf("%d rounds, medians; wall and CPU time of this process (quakestat: of the child)\n", rounds);
+    std::printf("%-44s %13s %13s\n", "", "wall", "cpu");
+
+    TZARN_START::setText(w.serverip, live.toStdString());
+    std::vector<Sample> refresh, exchange, qstat;
+    for (int i = 0; i < rounds; ++i)
+        refresh.push_back(measure([&] { w.Button10Click(); }));
+    if (TZARN_START::text(w.Label7) != "Host :Bench server") {
+        std::fprintf(stderr, "the refresh did not reach the responder: %s\n", TZARN_START::text(w.Label7).c_str());
+        return 1;
+    }
+    for (int i = 0; i < rounds; ++i)
+        exchange.push_back(measure([&] {
+            monitor::StatusFields f {};
+            std::uint8_t answered = 0;
+            monitor::SplitStatusReply(monitor::QueryServerStatus(udp, live.toStdString(), "\\status\\"), f, answered);
+        }));
+
+    const QString cfg = root.filePath(QStringLiteral("ofp.cfg"));
+    {
+        QFile f(cfg);
+        f.open(QIODevice::WriteOnly);
+        f.write("gametype OFPS new extend GPS\n    name = Operation Flashpoint\n    default port = 2303\n"
+                "    template var = OFP\n    game rule = gametype\nend\n");
+    }
+    bool haveQstat = true;
+    QByteArray qstatOut;
+    for (int i = 0; i < rounds && haveQstat; ++i)
+        qstat.push_back(measure([&] {
+            QProcess p;
+            p.start(QStringLiteral("quakestat"), { QStringLiteral("-cfg"), cfg, QStringLiteral("-ofps"), live,
+                                                   QStringLiteral("-raw"), QStringLiteral(","), QStringLiteral("-P"),
+                                                   QStringLiteral("-R") });
+            if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit) {
+                haveQstat = false;
+                return;
+            }
+            qstatOut = p.readAllStandardOutput();
+        }, true));
+    if (haveQstat && !qstatOut.contains("Bench server")) {
+        std::fprintf(stderr, "quakestat did not read the responder:\n%s\n", qstatOut.constData());
+        haveQstat = false;
+    }
+
+    const Sample r = median(refresh), e = median(exchange);
+    row("refresh (Button10Click), live server", r);
+    row("exchange + split only, live server", e);
+    if (haveQstat) {
+        const Sample q = median(qstat);
+        row("quakestat -ofps, same server (whole run)", q);
+        std::printf("ratio refresh / quakestat: wall %.2f, cpu %.2f\n", r.wallMs / q.wallMs,
+                    q.cpuMs > 0 ? r.cpuMs / q.cpuMs : 0.0);
+        std::printf("ratio exchange / quakestat: wall %.2f\n", e.wallMs / q.wallMs);
+    } else {
+        std::printf("quakestat not available (Debian package qstat): no comparison\n");
+    }
+
+    TZARN_START::setText(w.serverip, silent.toStdString());
+    double worst = 0;
+    std::vector<Sample> waits;
+    for (int i = 0; i < 3; ++i) {
+        waits.push_back(measure([&] { w.Button10Click(); }));
+        worst = std::max(worst, waits.back().wallMs);
+    }
+    row("refresh, silent server", median(waits));
+    std::printf("silent server: longest wait %.1f ms (%s)\n", worst, worst <= 1050 ? "ends at 1000 ms" : "TOO LONG");
+    return worst <= 1050 ? 0 : 1;
+}
