@@ -79,6 +79,14 @@ TEST(Http, FollowsRedirectsButNotForever)
     server.setRoute("/loop", loop);
     EXPECT_NE(failureOf(server.url("loop"), trusting(server)), "no failure");
     EXPECT_LE(server.hits("/loop"), 6);
+
+    // leaving HTTPS would drop the certificate check
+    testutil::HttpsRoute downgrade;
+    downgrade.status = 301;
+    downgrade.location = "http://127.0.0.1:" + std::to_string(server.port()) + "/final";
+    server.setRoute("/plain", downgrade);
+    EXPECT_NE(failureOf(server.url("plain"), trusting(server)).find("not supported"), std::string::npos)
+        << failureOf(server.url("plain"), trusting(server));
 }
 
 TEST(Http, AHangingServerEndsByTheTimeOut)
