@@ -114,6 +114,18 @@ EOF
 fi
 
 # --- status responder ---
+# A stand-in game server on 127.0.0.1:2303 whose state and players change over about two
+# minutes (tools/demo-server.ini). It ends by itself when the launcher (this process, after
+# exec) has ended.
+if [ -x "$BIN/zarn-status-responder" ]; then
+  "$BIN/zarn-status-responder" --bind 127.0.0.1 --port 2303 --watch-pid $$ \
+    --config "$ROOT/tools/demo-server.ini" >/dev/null 2>"$DEMO_DIR/responder.log" &
+  sleep 0.2
+  kill -0 $! 2>/dev/null ||
+    echo "demo-start: the status responder did not start (see $DEMO_DIR/responder.log)" >&2
+else
+  echo "demo-start: $BIN/zarn-status-responder is missing: the watched server will not answer" >&2
+fi
 # --- end status responder ---
 
 export WINEPREFIX=$PREFIX

@@ -6,10 +6,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,7 @@ Answers "\status\" on UDP like an Operation Flashpoint server.
   --port N         UDP port (default 2303)
   --config FILE    read key=value lines from FILE (before the settings on the command line)
   --lifetime S     end after S seconds (default: run until stopped)
+  --watch-pid PID  end when process PID has ended
   --verbose        print each query to standard error
 settings (in FILE or as arguments):
   hostname= gamever= island= mission= maxplayers= numplayers= mod= platform= hostport=
@@ -69,6 +72,7 @@ int main(int argc, char** argv)
     std::string bindAddr = "127.0.0.1";
     int port = 2303;
     int lifetime = 0;
+    long watchPid = 0;
     bool verbose = false;
     responder::Description d;
     std::vector<std::string> settings;
@@ -86,6 +90,7 @@ int main(int argc, char** argv)
             } else if (a == "--bind") bindAddr = value();
             else if (a == "--port") port = std::stoi(value());
             else if (a == "--lifetime") lifetime = std::stoi(value());
+            else if (a == "--watch-pid") watchPid = std::stol(value());
             else if (a == "--verbose") verbose = true;
             else if (a == "--config") {
                 const std::string file = value();
@@ -148,6 +153,11 @@ int main(int argc, char** argv)
             if (elapsed >= lifetime * 1000LL)
                 return 0;
             wait = static_cast<int>(lifetime * 1000LL - elapsed);
+        }
+        if (watchPid > 0) {
+            if (kill(static_cast<pid_t>(watchPid), 0) != 0 && errno == ESRCH)
+                return 0;
+            wait = wait < 0 ? 500 : std::min(wait, 500);
         }
         pollfd p { fd, POLLIN, 0 };
         const int ready = poll(&p, 1, wait);
