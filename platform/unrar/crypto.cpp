@@ -471,6 +471,58 @@ void AesCbcDecryptor::decrypt(std::uint8_t* data, std::size_t size)
     }
 }
 
+std::optional<std::uint64_t> rar5CompressedLength(std::uint64_t available, const ReadAt& plainAt)
+{
+    std::uint64_t pos = 0;
+    while (pos < available) {
+        const std::string h = plainAt(pos, 5);
+        if (h.size() < 2)
+            return std::nullopt;
+        const auto flags = static_cast<std::uint8_t>(h[0]);
+        const std::size_t sizeBytes = ((flags >> 3) & 3) + 1;
+        if (sizeBytes > 3 || h.size() < 2 + sizeBytes)
+            return std::nullopt;
+        std::uint64_t size = 0;
+        std::uint8_t check = 0x5A ^ flags;
+        for (std::size_t i = 0; i < sizeBytes; ++i) {
+            const auto b = static_cast<std::uint8_t>(h[2 + i]);
+            size |= std::uint64_t(b) << (8 * i);
+            check ^= b;
+        }
+        if (check != static_cast<std::uint8_t>(h[1]))
+            return std::nullopt;
+        pos += 2 + sizeBytes + size;
+        if (flags & 0x80)
+            return pos <= available ? std::optional<std::uint64_t>(pos) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string decryptCbcAt(std::span<const std::uint8_t> key, std::span<const std::uint8_t, 16> iv,
+    const ReadAt& cipherAt, std::uint64_t offset, std::size_t n)
+{
+    const std::uint64_t first = offset / kAesBlock * kAesBlock;
+    const std::uint64_t end = paddedToAesBlock(offset + n);
+    std::array<std::uint8_t, 16> chain {};
+    std::string stored;
+    if (first == 0) {
+        std::copy(iv.begin(), iv.end(), chain.begin());
+        stored = cipherAt(0, std::size_t(end));
+    } else {
+        stored = cipherAt(first - kAesBlock, std::size_t(end - first + kAesBlock));
+        if (stored.size() < kAesBlock)
+            return {};
+        std::memcpy(chain.data(), stored.data(), kAesBlock);
+        stored.erase(0, kAesBlock);
+    }
+    stored.resize(stored.size() / kAesBlock * kAesBlock);
+    AesCbcDecryptor(key, chain).decrypt(stored);
+    const std::size_t skip = std::size_t(offset - first);
+    if (stored.size() <= skip)
+        return {};
+    return stored.substr(skip, n);
+}
+
 KeyCache::~KeyCache()
 {
     wipe(rar3_);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -73,6 +74,15 @@ PasswordCheck checkRar5Password(const Rar5CryptParams& params, const Rar5Keys& k
 std::uint32_t rar5KeyedCrc32(std::uint32_t plainCrc, const Rar5Keys& keys);
 std::array<std::uint8_t, 32> rar5KeyedBlake2(const std::array<std::uint8_t, 32>& plainHash, const Rar5Keys& keys);
 
+// Stored bytes of a member at an offset: up to n of them, fewer only at the end.
+using ReadAt = std::function<std::string(std::uint64_t offset, std::size_t n)>;
+
+// RAR5 compressed data is a chain of blocks whose small headers give their lengths, the last
+// one flagged. Encrypted data is padded behind that chain, and decoders read the padding as one
+// more block; this finds where the chain ends. nullopt when it runs past `available` bytes or a
+// block header fails its check byte.
+std::optional<std::uint64_t> rar5CompressedLength(std::uint64_t available, const ReadAt& plainAt);
+
 // ---- common ----------------------------------------------------------------------------------
 
 // Encrypted headers and data are stored padded to whole AES blocks.
@@ -97,6 +107,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Decrypts `n` bytes at `offset` of CBC-encrypted data without reading what lies before them
+// (CBC needs only the previous stored block); cut short where the stored data ends.
+std::string decryptCbcAt(std::span<const std::uint8_t> key, std::span<const std::uint8_t, 16> iv,
+    const ReadAt& cipherAt, std::uint64_t offset, std::size_t n);
 
 // Remembers derived keys for the life of one archive. Entries are found by a hash of the
 // password, so the cache never holds the password itself; keys are wiped on destruction.

@@ -6,7 +6,10 @@
 
 #include "platform/unrar/format.h"
 
+#include <array>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +49,13 @@ public:
     virtual bool passwordMatches(const Entry& entry, const std::string& password) const = 0;
     // The checksum the archive stores for plain data `crc`/`blake2`, when the password keys it.
     virtual std::uint32_t keyedCrc(const Entry& entry, const std::string& password, std::uint32_t crc) const = 0;
+    virtual std::array<std::uint8_t, 32> keyedBlake2(const Entry& entry, const std::string& password,
+                                                     const std::array<std::uint8_t, 32>& blake2) const = 0;
+    // Where the member's packed data ends inside its padded encrypted data, when the format
+    // tells (RAR5 compressed data); nullopt otherwise. `stored(offset, n)` reads stored bytes.
+    virtual std::optional<std::uint64_t> packedLength(
+        const Entry& entry, const std::string& password,
+        const std::function<std::string(std::uint64_t, std::size_t)>& stored, std::uint64_t storedSize) const = 0;
 };
 
 // The provider in use; null while none is built in.

@@ -22,13 +22,26 @@ constexpr std::uint64_t kRar5KeyedChecksums = 0x02;
 // padding after the real data is passed on, the decoders stop at the member's size.
 class DecryptingSource : public DataSource {
 public:
-    DecryptingSource(std::unique_ptr<DataSource> raw, AesCbcDecryptor dec)
+    // `limit`: the plain data ends there (stored members); the padding behind it is dropped.
+    DecryptingSource(std::unique_ptr<DataSource> raw, AesCbcDecryptor dec, std::optional<std::uint64_t> limit)
         : raw_(std::move(raw))
         , dec_(std::move(dec))
+        , left_(limit)
     {
     }
 
     std::size_t read(void* buf, std::size_t n) override
+    {
+        if (left_)
+            n = std::size_t(std::min<std::uint64_t>(n, *left_));
+        const std::size_t done = readPlain(buf, n);
+        if (left_)
+            *left_ -= done;
+        return done;
+    }
+
+private:
+    std::size_t readPlain(void* buf, std::size_t n)
     {
         auto* out = static_cast<char*>(buf);
         std::size_t done = 0;
@@ -43,7 +56,6 @@ public:
         return done;
     }
 
-private:
     bool refill()
     {
         constexpr std::size_t kChunk = 64 * 1024;
@@ -67,7 +79,15 @@ private:
     AesCbcDecryptor dec_;
     std::string plain_;
     std::size_t pos_ = 0;
+    std::optional<std::uint64_t> left_;
 };
+
+std::optional<std::uint64_t> plainLimit(const Entry& entry)
+{
+    if (entry.isStored() && !entry.unpSizeUnknown)
+        return entry.unpSize;
+    return std::nullopt;
+}
 
 void needBytes(const std::string& got, std::size_t n)
 {
@@ -187,7 +207,8 @@ std::unique_ptr<DataSource> AesCryptoProvider::memberSource(std::unique_ptr<Data
 {
     if (entry.format == Format::Rar5) {
         const auto& keys = rar5Keys(entry.crypt, password);
-        return std::make_unique<DecryptingSource>(std::move(raw), AesCbcDecryptor(keys.key, entry.crypt.iv));
+        return std::make_unique<DecryptingSource>(std::move(raw), AesCbcDecryptor(keys.key, entry.crypt.iv),
+                                                  plainLimit(entry));
     }
     if (entry.crypt.rar4Version < 29)
         return nullptr;
@@ -195,7 +216,7 @@ std::unique_ptr<DataSource> AesCryptoProvider::memberSource(std::unique_ptr<Data
     if (entry.crypt.rar4HasSalt)
         salt = entry.crypt.rar4Salt;
     const auto& k = cache_.rar3(password, salt);
-    return std::make_unique<DecryptingSource>(std::move(raw), AesCbcDecryptor(k.key, k.iv));
+    return std::make_unique<DecryptingSource>(std::move(raw), AesCbcDecryptor(k.key, k.iv), plainLimit(entry));
 }
 
 std::unique_ptr<HeaderCipher> AesCryptoProvider::headerCipher(Format format, const CryptInfo& info,
@@ -230,6 +251,18 @@ std::array<std::uint8_t, 32> AesCryptoProvider::keyedBlake2(const Entry& entry, 
     if (entry.format != Format::Rar5 || !(entry.crypt.flags & kRar5KeyedChecksums))
         return hash;
     return platform::unrar::rar5KeyedBlake2(hash, rar5Keys(entry.crypt, password));
+}
+
+std::optional<std::uint64_t> AesCryptoProvider::packedLength(
+    const Entry& entry, const std::string& password, const std::function<std::string(std::uint64_t, std::size_t)>& stored,
+    std::uint64_t storedSize) const
+{
+    if (entry.format != Format::Rar5 || !entry.crypt.present || entry.isStored())
+        return std::nullopt;
+    const auto& keys = rar5Keys(entry.crypt, password);
+    return platform::unrar::rar5CompressedLength(storedSize, [&](std::uint64_t off, std::size_t n) {
+        return platform::unrar::decryptCbcAt(keys.key, entry.crypt.iv, stored, off, n);
+    });
 }
 
 } // namespace unrar

@@ -19,7 +19,10 @@ public:
     bool passwordMatches(const Entry& entry, const std::string& password) const override;
     std::uint32_t keyedCrc(const Entry& entry, const std::string& password, std::uint32_t crc) const override;
     std::array<std::uint8_t, 32> keyedBlake2(const Entry& entry, const std::string& password,
-                                             const std::array<std::uint8_t, 32>& hash) const;
+                                             const std::array<std::uint8_t, 32>& hash) const override;
+    std::optional<std::uint64_t> packedLength(const Entry& entry, const std::string& password,
+                                              const std::function<std::string(std::uint64_t, std::size_t)>& stored,
+                                              std::uint64_t storedSize) const override;
 
 private:
     const platform::unrar::Rar5Keys& rar5Keys(const CryptInfo& info, const std::string& password) const;

@@ -242,6 +242,39 @@ std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker)
     return plain;
 }
 
+static std::uint64_t packedDataSize(Context& ctx, const Entry& e)
+{
+    std::uint64_t stored = 0;
+    for (const Segment& s : e.segments)
+        stored += s.size;
+    const CryptoProvider* p = cryptoProvider();
+    if (!e.crypt.present || !p || !ctx.password)
+        return stored;
+    // Encrypted data carries padding; the decoders must not see it as data.
+    VolFile file;
+    int fileVolume = -1;
+    const auto readStored = [&](std::uint64_t off, std::size_t n) {
+        std::string out;
+        for (const Segment& s : e.segments) {
+            if (out.size() == n)
+                break;
+            if (off >= s.size) {
+                off -= s.size;
+                continue;
+            }
+            if (fileVolume != s.volume) {
+                file = ctx.vols.open(s.volume);
+                fileVolume = s.volume;
+            }
+            const std::size_t k = std::size_t(std::min<std::uint64_t>(n - out.size(), s.size - off));
+            out += file.readString(s.offset + off, k);
+            off = 0;
+        }
+        return out;
+    };
+    return p->packedLength(e, *ctx.password, readStored, stored).value_or(stored);
+}
+
 bool canUnpack(const Entry& e)
 {
     if (e.isStored())
@@ -325,19 +358,12 @@ struct Unpacker::Engine {
                 throw RarError(ERAR_BAD_DATA, "decoder lost the member");
             if (!sink)
                 return;
-            // Encrypted data is padded to whole AES blocks, and the decoder would read the
-            // padding as another block: stop once the member's size is reached.
-            const la_int64_t size = archive_entry_size_is_set(ent) ? archive_entry_size(ent) : -1;
-            la_int64_t got = 0;
             for (;;) {
-                if (size >= 0 && got >= size)
-                    break;
                 const la_ssize_t n = archive_read_data(la, buf.data(), buf.size());
                 if (n < 0)
                     throw RarError(ERAR_BAD_DATA, archive_error_string(la) ? archive_error_string(la) : "corrupt data");
                 if (n == 0)
                     break;
-                got += n;
                 (*sink)(buf.data(), std::size_t(n));
             }
         }
@@ -356,7 +382,13 @@ void Unpacker::verify(const Entry& e, std::uint64_t size, std::uint32_t crc, con
         const CryptoProvider* p = cryptoProvider();
         if (e.hasCrc && p && ctx_->password && p->keyedCrc(e, *ctx_->password, crc) != e.crc)
             throw RarError(ERAR_BAD_DATA, "CRC error in " + e.name);
-        return; // a keyed BLAKE2sp is checked by the decryptor's provider
+        if (e.hasBlake2 && blake && p && ctx_->password) {
+            std::array<std::uint8_t, 32> plain;
+            std::memcpy(plain.data(), blake, 32);
+            if (p->keyedBlake2(e, *ctx_->password, plain) != e.blake2)
+                throw RarError(ERAR_BAD_DATA, "checksum error in " + e.name);
+        }
+        return;
     }
     if (e.hasCrc && crc != e.crc)
         throw RarError(ERAR_BAD_DATA, "CRC error in " + e.name);
@@ -443,9 +475,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
                     auto src = plainSource(*ctx_, m, &ahead);
                     // The packed size is known only once all parts are found.
                     ahead.finishEntry(m);
-                    std::uint64_t pack = 0;
-                    for (const Segment& s : m.segments)
-                        pack += s.size;
+                    const std::uint64_t pack = packedDataSize(*ctx_, m);
                     eng->tmp.write(e.format == Format::Rar4 ? rar4Header(m, ord, pack) : rar5Header(m, ord, pack));
                     std::uint64_t written = 0;
                     while (written < pack) {
@@ -523,9 +553,7 @@ std::string Unpacker::unpackBlock(Entry& e, std::size_t limit)
     eng.format = e.format;
     std::string head;
     auto src = plainSource(*ctx_, e, nullptr);
-    std::uint64_t pack = 0;
-    for (const Segment& s : e.segments)
-        pack += s.size;
+    const std::uint64_t pack = packedDataSize(*ctx_, e);
     Entry plain = e;
     plain.solid = false;
     if (e.format == Format::Rar4) {

@@ -173,6 +173,12 @@ TEST(Rar5Crypt, StoredMemberDecryptsToItsContentAlsoInPieces)
     EXPECT_EQ(pieces, whole);
 
     EXPECT_THROW(dec.decrypt(bytes, 15), std::invalid_argument);
+
+    // Random access, as used to find the end of compressed data: any offset, no earlier bytes.
+    const ReadAt stored = [&](std::uint64_t off, std::size_t n) { return f.data.substr(off, n); };
+    for (const auto& [off, n] : { std::pair { 0, 5 }, { 1000, 100 }, { 16, 16 }, { 2040, 8 } })
+        EXPECT_EQ(decryptCbcAt(keys.key, params->iv, stored, off, n), whole.substr(off, n)) << off;
+    EXPECT_EQ(decryptCbcAt(keys.key, params->iv, stored, 2040, 100), whole.substr(2040)) << "cut at the end";
 }
 
 TEST(Rar5Crypt, DamagedOrHostileRecordsAreRefused)
