@@ -127,7 +127,13 @@ int readHeader(Archive* a, char* cmtBuf, unsigned cmtBufSize, unsigned& cmtSize,
         return ERAR_END_ARCHIVE;
     a->haveCurrent = true;
     ++a->ordinal;
-    if (a->current.commentBlock && cmtBuf) {
+    if (a->current.oldComment && cmtBuf) {
+        try {
+            putComment(a->unpacker.unpackOldComment(*a->current.oldComment), cmtBuf, cmtBufSize, cmtSize, cmtState);
+        } catch (const RarError& e) {
+            cmtState = unsigned(e.code);
+        }
+    } else if (a->current.commentBlock && cmtBuf) {
         try {
             Entry c = *a->current.commentBlock;
             putComment(a->unpacker.unpackBlock(c, cmtBufSize), cmtBuf, cmtBufSize, cmtSize, cmtState);

@@ -224,6 +224,12 @@ Entry parseRar4File(std::string_view hdr)
     e.packSize = pack;
     e.unpSize = unp;
     e.rawName = std::string(r.bytes(nameSize));
+    if ((f & 0x0008) && !e.service && r.left() >= 13) {
+        if (auto c = parseOldComment(hdr.substr(r.pos()))) {
+            r.skip(std::min<std::size_t>(r.left(), 13 + c->data.size()));
+            e.oldComment = std::make_shared<OldComment>(std::move(*c));
+        }
+    }
     if (f & 0x0400) {
         e.crypt.rar4HasSalt = true;
         copyBytes(e.crypt.rar4Salt, r.bytes(8));

@@ -74,6 +74,14 @@ struct Segment {
     std::uint64_t size = 0;
 };
 
+// An old-style comment block (0x75) inside a RAR 1.5-2.x header.
+struct OldComment {
+    std::uint16_t unpSize = 0;
+    int unpVer = 0;
+    int method = 0;
+    std::uint16_t crc = 0;
+    std::string data;
+};
 // One file, directory or service entry.
 struct Entry {
     Format format = Format::Rar4;
@@ -105,6 +113,8 @@ struct Entry {
     bool redirDir = false;
     // RAR4 file comment: the CMT sub-header stored after the file, read by the caller.
     std::shared_ptr<const Entry> commentBlock;
+    // RAR 1.5-2.x file comment, inside the file header.
+    std::shared_ptr<const OldComment> oldComment;
     std::uint64_t mtime = 0;    // Unix seconds when known
     // Where the header and the data lie (the first part for a split member).
     int volume = 0;
@@ -139,14 +149,6 @@ MainHeader parseRar4Main(std::string_view hdr);
 Entry parseRar4File(std::string_view hdr); // file (0x74) and sub-headers (0x7a)
 bool rar4HeaderCrcOk(std::string_view hdr);
 
-// An old-style comment block (0x75) inside a RAR 1.5-2.x header.
-struct OldComment {
-    std::uint16_t unpSize = 0;
-    int unpVer = 0;
-    int method = 0;
-    std::uint16_t crc = 0;
-    std::string data;
-};
 std::optional<OldComment> parseOldComment(std::string_view block);
 
 // RAR5: the header bytes start at the type field (after CRC and size).

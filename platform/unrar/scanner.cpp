@@ -149,7 +149,9 @@ void Scanner::readVolumeStart(bool first)
 {
     // The signature opens every volume; a self-extracting stub may stand before it.
     std::uint64_t at = 0;
-    std::string head = file_.readString(0, std::size_t(std::min<std::uint64_t>(file_.size(), kSfxSearch)));
+    std::string head = file_.readString(0, 8);
+    if (head.compare(0, 6, kSig4.substr(0, 6)) != 0)
+        head = file_.readString(0, std::size_t(std::min<std::uint64_t>(file_.size(), kSfxSearch)));
     std::size_t p4 = head.find(kSig4.substr(0, 6));
     while (p4 != std::string::npos && p4 + 7 <= head.size() && head[p4 + 6] != '\0' && head[p4 + 6] != '\x01')
         p4 = head.find(kSig4.substr(0, 6), p4 + 1);

@@ -61,9 +61,23 @@ std::string volumeName(const std::filesystem::path& first, int index, bool newNa
             throw std::invalid_argument("first volume must end in .part1.rar");
         return s.substr(0, pos) + ".part" + std::to_string(index + 1) + ".rar";
     }
-    char ext[8];
+    char ext[16];
     std::snprintf(ext, sizeof ext, "r%02d", index - 1);
     return s.substr(0, s.size() - 3) + ext;
+}
+
+// RAR 1.5-2.x comment block, stored.
+std::string oldCommentBlock(const std::string& text)
+{
+    std::string c;
+    c += char(0x75);
+    put16(c, 0);
+    put16(c, std::uint32_t(13 + text.size()));
+    put16(c, std::uint32_t(text.size()));
+    c += char(20);
+    c += char(0x30);
+    put16(c, std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())) & 0xffff));
+    return block4(c) + text;
 }
 
 struct Writer {
@@ -89,10 +103,12 @@ struct Writer {
         std::string b;
         b += char(0x73);
         std::uint32_t f = (vol ? 0x0001 : 0) | (o.solid ? 0x0008 : 0) | (vol && o.newNaming ? 0x0010 : 0) |
-                          (vol && firstVol ? 0x0100 : 0);
+                          (vol && firstVol ? 0x0100 : 0) | (o.oldComment.empty() ? 0 : 0x0002);
         put16(b, f);
-        put16(b, 13);
+        put16(b, std::uint32_t(13 + (o.oldComment.empty() ? 0 : 13 + o.oldComment.size())));
         b += std::string(6, '\0');
+        if (!o.oldComment.empty())
+            b += oldCommentBlock(o.oldComment);
         return std::string("Rar!\x1a\x07\x00", 7) + block4(b);
     }
 
@@ -125,11 +141,13 @@ struct Writer {
     {
         const std::uint64_t unp = m.unpSize.value_or(m.symlinkTarget.empty() ? m.data.size() : m.symlinkTarget.size());
         const bool large = unp > 0xffffffffu || pack > 0xffffffffu;
-        std::uint16_t f = std::uint16_t(0x8000 | flags | m.extraFlags | (large ? 0x100 : 0) | (m.dir ? 0x00e0 : 0));
+        std::uint16_t f = std::uint16_t(0x8000 | flags | m.extraFlags | (large ? 0x100 : 0) | (m.dir ? 0x00e0 : 0) |
+                                        (m.oldComment.empty() ? 0 : 0x0008));
         std::string b;
         b += char(type);
         put16(b, f);
-        put16(b, std::uint32_t(32 + (large ? 8 : 0) + m.name.size()));
+        put16(b, std::uint32_t(32 + (large ? 8 : 0) + m.name.size() +
+                               (m.oldComment.empty() ? 0 : 13 + m.oldComment.size())));
         put32(b, std::uint32_t(pack));
         put32(b, std::uint32_t(unp));
         b += char(m.hostOs);
@@ -144,6 +162,8 @@ struct Writer {
             put32(b, std::uint32_t(unp >> 32));
         }
         b += m.name;
+        if (!m.oldComment.empty())
+            b += oldCommentBlock(m.oldComment);
         return block4(b);
     }
 

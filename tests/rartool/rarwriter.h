@@ -13,6 +13,7 @@
 namespace rarwriter {
 
 struct Member {
+    Member(std::string n = {}, std::string d = {}) : name(std::move(n)), data(std::move(d)) {}
     std::string name;            // stored as given ('\' kept for RAR4)
     std::string data;            // the packed bytes (the content when stored)
     bool dir = false;
@@ -26,12 +27,14 @@ struct Member {
     std::string symlinkTarget;   // a Unix symbolic link (RAR4: target as data; RAR5: redirection)
     std::uint16_t extraFlags = 0; // RAR4 file flags to add (0x10 solid, 0x04 encrypted ...)
     std::string fileComment;     // RAR4: a stored CMT sub-header after the member
+    std::string oldComment;      // RAR4: a RAR 2.x comment block inside the file header
 };
 
 struct Options {
     bool rar5 = false;
     bool solid = false;
     std::string comment;         // archive comment as a stored CMT sub-header
+    std::string oldComment;      // RAR4: a RAR 2.x comment block inside the main header
     std::uint64_t volumeData = 0; // data bytes per volume; 0: one volume
     bool newNaming = true;       // .partN.rar, else .rar/.r00
     bool endBlock = true;

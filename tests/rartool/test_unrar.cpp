@@ -379,6 +379,21 @@ TEST(UnrarBuilt, CommentsOfBothFormats)
         ASSERT_EQ(l.members.size(), 1u);
         EXPECT_EQ(l.members[0].comment, rar5 ? "" : "about f");
     }
+    // RAR 1.5-2.x kept comments inside the main and file headers.
+    rarwriter::Options o;
+    o.oldComment = "old archive comment";
+    rarwriter::Member m{"g.txt", "y"};
+    m.unpVer = 20;
+    m.oldComment = "old file comment";
+    const auto p = rarwriter::write(dir.path() / "old.rar", {m, {"h.txt", "z"}}, o);
+    Calls calls;
+    const Listing l = walk(p[0], RAR_TEST, calls);
+    EXPECT_TRUE(l.flags & ROADF_COMMENT);
+    EXPECT_EQ(l.comment, "old archive comment");
+    ASSERT_EQ(l.members.size(), 2u);
+    EXPECT_EQ(l.members[0].comment, "old file comment");
+    EXPECT_EQ(l.members[0].sha, sha256("y"));
+    EXPECT_EQ(l.members[1].sha, sha256("z"));
 }
 
 // --- names and paths ---
