@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -79,10 +80,15 @@ bool isWineLoader(const std::string& name)
 
 } // namespace
 
+ProcGameProbe::ProcGameProbe(fs::path procRoot)
+    : procRoot_(std::move(procRoot))
+{
+}
+
 bool ProcGameProbe::gameWindowExists() const
 {
     std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ec)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(procRoot_, ec)) {
         const std::string pid = entry.path().filename().string();
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
             continue;

@@ -2,6 +2,8 @@
 // Whether the game is running (the original looks for its window class "Operation Flashpoint").
 #pragma once
 
+#include <filesystem>
+
 namespace platform {
 
 class GameProbe {
@@ -14,7 +16,12 @@ public:
 // names matched without regard to letter case.
 class ProcGameProbe : public GameProbe {
 public:
+    // procRoot: the process table to scan (tests hand in a folder laid out like /proc).
+    explicit ProcGameProbe(std::filesystem::path procRoot = "/proc");
     bool gameWindowExists() const override;
+
+private:
+    std::filesystem::path procRoot_;
 };
 
 } // namespace platform

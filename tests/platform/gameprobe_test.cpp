@@ -4,66 +4,46 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs a copy of sleep under the file name `file`, with `argv0` as its first argument.
-class Sleeper {
-public:
-    Sleeper(const fs::path& file, const std::string& argv0)
-    {
-        fs::copy_file("/bin/sleep", file, fs::copy_options::overwrite_existing);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::execl(file.c_str(), argv0.c_str(), "30", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // until the new program is in place
-        for (int i = 0; i < 200; ++i) {
-            std::string exe;
-            std::error_code ec;
-            if (fs::read_symlink("/proc/" + std::to_string(pid_) + "/exe", ec) == file)
-                break;
-            ::usleep(5000);
-        }
-    }
-    ~Sleeper()
-    {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-};
+// One process entry as the kernel shows it: comm (at most 15 characters and a line feed)
+// and cmdline (arguments ended by NUL).
+void addProcess(const fs::path& root, int pid, const std::string& comm, const std::vector<std::string>& args)
+{
+    const fs::path dir = root / std::to_string(pid);
+    std::string cmdline;
+    for (const std::string& a : args)
+        cmdline += a + '\0';
+    testutil::writeFile(dir / "comm", comm.substr(0, 15) + "\n");
+    testutil::writeFile(dir / "cmdline", cmdline);
+}
 
 } // namespace
 
 TEST(GameProbe, FindsTheGameByProgramNameOrWindowsArgument)
 {
-    platform::ProcGameProbe probe;
-    ASSERT_FALSE(probe.gameWindowExists()) << "a game client is running on this machine";
-    testutil::TempDir tmp;
     struct Case {
-        const char* file;
-        const char* argv0;
+        std::string comm;
+        std::vector<std::string> args;
         bool game;
     } cases[] = {
-        {"FlashpointResistance.exe", "FlashpointResistance.exe", true},
-        {"OPERATIONFLASHPOINT.EXE", "x", true},
-        {"runner", "C:\\Games\\OFP\\FlashpointResistance.exe", true},
-        {"runner", "/games/ofp/ColdWarAssault.exe", true},
-        {"OFPR_Server.exe", "C:\\Games\\OFP\\OFPR_Server.exe", false},
-        {"FlashpointPreferences.exe", "FlashpointPreferences.exe", false},
+        {"FlashpointResistance.exe", {"C:\\Games\\OFP\\FlashpointResistance.exe", "-nosplash"}, true},
+        {"OPERATIONFLASHPOINT.EXE", {"x"}, true},
+        {"runner", {"/games/ofp/ColdWarAssault.exe"}, true},
+        {"wine-preloader", {"/usr/lib/wine/wine64-preloader", "Z:\\games\\ofp\\flashpointresistance.exe"}, true},
+        {"wine", {"/usr/bin/wine", "/games/OFP/FlashpointBeta.exe", "-window"}, true},
+        {"OFPR_Server.exe", {"C:\\Games\\OFP\\OFPR_Server.exe"}, false},
+        {"FlashpointPrefe", {"C:\\Games\\OFP\\FlashpointPreferences.exe"}, false},
+        {"bash", {"bash", "-c", "FlashpointResistance.exe"}, false}, // only named in an argument
+        {"kthreadd", {}, false},
     };
     for (const Case& c : cases) {
-        Sleeper s(tmp.path() / c.file, c.argv0);
-        EXPECT_EQ(probe.gameWindowExists(), c.game) << c.file << " / " << c.argv0;
+        testutil::TempDir proc;
+        addProcess(proc.path(), 1, "systemd", {"/sbin/init"});
+        testutil::writeFile(proc.path() / "self" / "comm", "FlashpointResis\n"); // not a process
+        addProcess(proc.path(), 4242, c.comm, c.args);
+        EXPECT_EQ(platform::ProcGameProbe(proc.path()).gameWindowExists(), c.game) << c.comm;
     }
-    EXPECT_FALSE(probe.gameWindowExists());
 }
