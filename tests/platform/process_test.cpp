@@ -106,6 +106,15 @@ protected:
     std::string oldPath;
 };
 
+class CwdGuardForTest {
+public:
+    explicit CwdGuardForTest(const fs::path& to) : old_(fs::current_path()) { fs::current_path(to); }
+    ~CwdGuardForTest() { fs::current_path(old_); }
+
+private:
+    fs::path old_;
+};
+
 } // namespace
 
 TEST_F(ProgramsFixture, AWindowsProgramStartsThroughWineInTheGameFolder)
@@ -168,4 +177,18 @@ TEST_F(ProgramsFixture, FailuresReturnTheShellExecuteCodes)
     setenv("PATH", bin.string().c_str(), 1);
     EXPECT_EQ(run("open", "OperationFlashpoint.exe", "", game.string()), 31);
     EXPECT_FALSE(fs::exists(tmp.path() / "wine.record"));
+}
+
+TEST_F(ProgramsFixture, ABareProgramNameIsFoundInTheWindowsFolders)
+{
+    const fs::path system32 = tmp.path() / "prefix" / "drive_c" / "windows" / "system32";
+    fs::create_directories(system32);
+    testutil::writeFile(system32 / "notepad.exe", "MZ");
+    const fs::path start = tmp.path() / "start";
+    fs::create_directories(start);
+    CwdGuardForTest cwd(start);
+    EXPECT_EQ(run("open", "NOTEPAD.EXE", "C:\\txt\\Positions\\Map-Positions.txt", ""), 42);
+    std::vector<std::string> expected{start.string(), (bin / "wine").string(), (system32 / "notepad.exe").string(),
+                                      "C:\\txt\\Positions\\Map-Positions.txt"};
+    EXPECT_EQ(record("wine"), expected);
 }
