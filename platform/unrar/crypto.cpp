@@ -523,6 +523,11 @@ std::string decryptCbcAt(std::span<const std::uint8_t> key, std::span<const std:
     return stored.substr(skip, n);
 }
 
+std::string passwordFingerprint(std::string_view password, std::span<const std::uint8_t> salt)
+{
+    return cacheKey(password, salt.data(), salt.size(), static_cast<unsigned>(salt.size()));
+}
+
 KeyCache::~KeyCache()
 {
     wipe(rar3_);

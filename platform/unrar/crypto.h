@@ -113,6 +113,10 @@ private:
 std::string decryptCbcAt(std::span<const std::uint8_t> key, std::span<const std::uint8_t, 16> iv,
     const ReadAt& cipherAt, std::uint64_t offset, std::size_t n);
 
+// A one-way fingerprint of a password with a salt, to remember which ones were verified
+// without keeping the password.
+std::string passwordFingerprint(std::string_view password, std::span<const std::uint8_t> salt);
+
 // Remembers derived keys for the life of one archive. Entries are found by a hash of the
 // password, so the cache never holds the password itself; keys are wiped on destruction.
 class KeyCache {

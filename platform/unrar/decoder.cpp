@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/unrar/decoder.h"
+#include "platform/unrar/crypto.h"
 
 #include "platform/unrar/blake2sp.h"
 
@@ -223,7 +224,7 @@ std::size_t PackedSource::read(void* buf, std::size_t n)
     }
 }
 
-std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker)
+std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker, bool mayAsk)
 {
     auto raw = std::make_unique<PackedSource>(ctx, e, walker);
     if (!e.crypt.present)
@@ -234,8 +235,10 @@ std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker)
     const CryptoProvider* p = cryptoProvider();
     if (!p)
         throw RarError(ERAR_MISSING_PASSWORD, "cannot decrypt " + e.name);
-    if (!p->passwordMatches(e, *pw))
-        throw RarError(ERAR_BAD_PASSWORD, "wrong password for " + e.name);
+    for (int asked = 1; !p->passwordMatches(e, *pw); ++asked) {
+        if (!mayAsk || asked >= kPasswordAsks || !(pw = ctx.askPasswordAgain()))
+            throw RarError(ERAR_BAD_PASSWORD, "wrong password for " + e.name);
+    }
     auto plain = p->memberSource(std::move(raw), e, *pw);
     if (!plain)
         throw RarError(ERAR_UNKNOWN_FORMAT, "unknown encryption of " + e.name);
@@ -402,6 +405,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
         main.finishEntry(e);
         return;
     }
+    checkRar4Password(e);
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     Blake2sp blake;
@@ -472,7 +476,8 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
                         ++ord;
                         continue;
                     }
-                    auto src = plainSource(*ctx_, m, &ahead);
+                    // Later members ask for their password when the main scanner meets them.
+                    auto src = plainSource(*ctx_, m, &ahead, firstMember);
                     // The packed size is known only once all parts are found.
                     ahead.finishEntry(m);
                     const std::uint64_t pack = packedDataSize(*ctx_, m);
@@ -532,20 +537,59 @@ std::string Unpacker::unpackBlock(Entry& e, std::size_t limit)
         if (out.size() < limit)
             out.append(p, std::min(n, limit - out.size()));
     };
+    decodeAlone(e, sink);
+    return out;
+}
+
+void Unpacker::checkRar4Password(const Entry& e)
+{
+    if (!e.crypt.present || e.format != Format::Rar4 || !e.hasCrc || e.solid || e.splitBefore || e.splitAfter ||
+        e.isDir || e.redir != Redir::None || !canUnpack(e))
+        return;
+    for (int asked = 1;; ++asked) {
+        const std::string* pw = ctx_->needPassword();
+        if (!pw)
+            return; // reported by the unpacking itself
+        const std::string key = platform::unrar::passwordFingerprint(
+            *pw, e.crypt.rar4HasSalt ? std::span<const std::uint8_t>(e.crypt.rar4Salt) : std::span<const std::uint8_t>());
+        if (std::find(verifiedKeys_.begin(), verifiedKeys_.end(), key) != verifiedKeys_.end())
+            return;
+        // No check value is stored: decode the member once on its own and look at its CRC,
+        // so that nothing wrong reaches the caller before another password is asked for.
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+        bool ok = false;
+        try {
+            Entry alone = e;
+            decodeAlone(alone, [&](const char* p, std::size_t n) {
+                size += n;
+                crc = crc32(crc, p, n);
+            });
+            ok = size == e.unpSize && crc == e.crc;
+        } catch (const RarError&) {
+        }
+        if (ok) {
+            verifiedKeys_.push_back(key);
+            return;
+        }
+        if (asked >= kPasswordAsks || !ctx_->askPasswordAgain())
+            return; // unpacking reports the CRC error
+        engine_.reset(); // members read ahead were decrypted with the old password
+    }
+}
+
+void Unpacker::decodeAlone(Entry& e, const Sink& sink)
+{
     if (e.isStored()) {
         auto src = plainSource(*ctx_, e, nullptr);
         std::string buf(kChunk, '\0');
-        std::uint32_t crc = 0;
-        std::uint64_t size = 0;
         for (;;) {
             const std::size_t n = src->read(buf.data(), buf.size());
             if (n == 0)
                 break;
-            crc = crc32(crc, buf.data(), n);
-            size += n;
             sink(buf.data(), n);
         }
-        return out;
+        return;
     }
     if (!canUnpack(e))
         throw RarError(ERAR_UNKNOWN_FORMAT, "unknown comment method");
@@ -572,16 +616,16 @@ std::string Unpacker::unpackBlock(Entry& e, std::size_t limit)
         eng.tmp.write(std::string(kSig5) + rar5Block(m) + rar5Header(plain, 0, pack));
     }
     std::string buf(kChunk, '\0');
-    for (;;) {
-        const std::size_t n = src->read(buf.data(), buf.size());
+    for (std::uint64_t written = 0; written < pack;) {
+        const std::size_t n = src->read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), pack - written)));
         if (n == 0)
             break;
         eng.tmp.write(buf.data(), n);
+        written += n;
     }
     eng.ordinals.push_back(0);
     eng.open();
     eng.decodeNext(&sink);
-    return out;
 }
 
 std::string Unpacker::unpackOldComment(const OldComment& c)

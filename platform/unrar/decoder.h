@@ -45,7 +45,8 @@ private:
 
 // The member's packed data as plain (decrypted) bytes; throws ERAR_MISSING_PASSWORD when it is
 // encrypted and no password (or no decryptor) is at hand, ERAR_BAD_PASSWORD when it is wrong.
-std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker);
+// With `mayAsk`, a password that a stored check value rejects makes it ask for another one.
+std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker, bool mayAsk = true);
 
 // True when some engine can unpack the member's method.
 bool canUnpack(const Entry& e);
@@ -62,12 +63,17 @@ public:
     void unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink);
     // Unpacks a sub-header's data (a comment) on its own.
     std::string unpackBlock(Entry& e, std::size_t limit);
+    // Decodes a member or sub-header on its own, outside any solid stream.
+    void decodeAlone(Entry& e, const Sink& sink);
     std::string unpackOldComment(const OldComment& c);
 
     struct Engine;
 
 private:
     void verify(const Entry& e, std::uint64_t size, std::uint32_t crc, const unsigned char* blake) const;
+    void checkRar4Password(const Entry& e);
+
+    std::vector<std::string> verifiedKeys_; // fingerprints of password and salt known to decode
 
     std::shared_ptr<Context> ctx_;
     std::unique_ptr<Engine> engine_;

@@ -12,6 +12,14 @@ constexpr std::size_t kMaxRar5Header = 2u << 20;
 
 [[noreturn]] void broken(const std::string& what) { throw RarError(ERAR_BAD_DATA, what); }
 
+// Password copies are cleared before their memory is given back.
+void wipe(char* p, std::size_t n)
+{
+    volatile char* v = p;
+    while (n--)
+        *v++ = '\0';
+}
+
 } // namespace
 
 const std::string* Context::needPassword()
@@ -27,6 +35,23 @@ const std::string* Context::needPassword()
     }
     buf[sizeof buf - 1] = '\0';
     password = std::string(buf);
+    wipe(buf, sizeof buf);
+    return &*password;
+}
+
+const std::string* Context::askPasswordAgain()
+{
+    if (passwordRefused || !vols.hasCallback())
+        return nullptr;
+    char buf[128] = {};
+    if (vols.callback(UCM_NEEDPASSWORD, std::intptr_t(buf), std::intptr_t(sizeof buf)) == -1 || buf[0] == '\0')
+        return nullptr; // this member stays unread; the next one may still open with the old password
+    buf[sizeof buf - 1] = '\0';
+    std::string fresh(buf);
+    wipe(buf, sizeof buf);
+    if (password && fresh == *password)
+        return nullptr;
+    password = std::move(fresh);
     return &*password;
 }
 
@@ -40,17 +65,55 @@ Scanner::Scanner(std::shared_ptr<Context> ctx, int volume, std::uint64_t pos)
 
 HeaderCipher& Scanner::cipher()
 {
-    if (!cipher_) {
+    for (int asked = 0; !cipher_; ++asked) {
         const CryptoProvider* p = cryptoProvider();
-        const std::string* pw = ctx_->needPassword();
-        if (!pw)
+        const std::string* pw = asked == 0 ? ctx_->needPassword() : ctx_->askPasswordAgain();
+        if (!pw && asked == 0)
             throw RarError(ERAR_MISSING_PASSWORD, "headers are encrypted");
-        if (p)
+        if (!pw)
+            throw RarError(ERAR_BAD_PASSWORD, "wrong password for the headers");
+        if (!p)
+            throw RarError(ERAR_MISSING_PASSWORD, "cannot decrypt headers");
+        try {
             cipher_ = p->headerCipher(format_, ctx_->headerCrypt, *pw);
+        } catch (const RarError& e) {
+            // A stored check value rejected the password: ask again.
+            if (e.code != ERAR_BAD_PASSWORD || asked + 1 >= kPasswordAsks)
+                throw;
+            continue;
+        }
         if (!cipher_)
             throw RarError(ERAR_MISSING_PASSWORD, "cannot decrypt headers");
     }
     return *cipher_;
+}
+
+// RAR 1.5-4.x keeps no password check for headers: the first header that fails its CRC with
+// a new password means a wrong password, and another one is asked for.
+std::string Scanner::readEncryptedRar4(std::uint64_t& after)
+{
+    for (int asked = 1;; ++asked) {
+        std::uint64_t at = pos_;
+        std::string hdr;
+        bool ok = false;
+        try {
+            hdr = cipher().readBlock(file_, at);
+            ok = hdr.size() >= 7 && rar4HeaderCrcOk(hdr);
+        } catch (const RarError& e) {
+            if (e.code != ERAR_BAD_DATA || headerKeyVerified_)
+                throw;
+        }
+        if (ok || headerKeyVerified_) {
+            if (!ok)
+                broken("header CRC mismatch");
+            headerKeyVerified_ = true;
+            after = at;
+            return hdr;
+        }
+        if (asked >= kPasswordAsks || !ctx_->askPasswordAgain())
+            broken("header CRC mismatch");
+        cipher_.reset();
+    }
 }
 
 bool Scanner::readBlock(Block& b)
@@ -68,7 +131,7 @@ bool Scanner::readBlock(Block& b)
             return false; // padding after the last block
         std::string hdr;
         if (encrypted) {
-            hdr = cipher().readBlock(file_, after);
+            hdr = readEncryptedRar4(after);
             b.base4 = parseRar4Base(hdr);
             if (hdr.size() < b.base4.headSize)
                 broken("encrypted header cut short");

@@ -23,7 +23,13 @@ struct Context {
     bool passwordRefused = false;
     // The password, asked through the callback once when not given; null when none.
     const std::string* needPassword();
+    // Asks for another password after the current one failed to verify (archives may hold
+    // members with different passwords); null when the caller gives none or the same again.
+    const std::string* askPasswordAgain();
 };
+
+// How often one member or the headers ask for a password before the failure is reported.
+inline constexpr int kPasswordAsks = 3;
 
 struct Block {
     unsigned type = 0;           // RAR4 block type or RAR5 header type
@@ -80,7 +86,10 @@ private:
     Format format_ = Format::Rar4;
     bool mainPending_ = false;
     std::string mainHdr_;
+    std::string readEncryptedRar4(std::uint64_t& after);
+
     std::unique_ptr<HeaderCipher> cipher_;
+    bool headerKeyVerified_ = false; // a header decrypted with the password has passed its CRC
 };
 
 } // namespace unrar
