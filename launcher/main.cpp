@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     window.FormCreate();
     if (window.ended())
         return 0;
-    window.createSecondaryWindows();
+    window.createSecondaryWindowsWhenShown();
     window.show();
     return app.exec();
 }

@@ -34,11 +34,13 @@ void TZARN_START::suchen()
     if (game.empty())
         return;
     const QSignalBlocker quiet(CheckListBox1);
+    CheckListBox1->setUpdatesEnabled(false);
     for (const std::string& name : launcher::listModFolders(native(game))) {
         auto* item = new QListWidgetItem(QString::fromStdString(name), CheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    CheckListBox1->setUpdatesEnabled(true);
 }
 
 void TZARN_START::Button7Click()

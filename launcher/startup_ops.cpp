@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QTimer>
@@ -206,6 +207,22 @@ void TZARN_START::FormDestroy()
         state_.sessionnotifyregistered = false;
         UnregisterSessionEvents();
     }
+}
+
+void TZARN_START::createSecondaryWindowsWhenShown()
+{
+    secondaryWhenShown_ = true;
+}
+
+bool TZARN_START::event(QEvent* e)
+{
+    const bool handled = QMainWindow::event(e);
+    // The first update request of a shown window paints it.
+    if (secondaryWhenShown_ && e->type() == QEvent::UpdateRequest) {
+        secondaryWhenShown_ = false;
+        QTimer::singleShot(0, this, [this] { createSecondaryWindows(); });
+    }
+    return handled;
 }
 
 void TZARN_START::createSecondaryWindows()

@@ -144,6 +144,9 @@ public:
     // ---- start, end ----
     void FormCreate(); // the start-up sequence; runs as an event-loop entry point
     void createSecondaryWindows();
+    // The same, once the main window has been painted for the first time, so that the hidden
+    // windows do not delay the first sight of the launcher.
+    void createSecondaryWindowsWhenShown();
     void BeendenClick();
     void FormDestroy();
     bool ended() const { return ended_; }
@@ -262,6 +265,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -284,4 +288,5 @@ private:
     std::vector<QAbstractButton*> settingBoxes_;
     std::exception_ptr boxFailure_;
     bool markChanged_ = false;
+    bool secondaryWhenShown_ = false;
 };

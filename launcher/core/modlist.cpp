@@ -18,11 +18,17 @@ std::string upper(std::string s)
     return s;
 }
 
-bool hasSubfolder(const fs::path& dir, const char* want)
+// A subfolder "addons", "dta" or "bin" in any letter case. The exact spellings are tried
+// first; only a folder without them is read.
+bool isModFolder(const fs::path& dir)
 {
     std::error_code ec;
+    for (const char* exact : {"addons", "dta", "bin", "Addons", "AddOns", "ADDONS", "Dta", "DTA", "Bin", "BIN"})
+        if (fs::is_directory(dir / exact, ec))
+            return true;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (upper(it->path().filename().string()) == upper(want) && it->is_directory(ec))
+        const std::string name = upper(it->path().filename().string());
+        if ((name == "ADDONS" || name == "DTA" || name == "BIN") && it->is_directory(ec))
             return true;
     }
     return false;
@@ -41,7 +47,7 @@ std::vector<std::string> listModFolders(const fs::path& gameFolder)
         std::string name = it->path().filename().string();
         if (upper(name) == "RES")
             continue;
-        if (hasSubfolder(it->path(), "addons") || hasSubfolder(it->path(), "dta") || hasSubfolder(it->path(), "bin"))
+        if (isModFolder(it->path()))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The launcher as main() builds it, ending once its main window is painted. Message boxes print
+// instead of waiting for an answer, so a failing start-up cannot stall the measurement.
+#include "first_paint.h"
+#include "launcher/tzarn_start.h"
+
+#include "platform/gameprobe.h"
+#include "platform/http.h"
+#include "platform/messagebox.h"
+#include "platform/osd.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/sound.h"
+#include "platform/udp.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+class PrintedBoxes : public platform::MessageBoxes {
+public:
+    int messageBox(QWidget*, const QString& text, const QString& caption, unsigned) override
+    {
+        std::fprintf(stderr, "box %s: %s\n", qPrintable(caption), qPrintable(text));
+        return platform::IDCANCEL;
+    }
+    void showError(const QString& message) override { std::fprintf(stderr, "error: %s\n", qPrintable(message)); }
+    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchStage("main");
+    QApplication app(argc, argv);
+    benchStage("application");
+    platform::PathResolver paths = platform::PathResolver::fromEnvironment();
+    platform::WineRegistry registry(paths.winePrefix());
+    platform::LinuxProgramStarter programs(paths);
+    PrintedBoxes messages;
+    platform::ProcGameProbe game;
+    platform::CurlHttpClient http;
+    platform::AlsaSound sound;
+    platform::PosixUdpExchange udp;
+    platform::OverlayDesktopText osd;
+    platform::Services services;
+    services.paths = &paths;
+    services.registry = &registry;
+    services.programs = &programs;
+    services.messages = &messages;
+    services.game = &game;
+    services.http = &http;
+    services.sound = &sound;
+    services.udp = &udp;
+    services.osd = &osd;
+
+    TZARN_START window(services);
+    benchStage("window built");
+    window.FormCreate();
+    benchStage("start-up done");
+    if (window.ended())
+        return 1;
+    ExitAfterFirstPaint done(&window);
+    window.createSecondaryWindowsWhenShown(); // as main() does
+    window.show();
+    return app.exec();
+}
