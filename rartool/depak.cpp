@@ -2,12 +2,16 @@
 #include "rartool/depak.h"
 
 #include "platform/unrar/unrar.h"
+#include "rartool/password_prompt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <iostream>
 #include <istream>
 #include <ostream>
+#include <unistd.h>
 #include <vector>
 
 namespace depak {
@@ -73,15 +77,16 @@ int callback(unsigned msg, std::intptr_t user, std::intptr_t p1, std::intptr_t p
     case UCM_NEEDPASSWORD: {
         con->out << kCrLf << "Please enter the password for this archive: ";
         con->out.flush();
-        std::string line;
-        readLine(con->in, line);
+        // Not echoed when typed on a terminal; read as before from a pipe or a file.
+        std::string line = readSecretLine(con->in, &con->in == &std::cin ? STDIN_FILENO : -1);
         auto* buf = reinterpret_cast<char*>(p1);
         const std::size_t cap = std::size_t(p2);
-        if (cap == 0)
-            return 0;
-        const std::size_t n = std::min(line.size(), cap - 1);
-        line.copy(buf, n);
-        buf[n] = '\0';
+        if (cap > 0) {
+            const std::size_t n = std::min(line.size(), cap - 1);
+            line.copy(buf, n);
+            buf[n] = '\0';
+        }
+        std::fill(line.begin(), line.end(), '\0');
         return 0;
     }
     default:
