@@ -2,6 +2,7 @@
 #include "platform/osd.h"
 
 #include <QElapsedTimer>
+#include <QBitmap>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFont>
@@ -14,6 +15,8 @@
 namespace platform {
 
 namespace {
+
+constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 
 class OverlayWindow : public QWidget {
 public:
@@ -31,6 +34,17 @@ public:
         font_.setWeight(QFont::Black);
         const QFontMetrics fm(font_);
         resize(fm.horizontalAdvance(text_) + 4, fm.height() + 2);
+        // Without a compositing window manager a translucent window shows a black box; a mask
+        // of the glyphs keeps everything around the letters see-through either way.
+        QBitmap mask(size());
+        mask.fill(Qt::color0);
+        {
+            QPainter p(&mask);
+            p.setFont(font_);
+            p.setPen(Qt::color1);
+            p.drawText(rect(), kTextFlags, text_);
+        }
+        setMask(mask);
     }
 
 protected:
@@ -40,7 +54,7 @@ protected:
         p.setFont(font_);
         p.setPen(QColor(0, 255, 0));
         // Plain text drawing: the string is never read as markup.
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text_);
+        p.drawText(rect(), kTextFlags, text_);
     }
 
 private:
