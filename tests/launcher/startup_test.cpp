@@ -210,3 +210,60 @@ TEST_F(LauncherWindowTest, MissionSearchStartsTrovelFromTheStartFolder)
     EXPECT_EQ(programs.starts[0], (fakes::ProgramStart{"open", start.string() + "\\Trovel.exe", "", "", 1}));
     EXPECT_FALSE(w->ended());
 }
+
+TEST_F(LauncherWindowTest, CloseSavesTheOptionsAndTheCloseBoxDoesNot)
+{
+    addTrayIcon();
+    {
+        auto w = started();
+        w->show();
+        w->close();
+        EXPECT_TRUE(w->ended());
+        EXPECT_FALSE(startFileExists("txt/Cfg/options.cfg"));
+    }
+    auto w = started();
+    w->show();
+    w->Beenden->click();
+    EXPECT_TRUE(w->ended());
+    EXPECT_TRUE(startFileExists("txt/Cfg/options.cfg"));
+}
+
+TEST_F(LauncherWindowTest, ClientBoxInTheOptionsRefreshesDuringStartUpAndEndsCleared)
+{
+    addTrayIcon();
+    {
+        auto w = started();
+        EXPECT_EQ(udp.sent.size(), 1u) << "the first refresh only";
+        w->client->setChecked(true);
+        w->Beenden->click();
+    }
+    udp.sent.clear();
+    auto w = started();
+    // Checked by the options, then cleared by the start-up: each change refreshes, then the
+    // first refresh of the start-up.
+    EXPECT_EQ(udp.sent.size(), 3u);
+    EXPECT_FALSE(w->client->isChecked());
+    for (const std::string& s : udp.sent)
+        EXPECT_EQ(s, "192.168.0.1:2303 \\status\\");
+}
+
+TEST_F(LauncherWindowTest, NewMissionOpensTheGeneratorOnThePlayersMissionFolder)
+{
+    addTrayIcon();
+    for (const char* list : {"weapons.txt", "ammo.txt", "commands.txt"})
+        fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / list, start / "txt" / list);
+    for (const char* player : {"Tester", ""}) {
+        registry.set(platform::Hive::CurrentUser, kGameKey, "Player Name", player);
+        auto w = started();
+        w->createSecondaryWindows();
+        ASSERT_NE(w->MissionCreate, nullptr);
+        EXPECT_FALSE(w->MissionCreate->isVisible());
+        w->Button21->click(); // "New Mission" is reached in the expanded layout
+        w->Button8->click();
+        EXPECT_TRUE(w->MissionCreate->isVisible());
+        EXPECT_EQ(w->MissionCreate->windowTitle(),
+                  QString::fromLatin1("C:\\Games\\OFP\\users\\") + QString::fromLatin1(player)
+                      + QStringLiteral("\\missions\\"));
+        EXPECT_TRUE(boxes.errors().empty());
+    }
+}
