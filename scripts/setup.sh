@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcpp-httplib-dev
   xvfb xauth dbus libglib2.0-bin
+  imagemagick
   sox libarchive-tools qstat
 )
 
