@@ -159,6 +159,17 @@ TEST_F(MonitorWindowTest, NoReplyShowsNotResponding)
     EXPECT_EQ(osd.texts, (std::vector<QString> { QStringLiteral("Not responding!") }));
 }
 
+TEST_F(MonitorWindowTest, ReplyWithoutFieldsCountsAsNotResponding)
+{
+    StatusResponder noise(QStringLiteral("127.0.1.24"), { QStringLiteral("mode=garbage") });
+    watch("127.0.1.24");
+    w->Button10Click();
+    EXPECT_EQ(w->state().serveranswered, 1) << "a datagram came";
+    EXPECT_EQ(w->state().missionstate, "Notresponding");
+    EXPECT_EQ(label(w->Label7), "Host : not responding?");
+    EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
+}
+
 TEST_F(MonitorWindowTest, FailedExchangeKeepsEverythingButTheState)
 {
     StatusResponder server(QStringLiteral("127.0.1.13"), twoPlayers() << QStringLiteral("state=14") << QStringLiteral("island=Eden"));
