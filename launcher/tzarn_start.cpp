@@ -477,7 +477,12 @@ std::string TZARN_START::text(const QComboBox* w) { return platform::fromQt(w->c
 std::string TZARN_START::text(const QAbstractButton* w) { return platform::fromQt(w->text()); }
 void TZARN_START::setText(QLabel* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
 void TZARN_START::setText(QLineEdit* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
-void TZARN_START::setText(QComboBox* w, const std::string& bytes) { w->setEditText(platform::toQt(bytes)); }
+void TZARN_START::setText(QComboBox* w, const std::string& bytes)
+{
+    w->setEditText(platform::toQt(bytes));
+    if (QLineEdit* edit = w->lineEdit())
+        edit->setCursorPosition(0); // show the start of a long text, as the original box does
+}
 void TZARN_START::setText(QAbstractButton* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
 
 void TZARN_START::setClientSize(int width, int height)
