@@ -475,27 +475,30 @@ std::optional<std::uint64_t> rar5CompressedLength(std::uint64_t available, const
 {
     std::uint64_t pos = 0;
     while (pos < available) {
+        // Fewer than 16 bytes left may be padding only: the chain ends where no block fits.
+        // (In a solid archive only the archive's last block carries the last-block flag.)
+        const bool mayBePadding = available - pos < kAesBlock;
         const std::string h = plainAt(pos, 5);
-        if (h.size() < 2)
-            return std::nullopt;
-        const auto flags = static_cast<std::uint8_t>(h[0]);
+        const auto flags = h.empty() ? std::uint8_t(0) : static_cast<std::uint8_t>(h[0]);
         const std::size_t sizeBytes = ((flags >> 3) & 3) + 1;
-        if (sizeBytes > 3 || h.size() < 2 + sizeBytes)
-            return std::nullopt;
         std::uint64_t size = 0;
-        std::uint8_t check = 0x5A ^ flags;
-        for (std::size_t i = 0; i < sizeBytes; ++i) {
-            const auto b = static_cast<std::uint8_t>(h[2 + i]);
-            size |= std::uint64_t(b) << (8 * i);
-            check ^= b;
+        bool valid = h.size() >= 2 + sizeBytes && sizeBytes <= 3;
+        if (valid) {
+            std::uint8_t check = 0x5A ^ flags;
+            for (std::size_t i = 0; i < sizeBytes; ++i) {
+                const auto b = static_cast<std::uint8_t>(h[2 + i]);
+                size |= std::uint64_t(b) << (8 * i);
+                check ^= b;
+            }
+            valid = check == static_cast<std::uint8_t>(h[1]) && 2 + sizeBytes + size <= available - pos;
         }
-        if (check != static_cast<std::uint8_t>(h[1]))
-            return std::nullopt;
+        if (!valid)
+            return mayBePadding ? std::optional<std::uint64_t>(pos) : std::nullopt;
         pos += 2 + sizeBytes + size;
         if (flags & 0x80)
-            return pos <= available ? std::optional<std::uint64_t>(pos) : std::nullopt;
+            return pos;
     }
-    return std::nullopt;
+    return pos;
 }
 
 std::string decryptCbcAt(std::span<const std::uint8_t> key, std::span<const std::uint8_t, 16> iv,

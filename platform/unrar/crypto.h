@@ -77,10 +77,11 @@ std::array<std::uint8_t, 32> rar5KeyedBlake2(const std::array<std::uint8_t, 32>&
 // Stored bytes of a member at an offset: up to n of them, fewer only at the end.
 using ReadAt = std::function<std::string(std::uint64_t offset, std::size_t n)>;
 
-// RAR5 compressed data is a chain of blocks whose small headers give their lengths, the last
-// one flagged. Encrypted data is padded behind that chain, and decoders read the padding as one
-// more block; this finds where the chain ends. nullopt when it runs past `available` bytes or a
-// block header fails its check byte.
+// RAR5 compressed data is a chain of blocks whose small headers give their lengths. Encrypted
+// data is padded behind that chain, and decoders read the padding as one more block; this finds
+// where the chain ends: at a block flagged as the last, or where what is left is shorter than
+// the padding and holds no block. nullopt when a block header earlier fails its check byte or a
+// block runs past `available` bytes.
 std::optional<std::uint64_t> rar5CompressedLength(std::uint64_t available, const ReadAt& plainAt);
 
 // ---- common ----------------------------------------------------------------------------------
