@@ -129,7 +129,14 @@ bool readWave(const std::filesystem::path& file, WaveData& out)
     return false;
 }
 
-AlsaSound::AlsaSound() = default;
+// ALSA reports a missing or busy device on standard error each time; the alarm is silent then,
+// and the launcher has nothing to add.
+static void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+AlsaSound::AlsaSound()
+{
+    snd_lib_error_set_handler(quietAlsa);
+}
 
 AlsaSound::~AlsaSound()
 {
