@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
@@ -70,8 +69,7 @@ void TZARN_START::Button16Click()
 
 void TZARN_START::serveripSelect()
 {
-    Image3->setPixmap(QPixmap());
-    Image3->clear();
+    Image3->clear(); // the preview picture
     setBox(autojoin, false);
     state_.joinprepared = 1;
     state_.localplay = 0;
