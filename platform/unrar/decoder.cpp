@@ -297,6 +297,7 @@ struct Unpacker::Engine {
     ar_stream* stream = nullptr;
     ar_archive* ar = nullptr;
     struct archive* la = nullptr;
+    ChunkBuffer buf;
 
     ~Engine()
     {
@@ -340,7 +341,6 @@ struct Unpacker::Engine {
     void decodeNext(const Sink* sink)
     {
         ++next;
-        std::string buf(kChunk, '\0');
         if (format == Format::Rar4) {
             if (!ar_parse_entry(ar))
                 throw RarError(ERAR_BAD_DATA, "decoder lost the member");
@@ -419,7 +419,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
     };
     if (e.isStored()) {
         auto src = plainSource(*ctx_, e, &main);
-        std::string buf(kChunk, '\0');
+        ChunkBuffer& buf = scratch_;
         for (;;) {
             const std::size_t n = src->read(buf.data(), buf.size());
             if (n == 0)
@@ -460,7 +460,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             Scanner ahead(ctx_, e.volume, e.headerOffset);
             int ord = ordinal;
             Entry m;
-            std::string buf(kChunk, '\0');
+            ChunkBuffer& buf = scratch_;
             while (true) {
                 const bool firstMember = ord == ordinal;
                 try {

@@ -16,6 +16,17 @@ namespace unrar {
 
 using Sink = std::function<void(const char* data, std::size_t len)>;
 
+// A working buffer, allocated once and not zero-filled (it is always written before it is read).
+class ChunkBuffer {
+public:
+    static constexpr std::size_t kSize = 1u << 18;
+    char* data() { return p_.get(); }
+    std::size_t size() const { return kSize; }
+
+private:
+    std::unique_ptr<char[]> p_{new char[kSize]};
+};
+
 // The packed bytes of one member, joined across its volumes. With a scanner, further parts are
 // found by walking it into the next volumes; without, only the segments known are read.
 class PackedSource : public DataSource {
@@ -77,6 +88,7 @@ private:
 
     std::shared_ptr<Context> ctx_;
     std::unique_ptr<Engine> engine_;
+    ChunkBuffer scratch_;
 };
 
 } // namespace unrar
