@@ -241,4 +241,132 @@ std::string rar3Archive(const std::vector<Member>& members, const std::string& h
     return out;
 }
 
+namespace {
+
+std::uint64_t getVint(const std::string& s, std::size_t& p)
+{
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto c = static_cast<unsigned char>(s.at(p++));
+        v |= std::uint64_t(c & 0x7F) << shift;
+        if (!(c & 0x80))
+            return v;
+    }
+}
+
+std::uint32_t getLe(const std::string& s, std::size_t p, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= std::uint32_t(static_cast<unsigned char>(s.at(p + i))) << (8 * i);
+    return v;
+}
+
+std::string encryptRar5(const std::string& a, const std::string& password)
+{
+    const auto salt = pattern(3);
+    const auto keys = platform::unrar::deriveRar5Keys(password, salt, kLg2Count);
+    std::string out = a.substr(0, 8);
+    unsigned ivSeed = 200;
+    std::size_t p = 8;
+    while (p < a.size()) {
+        const std::size_t blockStart = p;
+        p += 4;
+        const std::uint64_t size = getVint(a, p);
+        const std::size_t start = p;
+        const std::uint64_t type = getVint(a, p);
+        const std::uint64_t flags = getVint(a, p);
+        const std::uint64_t extraSize = (flags & 1) ? getVint(a, p) : 0;
+        const std::uint64_t dataSize = (flags & 2) ? getVint(a, p) : 0;
+        const std::size_t end = start + size;
+        const std::string data = a.substr(end, dataSize);
+        if (type != 2 || dataSize == 0) {
+            out += a.substr(blockStart, end + dataSize - blockStart);
+            p = end + dataSize;
+            if (type == 5)
+                break;
+            continue;
+        }
+        // Fields up to the name, with the CRC keyed by the password.
+        std::string fields;
+        const std::uint64_t fileFlags = getVint(a, p);
+        putVint(fields, fileFlags);
+        putVint(fields, getVint(a, p)); // unpacked size
+        putVint(fields, getVint(a, p)); // attributes
+        if (fileFlags & 2) {
+            fields += a.substr(p, 4);
+            p += 4;
+        }
+        if (fileFlags & 4) {
+            putLe(fields, platform::unrar::rar5KeyedCrc32(getLe(a, p, 4), keys), 4);
+            p += 4;
+        }
+        putVint(fields, getVint(a, p)); // compression
+        putVint(fields, getVint(a, p)); // host
+        const std::uint64_t nameLen = getVint(a, p);
+        putVint(fields, nameLen);
+        fields += a.substr(p, nameLen);
+        const auto iv = pattern(ivSeed++);
+        const std::string record = rar5CryptRecord(keys, salt, &iv);
+        std::string extra;
+        putVint(extra, record.size() + 1);
+        putVint(extra, 1);
+        extra += record;
+        extra += a.substr(end - extraSize, extraSize);
+        const std::string enc = encrypt(data, keys.key.data(), 32, iv.data());
+        out += rar5Block(2, flags & ~std::uint64_t(3), fields, extra, enc.size());
+        out += enc;
+        p = end + dataSize;
+    }
+    return out;
+}
+
+std::string encryptRar4(const std::string& a, const std::string& password)
+{
+    platform::unrar::Rar3Salt salt;
+    const auto pat = pattern(4);
+    std::copy_n(pat.begin(), salt.size(), salt.begin());
+    const auto k = platform::unrar::deriveRar3Key(password, salt);
+    std::string out = a.substr(0, 7);
+    std::size_t p = 7;
+    while (p + 7 <= a.size()) {
+        const unsigned type = static_cast<unsigned char>(a[p + 2]);
+        const unsigned flags = getLe(a, p + 3, 2);
+        const unsigned headSize = getLe(a, p + 5, 2);
+        const std::uint32_t add = (flags & 0x8000) ? getLe(a, p + 7, 4) : 0;
+        std::string h = a.substr(p, headSize);
+        const std::string data = a.substr(p + headSize, add);
+        p += headSize + add;
+        if (type != 0x74 || add == 0) {
+            out += h + data;
+            if (type == 0x7B)
+                break;
+            continue;
+        }
+        if (static_cast<unsigned char>(h[24]) < 29)
+            h[24] = 29; // stored data of older versions: AES needs 2.9
+        const std::size_t nameEnd = 32 + ((flags & 0x100) ? 8 : 0) + getLe(h, 26, 2);
+        h.insert(nameEnd, reinterpret_cast<const char*>(salt.data()), salt.size());
+        const unsigned newFlags = flags | 0x0404;
+        h[3] = static_cast<char>(newFlags & 0xFF);
+        h[4] = static_cast<char>(newFlags >> 8);
+        const std::string enc = encrypt(data, k.key.data(), 16, k.iv.data());
+        for (int i = 0; i < 4; ++i)
+            h[7 + i] = static_cast<char>(enc.size() >> (8 * i));
+        out += rar3Block(h) + enc;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string encryptMembers(const std::string& archive, const std::string& password)
+{
+    if (archive.compare(0, 8, std::string("Rar!\x1a\x07\x01\x00", 8)) == 0)
+        return encryptRar5(archive, password);
+    if (archive.compare(0, 7, std::string("Rar!\x1a\x07\x00", 7)) == 0)
+        return encryptRar4(archive, password);
+    throw std::invalid_argument("not a RAR archive");
+}
+
 } // namespace cryptotest

@@ -19,4 +19,9 @@ struct Member {
 std::string rar5Archive(const std::vector<Member>& members, const std::string& headerPassword = {});
 std::string rar3Archive(const std::vector<Member>& members, const std::string& headerPassword = {});
 
+// A copy of a real archive (either format) with the data of every file encrypted with
+// `password`, as RAR writes it when only the data is protected: solid and compressed archives
+// from the fixtures become encrypted ones whose contents are known.
+std::string encryptMembers(const std::string& archive, const std::string& password);
+
 } // namespace cryptotest
