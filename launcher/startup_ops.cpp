@@ -88,7 +88,7 @@ void TZARN_START::startUp()
             continue;
         const fs::path target = native(sd + created);
         if (!fs::create_directory(target, ec) || ec)
-            throw platform::IoError("Unable to create directory " + sd + created);
+            throw platform::IoError("Unable to create directory " + platform::fromQt(QString::fromStdString(target.string())));
     }
     s.servers = launcher::readServerSettings(native(sd + "\\" + launcher::serverSettingsFile));
 
@@ -155,7 +155,7 @@ void TZARN_START::startUp()
     const fs::path icon = native(sd + "\\txt\\trayicon.ico");
     QPixmap picture;
     if (!fileExists(icon) || !picture.load(QString::fromStdString(icon.string())))
-        throw platform::IoError("Cannot open file \"" + sd + "\\txt\\trayicon.ico\"");
+        throw platform::IoError("Cannot open file \"" + platform::fromQt(QString::fromStdString(icon.string())) + "\"");
     Image2->setPixmap(picture);
     Button19Click();
 }
