@@ -559,6 +559,7 @@ void Unpacker::checkRar4Password(const Entry& e)
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
         bool ok = false;
+        int failure = ERAR_BAD_DATA;
         try {
             Entry alone = e;
             decodeAlone(alone, [&](const char* p, std::size_t n) {
@@ -566,14 +567,19 @@ void Unpacker::checkRar4Password(const Entry& e)
                 crc = crc32(crc, p, n);
             });
             ok = size == e.unpSize && crc == e.crc;
-        } catch (const RarError&) {
+        } catch (const RarError& err) {
+            failure = err.code;
         }
         if (ok) {
             verifiedKeys_.push_back(key);
             return;
         }
-        if (asked >= kPasswordAsks || !ctx_->askPasswordAgain())
-            return; // unpacking reports the CRC error
+        if (asked >= kPasswordAsks || !ctx_->askPasswordAgain()) {
+            // Wrong data never reaches the caller, nor an extracted file.
+            if (failure == ERAR_BAD_DATA)
+                throw RarError(ERAR_BAD_DATA, "CRC error in " + e.name);
+            return; // unpacking reports what went wrong
+        }
         engine_.reset(); // members read ahead were decrypted with the old password
     }
 }

@@ -186,7 +186,7 @@ TEST(DepakPasswords, WrongPasswordsAreNeverReportedAsSuccess)
     const std::vector<Case> cases = {
         // The stored check value rejects it before any data is decoded: no text for that code.
         { fixture("rar5-psw.rar"), "X", "\r\nExtracting stest1.txt" + std::string(35, ' ') + kPrompt + kPrompt },
-        { fixture("la-rar4-encdata.rar"), "T", kPrompt + "CRC error" },
+        { fixture("la-rar4-encdata.rar"), "X", kPrompt + kPrompt + "CRC error" },
         { fixture("rar3-comment-hpsw.rar"), "L", kPrompt + kPrompt + "\r\nFile header broken" },
         { hp5, "L", std::string(50, '-') + kPrompt + kPrompt },
     };
