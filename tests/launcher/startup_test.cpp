@@ -267,3 +267,18 @@ TEST_F(LauncherWindowTest, NewMissionOpensTheGeneratorOnThePlayersMissionFolder)
         EXPECT_TRUE(boxes.errors().empty());
     }
 }
+
+TEST_F(LauncherWindowTest, AnOptionsFileThatFailsToLoadEndsTheStartUpThere)
+{
+    addTrayIcon();
+    addMod("Alpha");
+    writeStartFile("txt/cfg/addons.txt", "1\r\n");
+    writeStartFile("txt/cfg/options.cfg", "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0\r\nabc\r\n");
+    auto w = started();
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(boxes.errors()[0], QStringLiteral("'abc' is not a valid integer value"));
+    EXPECT_FALSE(w->mark(0)) << "the mod marks file is applied after the options";
+    EXPECT_TRUE(w->Image2->pixmap().isNull());
+    EXPECT_TRUE(udp.sent.empty());
+    EXPECT_TRUE(w->Timer1->isActive()) << "the window runs on with the state reached";
+}

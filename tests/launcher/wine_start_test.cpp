@@ -85,3 +85,17 @@ TEST_F(WineStartTest, SetupStartsThePreferencesProgramWithoutArguments)
     EXPECT_EQ(got, (std::vector<std::string>{fs::canonical(game).string(), (fs::canonical(game) / "OPFLASHPREFERENCES.EXE").string()}));
     EXPECT_FALSE(w->ended());
 }
+
+TEST_F(WineStartTest, DedicatedServerStartsFromTheGameFolder)
+{
+    testutil::writeFile(game / "OFPR_Server.exe", "MZ\x90");
+    auto w = started();
+    w->Server->setChecked(true);
+    w->Button1->click();
+    const auto got = waitForWine();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], fs::canonical(game).string());
+    EXPECT_EQ(fs::canonical(got[1]), fs::canonical(game / "OFPR_Server.exe"));
+    EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()),
+              (std::vector<std::string>{"-mod=Alpha;Beta", "-config=zarn_config.cfg", "-port=2302"}));
+}
