@@ -3,10 +3,15 @@
 
 #include <clocale>
 #include <iostream>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    // The decoders allocate and free a dictionary window per member; keeping freed memory in
+    // the heap instead of returning it to the system at once saves a system call pair each time.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     std::ios::sync_with_stdio(false);
     return depak::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cin);
 }

@@ -211,12 +211,16 @@ std::size_t PackedSource::read(void* buf, std::size_t n)
             done_ = 0;
             continue;
         }
-        if (fileVolume_ != s.volume) {
+        // The walker usually stands in the segment's volume already: no need to open it again.
+        const VolFile* f = &file_;
+        if (walker_ && walker_->volume() == s.volume) {
+            f = &walker_->file();
+        } else if (fileVolume_ != s.volume) {
             file_ = ctx_.vols.open(s.volume);
             fileVolume_ = s.volume;
         }
         const std::size_t want = std::size_t(std::min<std::uint64_t>(n, s.size - done_));
-        const std::size_t got = file_.readAt(s.offset + done_, buf, want);
+        const std::size_t got = f->readAt(s.offset + done_, buf, want);
         if (got == 0)
             throw RarError(ERAR_BAD_DATA, "unexpected end of archive");
         done_ += got;

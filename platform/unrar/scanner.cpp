@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint64_t kSfxSearch = 1u << 20; // self-extracting stubs are smaller than this
 constexpr std::size_t kMaxRar5Header = 2u << 20;
+constexpr std::size_t kHeaderGuess = 512;
 
 [[noreturn]] void broken(const std::string& what) { throw RarError(ERAR_BAD_DATA, what); }
 
@@ -137,10 +138,15 @@ bool Scanner::readBlock(Block& b)
                 broken("encrypted header cut short");
             hdr.resize(b.base4.headSize);
         } else {
-            b.base4 = parseRar4Base(file_.readString(pos_, 11));
+            // One read covers most headers; a longer one is read again whole.
+            hdr = file_.readString(pos_, kHeaderGuess);
+            b.base4 = parseRar4Base(hdr);
             if (b.base4.headSize > size - pos_)
                 broken("header cut short");
-            hdr = file_.readString(pos_, b.base4.headSize);
+            if (hdr.size() >= b.base4.headSize)
+                hdr.resize(b.base4.headSize);
+            else
+                hdr = file_.readString(pos_, b.base4.headSize);
             after = pos_ + b.base4.headSize;
         }
         b.type = b.base4.type;
@@ -154,7 +160,7 @@ bool Scanner::readBlock(Block& b)
         if (encrypted) {
             raw = cipher().readBlock(file_, after);
         } else {
-            raw = file_.readString(pos_, 4 + 3);
+            raw = file_.readString(pos_, kHeaderGuess);
             if (raw.size() < 5)
                 broken("header cut short");
         }
@@ -167,7 +173,11 @@ bool Scanner::readBlock(Block& b)
         if (!encrypted) {
             if (hsize > size - pos_ - 4 - sizeLen)
                 broken("header cut short");
-            raw = file_.readString(pos_, 4 + sizeLen + std::size_t(hsize));
+            const std::size_t whole = 4 + sizeLen + std::size_t(hsize);
+            if (raw.size() >= whole)
+                raw.resize(whole);
+            else
+                raw = file_.readString(pos_, whole);
             after = pos_ + raw.size();
         } else if (raw.size() < 4 + sizeLen + hsize) {
             broken("encrypted header cut short");
