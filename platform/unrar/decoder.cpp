@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/unrar/decoder.h"
 #include "platform/unrar/crypto.h"
+#include "platform/unrar/solidcrypt.h"
 
 #include "platform/unrar/blake2sp.h"
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <unarr.h>
 #include <unistd.h>
@@ -249,6 +251,10 @@ std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker,
     return plain;
 }
 
+// Held in memory for a solid RAR 2.9 stream with a password, and decoded at most in trials.
+constexpr std::uint64_t kSolidHoldLimit = std::uint64_t(64) << 20;
+constexpr std::uint64_t kSolidTrialLimit = std::uint64_t(1) << 30;
+
 static std::uint64_t packedDataSize(Context& ctx, const Entry& e)
 {
     std::uint64_t stored = 0;
@@ -465,6 +471,13 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             int ord = ordinal;
             Entry m;
             ChunkBuffer& buf = scratch_;
+            // RAR 2.9 solid data with a password: the members are held until their real ends
+            // are found (see solidcrypt.h).
+            bool hold = e.format == Format::Rar4 && eng->solid && e.crypt.present;
+            std::deque<Entry> heldEntries;
+            std::vector<SolidMember> held;
+            std::vector<int> heldOrd;
+            std::uint64_t heldBytes = 0;
             while (true) {
                 const bool firstMember = ord == ordinal;
                 try {
@@ -485,6 +498,28 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
                     // The packed size is known only once all parts are found.
                     ahead.finishEntry(m);
                     const std::uint64_t pack = packedDataSize(*ctx_, m);
+                    if (hold && heldBytes + pack > kSolidHoldLimit) {
+                        if (!held.empty())
+                            break; // the rest is met again by the main scanner and reported there
+                        hold = false;
+                    }
+                    if (hold) {
+                        heldEntries.push_back(m);
+                        SolidMember sm;
+                        sm.entry = &heldEntries.back();
+                        sm.data.resize(std::size_t(pack));
+                        for (std::size_t got = 0; got < sm.data.size();) {
+                            const std::size_t n = src->read(sm.data.data() + got, sm.data.size() - got);
+                            if (n == 0)
+                                throw RarError(ERAR_BAD_DATA, "unexpected end of data");
+                            got += n;
+                        }
+                        heldBytes += pack;
+                        held.push_back(std::move(sm));
+                        heldOrd.push_back(ord);
+                        eng->ordinals.push_back(ord++);
+                        continue;
+                    }
                     eng->tmp.write(e.format == Format::Rar4 ? rar4Header(m, ord, pack) : rar5Header(m, ord, pack));
                     std::uint64_t written = 0;
                     while (written < pack) {
@@ -499,6 +534,13 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
                     if (firstMember)
                         throw;
                     break; // met again in order by the main scanner, and reported there
+                }
+            }
+            if (!held.empty()) {
+                const std::vector<std::uint64_t> lengths = solidPackedLengths(held, kSolidTrialLimit);
+                for (std::size_t i = 0; i < held.size(); ++i) {
+                    eng->tmp.write(rar4Header(*held[i].entry, heldOrd[i], lengths[i]));
+                    eng->tmp.write(held[i].data.data(), std::size_t(lengths[i]));
                 }
             }
             if (e.format == Format::Rar4) {

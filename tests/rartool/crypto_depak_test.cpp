@@ -118,6 +118,7 @@ TEST(DepakPasswords, SolidAndCompressedArchivesWithEncryptedData)
     const std::string html = "ee16390e87152d7dec632ae2b37566da6135966e46b5166e6f40a1c827fa61ad";
     const std::vector<Case> cases = {
         { "rar5-solid.rar", { { "stest1.txt", kStestSha }, { "stest2.txt", kStestSha } } },
+        { "rar3-solid.rar", { { "stest1.txt", kStestSha }, { "stest2.txt", kStestSha } } },
         { "la-rar5-multi.rar",
             { { "test1.bin", "7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0" },
                 { "test2.bin", "f81e6fceeeab366306b23466bf6bb3aac2875e0906dc20a8652be0696ceb15a2" },
