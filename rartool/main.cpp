@@ -13,5 +13,7 @@ int main(int argc, char** argv)
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     std::ios::sync_with_stdio(false);
+    static char outBuffer[1 << 16];
+    std::cout.rdbuf()->pubsetbuf(outBuffer, sizeof outBuffer);
     return depak::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cin);
 }

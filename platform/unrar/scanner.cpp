@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint64_t kSfxSearch = 1u << 20; // self-extracting stubs are smaller than this
 constexpr std::size_t kMaxRar5Header = 2u << 20;
 constexpr std::size_t kHeaderGuess = 512;
+constexpr std::size_t kHeadBuffer = 64 * 1024;
 
 [[noreturn]] void broken(const std::string& what) { throw RarError(ERAR_BAD_DATA, what); }
 
@@ -62,6 +63,7 @@ Scanner::Scanner(std::shared_ptr<Context> ctx, int volume, std::uint64_t pos)
     : ctx_(std::move(ctx)), volume_(volume), pos_(pos), format_(ctx_->main.format)
 {
     file_ = ctx_->vols.open(volume);
+    headBuf_.clear();
 }
 
 HeaderCipher& Scanner::cipher()
@@ -117,6 +119,19 @@ std::string Scanner::readEncryptedRar4(std::uint64_t& after)
     }
 }
 
+std::string Scanner::readHead(std::uint64_t pos, std::size_t n)
+{
+    // Headers of small members lie close together: one read fetches many of them.
+    if (pos < headBufPos_ || pos + n > headBufPos_ + headBuf_.size()) {
+        if (n > kHeadBuffer)
+            return file_.readString(pos, n);
+        headBufPos_ = pos;
+        headBuf_ = file_.readString(pos, kHeadBuffer);
+    }
+    const std::size_t off = std::size_t(pos - headBufPos_);
+    return headBuf_.substr(off, std::min(n, headBuf_.size() - off));
+}
+
 bool Scanner::readBlock(Block& b)
 {
     const std::uint64_t size = file_.size();
@@ -139,14 +154,14 @@ bool Scanner::readBlock(Block& b)
             hdr.resize(b.base4.headSize);
         } else {
             // One read covers most headers; a longer one is read again whole.
-            hdr = file_.readString(pos_, kHeaderGuess);
+            hdr = readHead(pos_, kHeaderGuess);
             b.base4 = parseRar4Base(hdr);
             if (b.base4.headSize > size - pos_)
                 broken("header cut short");
             if (hdr.size() >= b.base4.headSize)
                 hdr.resize(b.base4.headSize);
             else
-                hdr = file_.readString(pos_, b.base4.headSize);
+                hdr = readHead(pos_, b.base4.headSize);
             after = pos_ + b.base4.headSize;
         }
         b.type = b.base4.type;
@@ -160,7 +175,7 @@ bool Scanner::readBlock(Block& b)
         if (encrypted) {
             raw = cipher().readBlock(file_, after);
         } else {
-            raw = file_.readString(pos_, kHeaderGuess);
+            raw = readHead(pos_, kHeaderGuess);
             if (raw.size() < 5)
                 broken("header cut short");
         }
@@ -177,7 +192,7 @@ bool Scanner::readBlock(Block& b)
             if (raw.size() >= whole)
                 raw.resize(whole);
             else
-                raw = file_.readString(pos_, whole);
+                raw = readHead(pos_, whole);
             after = pos_ + raw.size();
         } else if (raw.size() < 4 + sizeLen + hsize) {
             broken("encrypted header cut short");
@@ -278,6 +293,7 @@ PendingComment Scanner::openStart()
 {
     volume_ = 0;
     file_ = ctx_->vols.open(0);
+    headBuf_.clear();
     readVolumeStart(true);
     ctx_->vols.setNewNaming(format_ == Format::Rar5 ? hasPartNumber(ctx_->vols.name(0)) : ctx_->main.newNaming);
 
@@ -334,6 +350,7 @@ bool Scanner::advanceVolume(bool required)
         return false;
     VolFile f = ctx_->vols.open(volume_ + 1);
     file_ = std::move(f);
+    headBuf_.clear();
     ++volume_;
     cipher_.reset();
     const MainHeader keep = ctx_->main;

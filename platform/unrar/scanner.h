@@ -73,6 +73,7 @@ public:
 
 private:
     bool readBlock(Block& b);
+    std::string readHead(std::uint64_t pos, std::size_t n);
     void readVolumeStart(bool first);
     void readMain();
     bool advanceVolume(bool required);
@@ -81,6 +82,8 @@ private:
 
     std::shared_ptr<Context> ctx_;
     VolFile file_;
+    std::string headBuf_;          // read-ahead of the headers at headBufPos_
+    std::uint64_t headBufPos_ = 0;
     int volume_ = 0;
     std::uint64_t pos_ = 0;
     Format format_ = Format::Rar4;

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Builds the large archives of the RAR benchmark. Stored archives are written directly;
+// compressed ones repeat the packed members of small real archives (no RAR packer exists on
+// Debian), which gives tens of MB of real compressed data in both formats, solid and not.
+//   rarbench_gen <fixtures/rar> <output folder> <MB>
+#include "platform/unrar/scanner.h"
+#include "rarwriter.h"
+
+#include <cstdio>
+#include <iostream>
+#include <random>
+
+namespace fs = std::filesystem;
+using unrar::Entry;
+
+namespace {
+
+struct Packed {
+    Entry e;
+    std::string data;
+};
+
+std::vector<Packed> packedMembers(const fs::path& arc)
+{
+    auto ctx = std::make_shared<unrar::Context>(arc.string());
+    unrar::Scanner s(ctx);
+    s.openStart();
+    std::vector<Packed> out;
+    Entry e;
+    while (s.next(e)) {
+        if (e.isDir || e.isSymlink() || e.isStored())
+            continue;
+        unrar::VolFile f(arc.string());
+        out.push_back({e, f.readString(e.segments[0].offset, std::size_t(e.segments[0].size))});
+    }
+    return out;
+}
+
+rarwriter::Member asMember(const Packed& p, const std::string& name)
+{
+    rarwriter::Member m{name, p.data};
+    m.unpSize = p.e.unpSize;
+    m.crc = p.e.crc;
+    m.unpVer = p.e.unpVer;
+    m.method = p.e.method;
+    m.rar5CompInfo = p.e.compInfo;
+    m.extraFlags = std::uint16_t(p.e.rawFlags & 0x00e0);
+    return m;
+}
+
+std::string noise(std::size_t n, unsigned seed)
+{
+    // Text-like bytes: words from a small alphabet, so that the data is neither random nor trivial.
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(n);
+    while (s.size() < n) {
+        const int len = 2 + int(rng() % 9);
+        for (int i = 0; i < len; ++i)
+            s += char('a' + rng() % 20);
+        s += (rng() % 12 == 0) ? '\n' : ' ';
+    }
+    s.resize(n);
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::cerr << "usage: rarbench_gen <fixtures/rar> <out> <MB>\n";
+        return 2;
+    }
+    const fs::path fx = argv[1];
+    const fs::path out = argv[2];
+    const std::size_t mb = std::size_t(std::stoul(argv[3]));
+    fs::create_directories(out);
+    const std::size_t total = mb << 20;
+
+    // Stored: 16 members, one volume (RAR4) and volumes of 8 MB (RAR5).
+    std::vector<rarwriter::Member> stored;
+    for (int i = 0; i < 16; ++i)
+        stored.emplace_back("data/file" + std::to_string(i) + ".txt", noise(total / 16, unsigned(i)));
+    rarwriter::write(out / "stored4.rar", stored);
+    rarwriter::Options vol;
+    vol.rar5 = true;
+    vol.volumeData = 8u << 20;
+    rarwriter::write(out / "stored5.part1.rar", stored, vol);
+    stored.clear();
+
+    // Compressed, not solid: the 20 KB HTML page of a RAR 2.9 archive, and the 4 KB members of a
+    // RAR5 one, repeated.
+    {
+        const auto html = packedMembers(fx / "la-rar4-normal.rar").at(0);
+        std::vector<rarwriter::Member> ms;
+        for (std::size_t i = 0; i * html.e.unpSize < total; ++i)
+            ms.push_back(asMember(html, "html/page" + std::to_string(i) + ".html"));
+        rarwriter::write(out / "packed4.rar", ms);
+        rarwriter::Options v;
+        v.volumeData = 4u << 20;
+        v.newNaming = false;
+        rarwriter::write(out / "packed4vol.rar", ms, v);
+    }
+    {
+        const auto bins = packedMembers(fx / "la-rar5-multi.rar");
+        std::vector<rarwriter::Member> ms;
+        for (std::size_t i = 0; i * 4096 < total; ++i)
+            ms.push_back(asMember(bins[i % bins.size()], "bin/b" + std::to_string(i) + ".bin"));
+        rarwriter::Options o;
+        o.rar5 = true;
+        rarwriter::write(out / "packed5.rar", ms, o);
+    }
+    // Solid: the second member of a solid pair repeats the first one's text, so it can follow
+    // itself any number of times.
+    {
+        // RAR 2.9: a member packed on its own, repeated with the solid flag.
+        const auto html = packedMembers(fx / "la-rar4-normal.rar").at(0);
+        std::vector<rarwriter::Member> ms;
+        for (std::size_t i = 0; i * html.e.unpSize < total; ++i)
+            ms.push_back(asMember(html, "html/page" + std::to_string(i) + ".html"));
+        rarwriter::Options o;
+        o.solid = true;
+        rarwriter::write(out / "solid4html.rar", ms, o);
+    }
+    for (const bool rar5 : {false, true}) {
+        const auto pair = packedMembers(fx / (rar5 ? "rar5-solid.rar" : "rar3-solid.rar"));
+        std::vector<rarwriter::Member> ms{asMember(pair.at(0), "s/s0.txt")};
+        for (std::size_t i = 1; i * 2048 < total; ++i)
+            ms.push_back(asMember(pair.at(1), "s/s" + std::to_string(i) + ".txt"));
+        rarwriter::Options o;
+        o.rar5 = rar5;
+        o.solid = true;
+        rarwriter::write(out / (rar5 ? "solid5.rar" : "solid4.rar"), ms, o);
+    }
+    return 0;
+}
