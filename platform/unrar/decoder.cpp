@@ -620,11 +620,11 @@ void Unpacker::checkRar4Password(const Entry& e)
             verifiedKeys_.push_back(key);
             return;
         }
+        if (failure != ERAR_BAD_DATA)
+            return; // not the password's fault (an unknown cipher, a missing volume): reported by unpacking
         if (asked >= kPasswordAsks || !ctx_->askPasswordAgain()) {
             // Wrong data never reaches the caller, nor an extracted file.
-            if (failure == ERAR_BAD_DATA)
-                throw RarError(ERAR_BAD_DATA, "CRC error in " + e.name);
-            return; // unpacking reports what went wrong
+            throw RarError(ERAR_BAD_DATA, "CRC error in " + e.name);
         }
         engine_.reset(); // members read ahead were decrypted with the old password
     }
