@@ -16,8 +16,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // The program title; not a display name, which Qt would append to every window title.
     QApplication::setApplicationName(QStringLiteral("Zarn-Start v4.0.5.3b"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zarn-Start v4.0.5.3b"));
 
     platform::PathResolver paths = platform::PathResolver::fromEnvironment();
     platform::WineRegistry registry(paths.winePrefix());
