@@ -541,8 +541,11 @@ const Rar3Key& KeyCache::rar3(std::string_view password, std::span<const std::ui
 {
     auto k = cacheKey(password, salt.data(), salt.size(), static_cast<unsigned>(salt.size()));
     auto it = rar3_.find(k);
-    if (it == rar3_.end())
+    if (it == rar3_.end()) {
+        if (rar3_.size() >= kMaxEntries)
+            wipe(rar3_); // archives that give every member its own salt
         it = rar3_.emplace(std::move(k), deriveRar3Key(password, salt)).first;
+    }
     return it->second;
 }
 
@@ -550,8 +553,11 @@ const Rar5Keys& KeyCache::rar5(std::string_view password, const std::array<std::
 {
     auto k = cacheKey(password, salt.data(), salt.size(), lg2Count);
     auto it = rar5_.find(k);
-    if (it == rar5_.end())
+    if (it == rar5_.end()) {
+        if (rar5_.size() >= kMaxEntries)
+            wipe(rar5_);
         it = rar5_.emplace(std::move(k), deriveRar5Keys(password, salt, lg2Count)).first;
+    }
     return it->second;
 }
 

@@ -131,6 +131,7 @@ public:
     const Rar5Keys& rar5(std::string_view password, const std::array<std::uint8_t, 16>& salt, unsigned lg2Count);
 
 private:
+    static constexpr std::size_t kMaxEntries = 256; // a reference stays valid until the next call
     std::map<std::string, Rar3Key> rar3_;
     std::map<std::string, Rar5Keys> rar5_;
 };

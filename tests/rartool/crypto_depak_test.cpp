@@ -285,4 +285,10 @@ TEST(DepakPasswords, APasswordTypedOnATerminalIsNotShown)
     EXPECT_NE(out.find(" Ok"), std::string::npos) << out;
     EXPECT_EQ(testutil::readFile(dir.path() / "note.txt"), "typed unseen\n");
     EXPECT_TRUE(echoAfter) << "the terminal echoes again after the prompt";
+
+    // Interrupted at the prompt, the program leaves the terminal echoing too.
+    fs::remove(dir.path() / "note.txt");
+    const std::string stopped = depakOnTerminal(archive, dir.path(), "\x03", echoAfter);
+    EXPECT_EQ(stopped.find(" Ok"), std::string::npos) << stopped;
+    EXPECT_TRUE(echoAfter) << "echo restored after Ctrl-C";
 }
