@@ -318,15 +318,18 @@ void TZARN_START::connectControls()
     mapname->installEventFilter(this);
     Image3->installEventFilter(this);
 
-    connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        markChanged_ = true;
-        entry([this, item] { CheckListBox1ClickCheck(item); });
+    connect(CheckListBox1, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { entry([this, item] { CheckListBox1ClickCheck(item); }); });
+    connect(CheckListBox1, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
+        pressedItem_ = item;
+        pressedMark_ = item->checkState() == Qt::Checked;
     });
-    connect(CheckListBox1, &QListWidget::itemClicked, this, [this] {
+    connect(CheckListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // A click that also changed the mark has run its action already.
-        if (std::exchange(markChanged_, false))
-            return;
-        entry([this] { CheckListBox1Click(); });
+        const bool changed = item == pressedItem_ && (item->checkState() == Qt::Checked) != pressedMark_;
+        pressedItem_ = nullptr;
+        if (!changed)
+            entry([this] { CheckListBox1Click(); });
     });
     connect(CheckListBox1, &QListWidget::itemDoubleClicked, this, [this] { entry([this] { CheckListBox1DblClick(); }); });
 

@@ -287,6 +287,7 @@ private:
     bool ended_ = false;
     std::vector<QAbstractButton*> settingBoxes_;
     std::exception_ptr boxFailure_;
-    bool markChanged_ = false;
+    QListWidgetItem* pressedItem_ = nullptr;
+    bool pressedMark_ = false;
     bool secondaryWhenShown_ = false;
 };

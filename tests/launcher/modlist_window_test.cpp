@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 
 namespace fs = std::filesystem;
 
@@ -126,4 +127,30 @@ TEST_F(ModListTest, DoubleClickOpensTheModFolder)
     Q_EMIT w->CheckListBox1->itemDoubleClicked(w->CheckListBox1->item(1));
     ASSERT_EQ(programs.starts.size(), 1u);
     EXPECT_EQ(programs.starts[0], (fakes::ProgramStart{"open", "", "", "C:\\Games\\OFP\\Beta", 1}));
+}
+
+TEST_F(ModListTest, MouseClicksOnTheMarkAndOnTheName)
+{
+    auto w = started();
+    w->show();
+    QListWidget* list = w->CheckListBox1;
+    QWidget* view = list->viewport();
+    const QRect row0 = list->visualItemRect(list->item(0));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(row0.left() + 10, row0.center().y()));
+    EXPECT_TRUE(w->mark(0)) << "a click on the box ticks it";
+    EXPECT_EQ(TZARN_START::text(w->mods), "Alpha");
+
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(w->mark(0)) << "Space toggles the current entry";
+    EXPECT_EQ(TZARN_START::text(w->mods), "");
+
+    // Marks set from code run nothing; a click beside the box brings the fields up to date.
+    w->setMark(2, true);
+    EXPECT_EQ(TZARN_START::text(w->mods), "");
+    const QRect row1 = list->visualItemRect(list->item(1));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(row1.left() + 60, row1.center().y()));
+    EXPECT_FALSE(w->mark(1));
+    EXPECT_EQ(TZARN_START::text(w->mods), "Gamma");
+    EXPECT_EQ(TZARN_START::text(w->modstring), " -mod=Gamma");
 }
