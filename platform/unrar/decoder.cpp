@@ -348,7 +348,9 @@ struct Unpacker::Engine {
     }
 
     // Decodes the member at index `next`, handing its data to `sink` (or dropping it).
-    void decodeNext(const Sink* sink)
+    // With `checkedByCaller`, a checksum failure of the decoder on the last piece is left to the
+    // caller (whose header holds no full CRC32 to give the decoder).
+    void decodeNext(const Sink* sink, bool checkedByCaller = false)
     {
         ++next;
         if (format == Format::Rar4) {
@@ -359,7 +361,7 @@ struct Unpacker::Engine {
             std::size_t left = ar_entry_get_size(ar);
             while (left > 0) {
                 const std::size_t n = std::min(left, buf.size());
-                if (!ar_entry_uncompress(ar, buf.data(), n))
+                if (!ar_entry_uncompress(ar, buf.data(), n) && !(checkedByCaller && n == left))
                     throw RarError(ERAR_BAD_DATA, "corrupt compressed data");
                 if (sink)
                     (*sink)(buf.data(), n);
@@ -703,7 +705,10 @@ std::string Unpacker::unpackOldComment(const OldComment& c)
     eng.open();
     std::string out;
     const Sink sink = [&](const char* p, std::size_t n) { out.append(p, n); };
-    eng.decodeNext(&sink);
+    // The block keeps the low half of the text's CRC32 only.
+    eng.decodeNext(&sink, true);
+    if (out.size() != c.unpSize || (crc32(0, out.data(), out.size()) & 0xffff) != c.crc)
+        throw RarError(ERAR_BAD_DATA, "comment CRC mismatch");
     return out;
 }
 

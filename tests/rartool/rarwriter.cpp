@@ -66,18 +66,19 @@ std::string volumeName(const std::filesystem::path& first, int index, bool newNa
     return s.substr(0, s.size() - 3) + ext;
 }
 
-// RAR 1.5-2.x comment block, stored.
-std::string oldCommentBlock(const std::string& text)
+// RAR 1.5-2.x comment block: stored, or packed data with the facts of its text.
+std::string oldCommentBlock(const std::string& data, const PackedComment* packed = nullptr)
 {
     std::string c;
     c += char(0x75);
     put16(c, 0);
-    put16(c, std::uint32_t(13 + text.size()));
-    put16(c, std::uint32_t(text.size()));
-    c += char(20);
-    c += char(0x30);
-    put16(c, std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())) & 0xffff));
-    return block4(c) + text;
+    put16(c, std::uint32_t(13 + data.size()));
+    put16(c, packed ? packed->unpSize : std::uint32_t(data.size()));
+    c += char(packed ? packed->unpVer : 20);
+    c += char(packed ? packed->method : 0x30);
+    put16(c, packed ? packed->crc16
+                    : std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())) & 0xffff));
+    return block4(c) + data;
 }
 
 struct Writer {
@@ -108,7 +109,7 @@ struct Writer {
         put16(b, std::uint32_t(13 + (o.oldComment.empty() ? 0 : 13 + o.oldComment.size())));
         b += std::string(6, '\0');
         if (!o.oldComment.empty())
-            b += oldCommentBlock(o.oldComment);
+            b += oldCommentBlock(o.oldComment, o.oldCommentPacked ? &*o.oldCommentPacked : nullptr);
         return std::string("Rar!\x1a\x07\x00", 7) + block4(b);
     }
 

@@ -30,11 +30,20 @@ struct Member {
     std::string oldComment;      // RAR4: a RAR 2.x comment block inside the file header
 };
 
+// How a packed RAR 2.x comment is described in its block.
+struct PackedComment {
+    std::uint16_t unpSize = 0;
+    int unpVer = 29;
+    int method = 0x33;
+    std::uint16_t crc16 = 0; // low half of the text's CRC32
+};
+
 struct Options {
     bool rar5 = false;
     bool solid = false;
     std::string comment;         // archive comment as a stored CMT sub-header
     std::string oldComment;      // RAR4: a RAR 2.x comment block inside the main header
+    std::optional<PackedComment> oldCommentPacked; // oldComment then holds packed data
     std::uint64_t volumeData = 0; // data bytes per volume; 0: one volume
     bool newNaming = true;       // .partN.rar, else .rar/.r00
     bool endBlock = true;

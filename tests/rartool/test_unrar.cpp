@@ -3,6 +3,7 @@
 #include "platform/unrar/blake2sp.h"
 #include "platform/unrar/extract.h"
 #include "platform/unrar/format.h"
+#include "platform/unrar/scanner.h"
 #include "platform/unrar/unrar.h"
 #include "platform/unrar/volumes.h"
 #include "rarwriter.h"
@@ -72,6 +73,8 @@ struct Listing {
     int openResult = 0;
     unsigned flags = 0;
     std::string comment;
+    unsigned cmtState = 0;
+    std::string cmtBuf; // the buffer's text whatever the state
     std::vector<Member> members;
     int end = 0;        // the last RARReadHeaderEx result
 };
@@ -94,6 +97,8 @@ Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_E
     l.flags = d.Flags;
     if (d.CmtState == 1)
         l.comment = cmt.data();
+    l.cmtState = d.CmtState;
+    l.cmtBuf = cmt.data();
     RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
     std::vector<char> fc(16384);
     auto hd = std::make_unique<RARHeaderDataEx>();
@@ -394,6 +399,48 @@ TEST(UnrarBuilt, CommentsOfBothFormats)
     EXPECT_EQ(l.members[0].comment, "old file comment");
     EXPECT_EQ(l.members[0].sha, sha256("y"));
     EXPECT_EQ(l.members[1].sha, sha256("z"));
+}
+
+TEST(UnrarFixtures, PackedOldStyleCommentsAreUnpacked)
+{
+    REQUIRE_FIXTURES();
+    // The packed data of a real RAR 2.9 member serves as a packed comment of RAR 2.x layout.
+    auto ctx = std::make_shared<Context>((rarFixtures() / "la-rar4-normal.rar").string());
+    Scanner s(ctx);
+    s.openStart();
+    Entry e;
+    ASSERT_TRUE(s.next(e));
+    const std::string packed = VolFile((rarFixtures() / "la-rar4-normal.rar").string())
+                                   .readString(e.segments[0].offset, std::size_t(e.segments[0].size));
+    testutil::TempDir dir;
+    rarwriter::Options o;
+    o.oldComment = packed;
+    o.oldCommentPacked = rarwriter::PackedComment{std::uint16_t(e.unpSize), e.unpVer, e.method, std::uint16_t(e.crc & 0xffff)};
+    const auto p = rarwriter::write(dir.path() / "oc.rar", {{"x.txt", "x"}}, o);
+    Calls calls;
+    const std::string html = [&] {
+        Calls c;
+        RAROpenArchiveDataEx d{};
+        const std::string name = (rarFixtures() / "la-rar4-normal.rar").string();
+        d.ArcName = name.c_str();
+        d.OpenMode = RAR_OM_EXTRACT;
+        HANDLE h = RAROpenArchiveEx(&d);
+        RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&c));
+        RARHeaderData hd{};
+        RARReadHeader(h, &hd);
+        RARProcessFile(h, RAR_TEST, nullptr, nullptr);
+        RARCloseArchive(h);
+        return c.data;
+    }();
+    ASSERT_EQ(sha256(html), kHtml);
+    // The page is longer than the comment buffer of 16384 bytes: cut, and said so.
+    const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
+    EXPECT_EQ(l.cmtState, unsigned(ERAR_SMALL_BUF));
+    EXPECT_EQ(l.cmtBuf, html.substr(0, 16383));
+    // A wrong check value gives no text.
+    o.oldCommentPacked->crc16 ^= 1;
+    rarwriter::write(dir.path() / "oc.rar", {{"x.txt", "x"}}, o);
+    EXPECT_EQ(walk(p[0], RAR_SKIP, calls, RAR_OM_LIST).cmtState, unsigned(ERAR_BAD_DATA));
 }
 
 // --- names and paths ---
