@@ -9,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    benchStage("main");
     QApplication app(argc, argv);
     QWidget w;
     w.setObjectName(QStringLiteral("floor"));
