@@ -443,6 +443,91 @@ TEST(UnrarFixtures, PackedOldStyleCommentsAreUnpacked)
     EXPECT_EQ(walk(p[0], RAR_SKIP, calls, RAR_OM_LIST).cmtState, unsigned(ERAR_BAD_DATA));
 }
 
+namespace {
+
+// Members of a real archive as they are packed, ready to be written into another.
+std::vector<rarwriter::Member> packedMembers(const fs::path& arc)
+{
+    auto ctx = std::make_shared<Context>(arc.string());
+    Scanner s(ctx);
+    s.openStart();
+    std::vector<rarwriter::Member> out;
+    Entry e;
+    while (s.next(e)) {
+        if (e.isDir || e.isSymlink() || e.isStored())
+            continue;
+        rarwriter::Member m{e.name, VolFile(arc.string()).readString(e.segments[0].offset, std::size_t(e.segments[0].size))};
+        m.unpSize = e.unpSize;
+        m.crc = e.crc;
+        m.unpVer = e.unpVer;
+        m.method = e.method;
+        m.rar5CompInfo = e.compInfo;
+        m.extraFlags = std::uint16_t(e.rawFlags & 0x00e0);
+        out.push_back(m);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(UnrarFixtures, CompressedMembersSplitAcrossVolumesAreJoinedBeforeDecoding)
+{
+    REQUIRE_FIXTURES();
+    struct C {
+        const char* source;
+        bool rar5;
+        std::vector<std::string> sha;
+    };
+    const std::vector<C> cases = {
+        {"la-rar4-normal.rar", false, {kHtml, kTestTxt, kHtml}},
+        {"la-rar5-multi.rar", true,
+         {"7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0",
+          "f81e6fceeeab366306b23466bf6bb3aac2875e0906dc20a8652be0696ceb15a2",
+          "5e621f2b6ce8fed758c3df8221f994eda55d1e432c7cc4349c34a30ec2e1c43d",
+          "2627f40180217252956edb9a426e8d3e344adaf89019d3bccbe04f6c3416dcdd"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        testutil::TempDir dir;
+        rarwriter::Options o;
+        o.rar5 = c.rar5;
+        o.volumeData = 300;
+        const auto vols = rarwriter::write(dir.path() / "j.part1.rar", packedMembers(rarFixtures() / c.source), o);
+        ASSERT_GT(vols.size(), 4u);
+        Calls calls;
+        const Listing l = walk(vols[0], RAR_TEST, calls);
+        ASSERT_EQ(l.members.size(), c.sha.size());
+        for (std::size_t i = 0; i < c.sha.size(); ++i) {
+            EXPECT_EQ(l.members[i].result, 0);
+            EXPECT_EQ(l.members[i].sha, c.sha[i]);
+        }
+    }
+}
+
+TEST(UnrarFixtures, SkippingInASolidArchiveStillUnpacksTheFollowingMember)
+{
+    REQUIRE_FIXTURES();
+    for (const char* arc : {"rar3-solid.rar", "rar5-solid.rar"}) {
+        SCOPED_TRACE(arc);
+        Calls calls;
+        RAROpenArchiveDataEx d{};
+        const std::string name = (rarFixtures() / arc).string();
+        d.ArcName = name.c_str();
+        d.OpenMode = RAR_OM_EXTRACT;
+        HANDLE h = RAROpenArchiveEx(&d);
+        ASSERT_NE(h, nullptr);
+        RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
+        RARHeaderData hd{};
+        ASSERT_EQ(RARReadHeader(h, &hd), 0);
+        EXPECT_EQ(RARProcessFile(h, RAR_SKIP, nullptr, nullptr), 0);
+        EXPECT_TRUE(calls.data.empty());
+        ASSERT_EQ(RARReadHeader(h, &hd), 0);
+        EXPECT_EQ(RARProcessFile(h, RAR_TEST, nullptr, nullptr), 0);
+        EXPECT_EQ(sha256(calls.data), kStest);
+        RARCloseArchive(h);
+    }
+}
+
 // --- names and paths ---
 
 TEST(UnrarNames, UnicodeNamesOfRar3AreDecoded)
