@@ -140,7 +140,9 @@ void TZARN_START::buildControls()
     Image1->setPixmap(banner());
     Label12 = label(f, "Label12", "Pw:", 136, 176, 24);
     Label13 = label(f, "Label13", "Label13", 400, 184, 20);
-    Label13->setStyleSheet(QStringLiteral("color: maroon"));
+    QPalette maroon = Label13->palette();
+    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    Label13->setPalette(maroon);
     Label3 = label(f, "Label3", "Mapname", 136, 256, 129);
     Label16 = label(f, "Label16", "Label16", 136, 240, 129);
     Label16->hide();
