@@ -202,9 +202,21 @@ TEST(DepakPasswords, WrongPasswordsAreNeverReportedAsSuccess)
         EXPECT_TRUE(fs::is_empty(work.path())) << "nothing extracted";
     }
     // A mistyped password is asked for again and the right one then works.
-    const std::string retry = depak("T", fixture("rar5-psw.rar"), dir.path(), "Wrong1\npassword\n");
-    EXPECT_EQ(count(retry, kPrompt), 2u) << retry;
-    EXPECT_EQ(count(retry, " Ok"), 2u) << retry;
+    struct Retry {
+        fs::path archive;
+        const char* command;
+        std::string password;
+        std::string shown;
+    };
+    for (const Retry& r : { Retry { fixture("rar5-psw.rar"), "T", "password", "stest2.txt" + std::string(35, ' ') + " Ok" },
+             Retry { fixture("la-rar4-encdata.rar"), "T", "12345678", "bar.txt" + std::string(38, ' ') + " Ok" },
+             Retry { fixture("rar3-comment-hpsw.rar"), "L", "password", "\r\nfile2.txt" },
+             Retry { hp5, "L", "h1dden", "\r\ninside.txt" } }) {
+        SCOPED_TRACE(r.archive.filename().string());
+        const std::string out = depak(r.command, r.archive, dir.path(), "Wrong1\n" + r.password + "\n");
+        EXPECT_EQ(count(out, kPrompt), 2u) << out;
+        EXPECT_NE(out.find(r.shown), std::string::npos) << out;
+    }
 }
 
 TEST(DepakPasswords, MembersWithDifferentPasswordsAskForEach)
