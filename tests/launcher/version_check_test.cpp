@@ -40,12 +40,11 @@ TEST_F(VersionCheckTest, VersionBodies)
     for (const Case& c : cases) {
         boxes.shown.clear();
         server.setBody("/version.txt", c.body);
-        boxes.setNextAnswer(platform::IDCANCEL);
+        if (c.prompt)
+            boxes.setNextAnswer(platform::IDCANCEL);
         auto w = started();
         if (!c.prompt) {
             EXPECT_TRUE(boxes.shown.empty()) << c.body;
-            boxes.shown.clear();
-            boxes.setNextAnswer(platform::IDCANCEL); // unused
         } else {
             ASSERT_EQ(boxes.shown.size(), 1u) << c.body;
             EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("New version!"));
@@ -55,8 +54,7 @@ TEST_F(VersionCheckTest, VersionBodies)
         EXPECT_EQ(w->state().onlineenabled, 1) << c.body;
         EXPECT_TRUE(finished(*w)) << c.body;
         EXPECT_FALSE(w->ended());
-        while (boxes.pendingAnswers())
-            boxes.messageBox(nullptr, {}, {}, 0);
+        EXPECT_EQ(boxes.pendingAnswers(), 0u) << c.body;
     }
     EXPECT_TRUE(programs.starts.empty());
     EXPECT_EQ(server.hits("/version.txt"), 5);
