@@ -561,6 +561,10 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             eng->open();
             engine_ = std::move(eng);
         }
+        // Encrypted data ends in padding, which the decoder warns about as extra data.
+        std::optional<QuietDecoderWarnings> quiet;
+        if (e.crypt.present && e.format == Format::Rar4)
+            quiet.emplace();
         while (engine_->ordinals[engine_->next] != ordinal)
             engine_->decodeNext(nullptr);
         try {
@@ -609,6 +613,7 @@ void Unpacker::checkRar4Password(const Entry& e)
         bool ok = false;
         int failure = ERAR_BAD_DATA;
         try {
+            QuietDecoderWarnings quiet; // a wrong password makes it warn
             Entry alone = e;
             decodeAlone(alone, [&](const char* p, std::size_t n) {
                 size += n;

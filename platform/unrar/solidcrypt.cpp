@@ -57,34 +57,6 @@ std::string fileHeader(const Entry& e, std::size_t ordinal, std::uint64_t packSi
     return block(b + name);
 }
 
-// The decoder warns on standard error about every failed trial; those are expected here.
-class QuietStderr {
-public:
-    QuietStderr()
-    {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (saved_ >= 0 && null >= 0)
-            ::dup2(null, 2);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~QuietStderr()
-    {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            ::dup2(saved_, 2);
-            ::close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
 // Decodes members 0..last with the given lengths; true when the last one gives its CRC.
 bool lastDecodes(const std::vector<SolidMember>& ms, const std::vector<std::uint64_t>& len, std::size_t last,
                  std::uint64_t& work)
@@ -139,12 +111,32 @@ bool lastDecodes(const std::vector<SolidMember>& ms, const std::vector<std::uint
 
 } // namespace
 
+QuietDecoderWarnings::QuietDecoderWarnings()
+{
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0)
+        ::dup2(null, 2);
+    if (null >= 0)
+        ::close(null);
+}
+
+QuietDecoderWarnings::~QuietDecoderWarnings()
+{
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+}
+
 std::vector<std::uint64_t> solidPackedLengths(const std::vector<SolidMember>& members, std::uint64_t workLimit)
 {
     std::vector<std::uint64_t> len;
     for (const SolidMember& m : members)
         len.push_back(m.data.size());
-    QuietStderr quiet;
+    QuietDecoderWarnings quiet; // every failed trial makes it warn
     std::uint64_t work = 0;
     for (std::size_t i = 0; i + 1 < members.size(); ++i) {
         if (!members[i].entry->crypt.present || members[i].data.empty())

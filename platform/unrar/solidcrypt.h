@@ -18,6 +18,19 @@ struct SolidMember {
     std::string data; // plain packed data as stored, padding included where encrypted
 };
 
+// While it lives, the decoder's own warnings on standard error are dropped. Decoding padded
+// (encrypted) data and trying passwords make it warn about data that is as expected.
+class QuietDecoderWarnings {
+public:
+    QuietDecoderWarnings();
+    ~QuietDecoderWarnings();
+    QuietDecoderWarnings(const QuietDecoderWarnings&) = delete;
+    QuietDecoderWarnings& operator=(const QuietDecoderWarnings&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // The length of each member's real packed data (a member that is not encrypted, or whose end
 // cannot be found within `workLimit` bytes of trial decoding, keeps its stored length).
 std::vector<std::uint64_t> solidPackedLengths(const std::vector<SolidMember>& members, std::uint64_t workLimit);
