@@ -207,7 +207,10 @@ void extractCurrent(Archive* a, const Sink& toCaller, const char* destPath, cons
             }
             return;
         }
-        if (rel.empty() ? (linkTo.empty() || linkTo[0] == '/') : !linkTargetInside(rel, linkTo))
+        const auto slash = rel.rfind('/');
+        if (rel.empty() ? (linkTo.empty() || linkTo[0] == '/')
+                        : !linkTargetAllowed(physicalDepth(root, slash == std::string::npos ? std::string() : rel.substr(0, slash)),
+                                             linkTo))
             throw RarError(ERAR_ECREATE, "refused link leading out of the destination folder: " + e.name);
         ::unlink(target.c_str());
         if (::symlink(linkTo.c_str(), target.c_str()) != 0)

@@ -73,24 +73,36 @@ std::optional<std::string> safeRelativePath(const std::string& name)
     return out;
 }
 
-bool linkTargetInside(const std::string& linkPath, const std::string& target)
+bool linkTargetAllowed(std::size_t parentDepth, const std::string& target)
 {
     if (target.empty() || target[0] == '/' || target[0] == '\\' || hasDrive(target))
         return false;
-    std::vector<std::string> stack = split(linkPath);
-    stack.pop_back(); // the link itself
+    std::size_t up = 0;
+    bool down = false;
     for (const std::string& c : split(target)) {
         if (c.empty() || c == ".")
             continue;
         if (c == "..") {
-            if (stack.empty())
+            if (down || ++up > parentDepth)
                 return false;
-            stack.pop_back();
         } else {
-            stack.push_back(c);
+            down = true;
         }
     }
     return true;
+}
+
+std::size_t physicalDepth(const std::string& root, const std::string& relDir)
+{
+    const std::string r = canonical(root);
+    const std::string d = canonical(relDir.empty() ? root : root + "/" + relDir);
+    if (!inside(r, d))
+        throw RarError(ERAR_ECREATE, relDir + " leads out of the destination folder");
+    std::size_t depth = 0;
+    for (std::size_t i = r.size(); i < d.size(); ++i)
+        if (d[i] == '/')
+            ++depth;
+    return r == "/" && d != "/" ? depth + 1 : depth;
 }
 
 void makeFolder(const std::string& root, const std::string& relPath)

@@ -14,9 +14,14 @@ namespace unrar {
 // nothing when the name would leave the destination folder or names nothing.
 std::optional<std::string> safeRelativePath(const std::string& name);
 
-// True when a symbolic link stored at `linkPath` (a safe relative path) with the stored target
-// `target` points to a place inside the destination folder.
-bool linkTargetInside(const std::string& linkPath, const std::string& target);
+// True when a symbolic link whose folder lies `parentDepth` folders below the destination (as
+// the folders really are, links resolved) may hold `target`. Only relative targets whose ".."
+// components all lead and do not climb above the destination are allowed: a ".." behind
+// another component could climb out through a link made later.
+bool linkTargetAllowed(std::size_t parentDepth, const std::string& target);
+
+// How many real folders below `root` the folder `relDir` (made already) lies.
+std::size_t physicalDepth(const std::string& root, const std::string& relDir);
 
 // Creates the folders of `relPath` below `root`, making sure no existing component leads out of
 // root (through a symbolic link). Throws RarError(ERAR_ECREATE).

@@ -237,6 +237,15 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
         EXPECT_FALSE(fs::is_symlink(work / "up", ec));
         fs::remove(work / "ok.txt");
     }
+    // Links that climb out through other links: the second one is refused.
+    rarwriter::Member self{"d", ""};
+    self.symlinkTarget = ".";
+    rarwriter::Member climb{"e", ""};
+    climb.symlinkTarget = "d/d/d/..";
+    rarwriter::write(work / "chain.rar", {self, climb});
+    EXPECT_TRUE(runDepak({QStringLiteral("x"), QStringLiteral("chain.rar")}, work).out.ends_with("File create error"));
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_symlink(work / "e", ec));
     // A link inside the folder is made.
     rarwriter::Member inside{"sub/link", ""};
     inside.symlinkTarget = "../ok.txt";

@@ -565,11 +565,13 @@ TEST(UnrarNames, OnlyNamesBelowTheFolderAreAccepted)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(safeRelativePath(in), out) << in;
-    EXPECT_TRUE(linkTargetInside("a/b/link", "../c"));
-    EXPECT_TRUE(linkTargetInside("link", "x/../y"));
-    EXPECT_FALSE(linkTargetInside("link", "../x"));
-    EXPECT_FALSE(linkTargetInside("a/link", "../../x"));
-    EXPECT_FALSE(linkTargetInside("link", "/etc"));
+    const std::vector<std::tuple<std::size_t, std::string, bool>> links = {
+        {2, "../c", true},      {2, "../../c/d", true}, {0, "x/y", true},     {0, "./x", true},
+        {0, "../x", false},     {1, "../../x", false},  {0, "/etc", false},   {3, "a/../b", false},
+        {0, "d/d/d/..", false}, {0, "", false},         {0, "C:/x", false},   {1, "..\\x", true},
+    };
+    for (const auto& [depth, target, ok] : links)
+        EXPECT_EQ(linkTargetAllowed(depth, target), ok) << depth << " " << target;
 }
 
 TEST(UnrarChecksum, Blake2spMatchesItsPublishedValues)
