@@ -191,6 +191,12 @@ void extractCurrent(Archive* a, const Sink& toCaller, const char* destPath, cons
             if (!src)
                 throw RarError(ERAR_ECREATE, "refused link target: " + linkTo);
             const std::string from = root + "/" + *src;
+            char real[PATH_MAX];
+            char rootReal[PATH_MAX];
+            const std::string rootDir = root;
+            if (!::realpath(from.c_str(), real) || !::realpath(rootDir.c_str(), rootReal) ||
+                std::strncmp(real, rootReal, std::strlen(rootReal)) != 0 || real[std::strlen(rootReal)] != '/')
+                throw RarError(ERAR_ECREATE, "link target missing or outside the destination folder: " + linkTo);
             ::unlink(target.c_str());
             if (::link(from.c_str(), target.c_str()) != 0) {
                 VolFile in(from);

@@ -175,7 +175,7 @@ struct Writer {
         if (!m.symlinkTarget.empty()) {
             std::string r;
             putVint(r, 5);
-            putVint(r, 1);
+            putVint(r, m.redirType);
             putVint(r, 0);
             putVint(r, m.symlinkTarget.size());
             r += m.symlinkTarget;

@@ -246,6 +246,24 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
     EXPECT_TRUE(runDepak({QStringLiteral("x"), QStringLiteral("chain.rar")}, work).out.ends_with("File create error"));
     std::error_code ec;
     EXPECT_FALSE(fs::is_symlink(work / "e", ec));
+    // Hard links and file copies name another member; one naming a place outside is refused.
+    rarwriter::Options five;
+    five.rar5 = true;
+    rarwriter::Member hard{"hard.txt", ""};
+    hard.symlinkTarget = "ok.txt";
+    hard.redirType = 4;
+    rarwriter::Member copy{"copy.txt", ""};
+    copy.symlinkTarget = "ok.txt";
+    copy.redirType = 5;
+    rarwriter::Member away{"away.txt", ""};
+    away.symlinkTarget = "../escape.txt";
+    away.redirType = 4;
+    testutil::writeFile(dir.path() / "escape.txt", "outside");
+    rarwriter::write(work / "links.rar", {{"ok.txt", "fine"}, hard, copy, away}, five);
+    EXPECT_TRUE(runDepak({QStringLiteral("x"), QStringLiteral("links.rar")}, work).out.ends_with("File create error"));
+    EXPECT_EQ(testutil::readFile(work / "hard.txt"), "fine");
+    EXPECT_EQ(testutil::readFile(work / "copy.txt"), "fine");
+    EXPECT_FALSE(fs::exists(work / "away.txt"));
     // A link inside the folder is made.
     rarwriter::Member inside{"sub/link", ""};
     inside.symlinkTarget = "../ok.txt";
