@@ -176,7 +176,8 @@ void TZARN_START::buildControls()
     serverip->setEditable(true);
     serverip->setInsertPolicy(QComboBox::NoInsert);
     serverip->setToolTip(QStringLiteral("paste or enter ip and confirm with enter"));
-    serverip->setEditText(QStringLiteral("192.168.0.1"));
+    // The start address is the local machine, so a fresh start queries nothing beyond it.
+    serverip->setEditText(QStringLiteral("127.0.0.1"));
     Button5 = button(f, "Button5", "X", 400, 0, 17, 20, "delete the selected server from the list");
     Button11 = button(f, "Button11", "Connect to selected server", 272, 224, 145, 25, "Connect to the sellected server");
     Button11->setFont(bold);

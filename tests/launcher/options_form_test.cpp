@@ -179,7 +179,7 @@ TEST_F(OptionsWindow, SaveWithEverythingOffWritesZerosAndTheModMarks)
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 11),
                 ElementsAre("0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"));
     EXPECT_THAT(std::vector<std::string>(lines.begin() + 20, lines.end()), ElementsAre("0", "0", "0", "0", "0"));
-    EXPECT_EQ(lines[17], "192.168.0.1");
+    EXPECT_EQ(lines[17], "127.0.0.1");
     EXPECT_EQ(lines[18], "2302");
     EXPECT_EQ(lines[19], "zarn_config.cfg");
     EXPECT_EQ(testutil::readFile(cfg("addons.txt")), "1\r\n0\r\n1\r\n");

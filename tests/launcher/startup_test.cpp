@@ -244,7 +244,7 @@ TEST_F(LauncherWindowTest, ClientBoxInTheOptionsRefreshesDuringStartUpAndEndsCle
     EXPECT_EQ(udp.sent.size(), 3u);
     EXPECT_FALSE(w->client->isChecked());
     for (const std::string& s : udp.sent)
-        EXPECT_EQ(s, "192.168.0.1:2303 \\status\\");
+        EXPECT_EQ(s, "127.0.0.1:2303 \\status\\");
 }
 
 TEST_F(LauncherWindowTest, NewMissionOpensTheGeneratorOnThePlayersMissionFolder)
