@@ -364,6 +364,7 @@ Entry parseRar5File(std::string_view body, const Rar5Header& h)
     e.crypt.rar4Version = 0;
 
     // The extra area is the tail of the header.
+    std::optional<std::uint64_t> fileVersion;
     ByteReader x(body.substr(body.size() - std::size_t(h.extraSize)));
     while (x.left() > 0) {
         const std::uint64_t size = x.vint();
@@ -393,6 +394,10 @@ Entry parseRar5File(std::string_view body, const Rar5Header& h)
             }
             break;
         }
+        case 0x04:
+            rec.vint(); // flags
+            fileVersion = rec.vint();
+            break;
         case 0x05: {
             e.redir = Redir(unsigned(rec.vint()));
             e.redirDir = rec.vint() & 0x01;
@@ -410,6 +415,9 @@ Entry parseRar5File(std::string_view body, const Rar5Header& h)
     if (const auto z = name.find('\0'); z != std::string::npos)
         name.resize(z);
     e.name = normaliseName(name, e.hostOs == 0);
+    // Older versions of a file kept with it are told apart by their number.
+    if (fileVersion)
+        e.name += ";" + std::to_string(*fileVersion);
     return e;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "rarwriter.h"
 
+#include "platform/unrar/blake2sp.h"
+
 #include <fstream>
 #include <stdexcept>
 #include <zlib.h>
@@ -172,6 +174,29 @@ struct Writer {
                         unsigned type) const
     {
         std::string extra;
+        if (m.blake2) {
+            unrar::Blake2sp b;
+            b.update(m.data.data(), m.data.size());
+            unsigned char d[32];
+            b.final(d);
+            if (m.badHash)
+                d[5] ^= 1;
+            std::string r;
+            putVint(r, 2);
+            putVint(r, 0);
+            r.append(reinterpret_cast<const char*>(d), 32);
+            putVint(extra, r.size());
+            extra += r;
+            crc.reset();
+        }
+        if (m.version) {
+            std::string r;
+            putVint(r, 4);
+            putVint(r, 0);
+            putVint(r, *m.version);
+            putVint(extra, r.size());
+            extra += r;
+        }
         if (!m.symlinkTarget.empty()) {
             std::string r;
             putVint(r, 5);

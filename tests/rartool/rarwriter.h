@@ -25,6 +25,9 @@ struct Member {
     int method = 0x30;           // RAR4: 0x30 stored ..; RAR5: 0 stored ..
     std::uint64_t rar5CompInfo = 0; // RAR5 compression info when not stored (method bits ignored)
     std::string symlinkTarget;   // a Unix symbolic link (RAR4: target as data; RAR5: redirection)
+    bool blake2 = false;         // RAR5: a BLAKE2sp hash record instead of the CRC32
+    bool badHash = false;        // ... with one byte changed
+    std::optional<std::uint64_t> version; // RAR5: a file version record
     unsigned redirType = 1;      // RAR5 redirection: 1 Unix link, 2 Windows link, 4 hard link, 5 file copy
     std::uint16_t extraFlags = 0; // RAR4 file flags to add (0x10 solid, 0x04 encrypted ...)
     std::string fileComment;     // RAR4: a stored CMT sub-header after the member

@@ -333,6 +333,28 @@ TEST(UnrarBuilt, DamagedDataAndHeadersAreReportedNotPassedOn)
     EXPECT_EQ(walk(p[0], RAR_TEST, calls).end, ERAR_BAD_DATA);
 }
 
+TEST(UnrarBuilt, Rar5HashRecordsAreCheckedAndVersionsNamed)
+{
+    testutil::TempDir dir;
+    rarwriter::Member good{"good.bin", std::string(3000, 'g')};
+    good.blake2 = true;
+    rarwriter::Member old{"notes.txt", "first draft"};
+    old.version = 2;
+    rarwriter::Member bad{"bad.bin", std::string(100, 'b')};
+    bad.blake2 = true;
+    bad.badHash = true;
+    rarwriter::Options o;
+    o.rar5 = true;
+    const auto p = rarwriter::write(dir.path() / "b.rar", {good, old, bad}, o);
+    Calls calls;
+    const Listing l = walk(p[0], RAR_TEST, calls);
+    ASSERT_EQ(l.members.size(), 3u);
+    EXPECT_EQ(l.members[0].result, 0);
+    EXPECT_EQ(l.members[1].name, "notes.txt;2");
+    EXPECT_EQ(l.members[1].result, 0);
+    EXPECT_EQ(l.members[2].result, ERAR_BAD_DATA);
+}
+
 TEST(UnrarBuilt, SizesAboveFourGibibytesComeFromBothHalves)
 {
     testutil::TempDir dir;
