@@ -473,8 +473,12 @@ void AesCbcDecryptor::decrypt(std::uint8_t* data, std::size_t size)
 
 std::optional<std::uint64_t> rar5CompressedLength(std::uint64_t available, const ReadAt& plainAt)
 {
+    // Real blocks hold kilobytes; a chain of millions of tiny ones is not worth walking.
+    constexpr int kMaxBlocks = 1 << 20;
     std::uint64_t pos = 0;
-    while (pos < available) {
+    for (int blocks = 0; pos < available; ++blocks) {
+        if (blocks == kMaxBlocks)
+            return std::nullopt;
         // Fewer than 16 bytes left may be padding only: the chain ends where no block fits.
         // (In a solid archive only the archive's last block carries the last-block flag.)
         const bool mayBePadding = available - pos < kAesBlock;
