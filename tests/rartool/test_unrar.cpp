@@ -355,6 +355,27 @@ TEST(UnrarBuilt, Rar5HashRecordsAreCheckedAndVersionsNamed)
     EXPECT_EQ(l.members[2].result, ERAR_BAD_DATA);
 }
 
+TEST(UnrarBuilt, SelfExtractingStubsBeforeTheArchiveAreSkipped)
+{
+    testutil::TempDir dir;
+    for (bool rar5 : {false, true}) {
+        rarwriter::Options o;
+        o.rar5 = rar5;
+        const auto p = rarwriter::write(dir.path() / "plain.rar", {{"in.txt", "inside"}}, o);
+        const fs::path sfx = dir.path() / "setup.exe";
+        testutil::writeFile(sfx, "MZ" + std::string(70000, '\x90') + "Rar!" + testutil::readFile(p[0]));
+        Calls calls;
+        const Listing l = walk(sfx, RAR_TEST, calls);
+        ASSERT_EQ(l.openResult, 0);
+        ASSERT_EQ(l.members.size(), 1u);
+        EXPECT_EQ(l.members[0].sha, sha256("inside"));
+        // Cut inside the data: reported, not passed on as a shorter file.
+        const std::string whole = testutil::readFile(sfx);
+        testutil::writeFile(sfx, whole.substr(0, whole.find("inside") + 3));
+        EXPECT_EQ(walk(sfx, RAR_TEST, calls).members.at(0).result, ERAR_BAD_DATA);
+    }
+}
+
 TEST(UnrarBuilt, SizesAboveFourGibibytesComeFromBothHalves)
 {
     testutil::TempDir dir;
