@@ -593,6 +593,8 @@ std::string Unpacker::unpackBlock(Entry& e, std::size_t limit)
     return out;
 }
 
+constexpr std::uint64_t kPartialPasswordCheck = std::uint64_t(4) << 20;
+
 void Unpacker::checkRar4Password(const Entry& e)
 {
     if (!e.crypt.present || e.format != Format::Rar4 || !e.hasCrc || e.solid || e.splitBefore || e.splitAfter ||
@@ -607,7 +609,11 @@ void Unpacker::checkRar4Password(const Entry& e)
         if (std::find(verifiedKeys_.begin(), verifiedKeys_.end(), key) != verifiedKeys_.end())
             return;
         // No check value is stored: decode the member once on its own and look at its CRC,
-        // so that nothing wrong reaches the caller before another password is asked for.
+        // so that nothing wrong reaches the caller before another password is asked for. Of a
+        // large compressed member only the start is decoded: data decrypted with a wrong key
+        // breaks the decoder at once, and the CRC at the end still tells.
+        struct Enough {};
+        const bool partial = !e.isStored() && e.unpSize > kPartialPasswordCheck;
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
         bool ok = false;
@@ -618,8 +624,12 @@ void Unpacker::checkRar4Password(const Entry& e)
             decodeAlone(alone, [&](const char* p, std::size_t n) {
                 size += n;
                 crc = crc32(crc, p, n);
+                if (partial && size >= kPartialPasswordCheck)
+                    throw Enough{};
             });
             ok = size == e.unpSize && crc == e.crc;
+        } catch (const Enough&) {
+            ok = true;
         } catch (const RarError& err) {
             failure = err.code;
         }
