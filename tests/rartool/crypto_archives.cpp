@@ -262,11 +262,17 @@ std::uint32_t getLe(const std::string& s, std::size_t p, int bytes)
     return v;
 }
 
-std::string encryptRar5(const std::string& a, const std::string& password)
+std::string encryptRar5(const std::string& a, const std::string& password, bool headers)
 {
     const auto salt = pattern(3);
     const auto keys = platform::unrar::deriveRar5Keys(password, salt, kLg2Count);
-    std::string out = a.substr(0, 8);
+    Rar5Writer w;
+    std::string& out = w.out;
+    if (headers) {
+        w.headerKeys = keys;
+        out += rar5Block(4, 0, rar5CryptRecord(keys, salt, nullptr), {}, 0);
+        w.encryptHeaders = true;
+    }
     unsigned ivSeed = 200;
     std::size_t p = 8;
     while (p < a.size()) {
@@ -281,7 +287,8 @@ std::string encryptRar5(const std::string& a, const std::string& password)
         const std::size_t end = start + size;
         const std::string data = a.substr(end, dataSize);
         if (type != 2 || dataSize == 0) {
-            out += a.substr(blockStart, end + dataSize - blockStart);
+            w.header(a.substr(blockStart, end - blockStart));
+            out += data;
             p = end + dataSize;
             if (type == 5)
                 break;
@@ -314,20 +321,28 @@ std::string encryptRar5(const std::string& a, const std::string& password)
         extra += record;
         extra += a.substr(end - extraSize, extraSize);
         const std::string enc = encrypt(data, keys.key.data(), 32, iv.data());
-        out += rar5Block(2, flags & ~std::uint64_t(3), fields, extra, enc.size());
+        w.header(rar5Block(2, flags & ~std::uint64_t(3), fields, extra, enc.size()));
         out += enc;
         p = end + dataSize;
     }
     return out;
 }
 
-std::string encryptRar4(const std::string& a, const std::string& password)
+std::string encryptRar4(const std::string& a, const std::string& password, bool headers)
 {
     platform::unrar::Rar3Salt salt;
     const auto pat = pattern(4);
     std::copy_n(pat.begin(), salt.size(), salt.begin());
     const auto k = platform::unrar::deriveRar3Key(password, salt);
     std::string out = a.substr(0, 7);
+    auto emit = [&](const std::string& block) {
+        if (!headers) {
+            out += block;
+            return;
+        }
+        out.append(reinterpret_cast<const char*>(salt.data()), salt.size());
+        out += encrypt(block, k.key.data(), 16, k.iv.data());
+    };
     std::size_t p = 7;
     while (p + 7 <= a.size()) {
         const unsigned type = static_cast<unsigned char>(a[p + 2]);
@@ -337,8 +352,19 @@ std::string encryptRar4(const std::string& a, const std::string& password)
         std::string h = a.substr(p, headSize);
         const std::string data = a.substr(p + headSize, add);
         p += headSize + add;
-        if (type != 0x74 || add == 0) {
+        if (type == 0x73) {
+            if (headers) {
+                const unsigned f = flags | 0x0080;
+                h[3] = static_cast<char>(f & 0xFF);
+                h[4] = static_cast<char>(f >> 8);
+                h = rar3Block(h);
+            }
             out += h + data;
+            continue;
+        }
+        if (type != 0x74 || add == 0) {
+            emit(h);
+            out += data;
             if (type == 0x7B)
                 break;
             continue;
@@ -353,19 +379,20 @@ std::string encryptRar4(const std::string& a, const std::string& password)
         const std::string enc = encrypt(data, k.key.data(), 16, k.iv.data());
         for (int i = 0; i < 4; ++i)
             h[7 + i] = static_cast<char>(enc.size() >> (8 * i));
-        out += rar3Block(h) + enc;
+        emit(rar3Block(h));
+        out += enc;
     }
     return out;
 }
 
 } // namespace
 
-std::string encryptMembers(const std::string& archive, const std::string& password)
+std::string encryptMembers(const std::string& archive, const std::string& password, bool headersToo)
 {
     if (archive.compare(0, 8, std::string("Rar!\x1a\x07\x01\x00", 8)) == 0)
-        return encryptRar5(archive, password);
+        return encryptRar5(archive, password, headersToo);
     if (archive.compare(0, 7, std::string("Rar!\x1a\x07\x00", 7)) == 0)
-        return encryptRar4(archive, password);
+        return encryptRar4(archive, password, headersToo);
     throw std::invalid_argument("not a RAR archive");
 }
 

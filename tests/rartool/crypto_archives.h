@@ -20,8 +20,8 @@ std::string rar5Archive(const std::vector<Member>& members, const std::string& h
 std::string rar3Archive(const std::vector<Member>& members, const std::string& headerPassword = {});
 
 // A copy of a real archive (either format) with the data of every file encrypted with
-// `password`, as RAR writes it when only the data is protected: solid and compressed archives
-// from the fixtures become encrypted ones whose contents are known.
-std::string encryptMembers(const std::string& archive, const std::string& password);
+// `password`, as RAR writes it: solid and compressed archives from the fixtures become
+// encrypted ones whose contents are known. With `headersToo` the headers are encrypted as well.
+std::string encryptMembers(const std::string& archive, const std::string& password, bool headersToo = false);
 
 } // namespace cryptotest

@@ -130,15 +130,17 @@ TEST(DepakPasswords, SolidAndCompressedArchivesWithEncryptedData)
                 { "testdir/LibarchiveAddingTest.html", html } } },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.plain);
-        const fs::path enc = dir.path() / (std::string("enc-") + c.plain);
-        testutil::writeFile(enc, cryptotest::encryptMembers(testutil::readFile(fixture(c.plain)), "s0lid"));
-        testutil::TempDir out;
-        const std::string text = depak("X", enc, out.path(), "s0lid\n");
-        EXPECT_EQ(count(text, kPrompt), 1u) << text;
-        for (const File& f : c.files) {
-            ASSERT_TRUE(fs::exists(out.path() / f.name)) << f.name << "\n" << text;
-            EXPECT_EQ(sha256Hex(testutil::readFile(out.path() / f.name)), f.sha) << f.name;
+        for (const bool headers : { false, true }) {
+            SCOPED_TRACE(std::string(c.plain) + (headers ? ", headers encrypted too" : ""));
+            const fs::path enc = dir.path() / (std::string("enc-") + c.plain);
+            testutil::writeFile(enc, cryptotest::encryptMembers(testutil::readFile(fixture(c.plain)), "s0lid", headers));
+            testutil::TempDir out;
+            const std::string text = depak("X", enc, out.path(), "s0lid\n");
+            EXPECT_EQ(count(text, kPrompt), 1u) << text;
+            for (const File& f : c.files) {
+                ASSERT_TRUE(fs::exists(out.path() / f.name)) << f.name << "\n" << text;
+                EXPECT_EQ(sha256Hex(testutil::readFile(out.path() / f.name)), f.sha) << f.name;
+            }
         }
     }
 }
