@@ -110,6 +110,8 @@ int main(int argc, char** argv)
         rarwriter::Options o;
         o.rar5 = true;
         rarwriter::write(out / "packed5.rar", ms, o);
+        o.volumeData = 1u << 20;
+        rarwriter::write(out / "packed5vol.part1.rar", ms, o);
     }
     // Solid: the second member of a solid pair repeats the first one's text, so it can follow
     // itself any number of times.

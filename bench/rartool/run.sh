@@ -33,9 +33,17 @@ tree_sum() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256su
 
 printf '%-18s %8s %8s | %7s %7s %7s %6s | %7s %7s %7s %6s | %s\n' archive packMB unpMB \
   floorX depakX bsdX ratio floorP depakP bsdP ratio "bsdtar result"
-for spec in "stored4.rar" "stored5.part1.rar stored5.part2.rar stored5.part3.rar stored5.part4.rar stored5.part5.rar" \
-            "packed4.rar" "packed4vol.rar packed4vol.r00 packed4vol.r01 packed4vol.r02" "packed5.rar" \
-            "solid4html.rar" "solid5.rar"; do
+# volumes in order
+volumes() {
+  case $1 in
+    *.part1.rar) ls -v "$WORK/arc/${1%.part1.rar}".part*.rar | xargs -n1 basename ;;
+    *vol.rar) echo "$1"; ls "$WORK/arc/${1%.rar}".r[0-9][0-9] 2>/dev/null | xargs -r -n1 basename ;;
+    *) echo "$1" ;;
+  esac
+}
+for first in stored4.rar stored5.part1.rar packed4.rar packed4vol.rar packed5.rar packed5vol.part1.rar \
+             solid4html.rar solid5.rar; do
+  spec=$(volumes "$first" | tr '\n' ' ')
   set -- $spec
   first=$1
   vols=""
@@ -57,6 +65,8 @@ for spec in "stored4.rar" "stored5.part1.rar stored5.part2.rar stored5.part3.rar
     bp=$(best "cat $vols | bsdtar -xOf - > /dev/null")
     rx=$(echo "$bx $dx" | awk '{printf "%.2f", $1/$2}')
     rp=$(echo "$bp $dp" | awk '{printf "%.2f", $1/$2}')
+    bx=$(echo "$bx" | awk '{printf "%.3f", $1}')
+    bp=$(echo "$bp" | awk '{printf "%.3f", $1}')
   else
     bx=-; bp=-; rx=-; rp=-
   fi

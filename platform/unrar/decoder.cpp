@@ -214,15 +214,17 @@ std::size_t PackedSource::read(void* buf, std::size_t n)
             continue;
         }
         // The walker usually stands in the segment's volume already: no need to open it again.
-        const VolFile* f = &file_;
-        if (walker_ && walker_->volume() == s.volume) {
-            f = &walker_->file();
-        } else if (fileVolume_ != s.volume) {
-            file_ = ctx_.vols.open(s.volume);
-            fileVolume_ = s.volume;
-        }
         const std::size_t want = std::size_t(std::min<std::uint64_t>(n, s.size - done_));
-        const std::size_t got = f->readAt(s.offset + done_, buf, want);
+        std::size_t got;
+        if (walker_ && walker_->volume() == s.volume) {
+            got = walker_->readData(s.offset + done_, buf, want);
+        } else {
+            if (fileVolume_ != s.volume) {
+                file_ = ctx_.vols.open(s.volume);
+                fileVolume_ = s.volume;
+            }
+            got = file_.readAt(s.offset + done_, buf, want);
+        }
         if (got == 0)
             throw RarError(ERAR_BAD_DATA, "unexpected end of archive");
         done_ += got;

@@ -132,6 +132,21 @@ std::string Scanner::readHead(std::uint64_t pos, std::size_t n)
     return headBuf_.substr(off, std::min(n, headBuf_.size() - off));
 }
 
+std::size_t Scanner::readData(std::uint64_t pos, void* buf, std::size_t n)
+{
+    // Small members lie between their headers: served from the same read-ahead.
+    if (n <= kHeadBuffer / 4 && (pos < headBufPos_ || pos + n > headBufPos_ + headBuf_.size()) &&
+        pos + n <= file_.size()) {
+        headBufPos_ = pos;
+        headBuf_ = file_.readString(pos, kHeadBuffer);
+    }
+    if (pos >= headBufPos_ && pos + n <= headBufPos_ + headBuf_.size()) {
+        std::memcpy(buf, headBuf_.data() + (pos - headBufPos_), n);
+        return n;
+    }
+    return file_.readAt(pos, buf, n);
+}
+
 bool Scanner::readBlock(Block& b)
 {
     const std::uint64_t size = file_.size();

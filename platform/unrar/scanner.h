@@ -68,6 +68,8 @@ public:
     void finishEntry(Entry& e);
 
     const VolFile& file() const { return file_; }
+    // Reads from the current volume, through the read-ahead of the headers when it holds the bytes.
+    std::size_t readData(std::uint64_t pos, void* buf, std::size_t n);
     int volume() const { return volume_; }
     Context& context() { return *ctx_; }
 
