@@ -82,8 +82,9 @@ if [ ! -e "$START/txt/cfg/options.cfg" ]; then
   # Server, client, Resistance, @MOD, nosplash, window, nosound, TL, close after start, nomap,
   # threshold, count line, game folder, game, argument string, command, mods, server, port,
   # configuration, expanded, left, top, save position, speaker.
+  # The speaker is on, so that the alarms of the demo server's states are heard.
   crlf 0 0 1 1 1 1 0 0 0 0 3 "" "" FlashpointResistance.exe "" "" "" 127.0.0.1 2302 zarn_config.cfg \
-    0 0 0 0 0 >"$START/txt/cfg/options.cfg"
+    0 0 0 0 1 >"$START/txt/cfg/options.cfg"
 fi
 [ -e "$START/txt/cfg/addons.txt" ] || crlf 1 0 1 0 >"$START/txt/cfg/addons.txt"
 [ -e "$START/txt/cfg/serverip.txt" ] || crlf 127.0.0.1 >"$START/txt/cfg/serverip.txt"
@@ -132,6 +133,10 @@ if [ ! -e "$MEDIA/notify.wav" ] && command -v sox >/dev/null 2>&1; then
   mkdir -p "$MEDIA"
   sox -q -n -r 22050 -b 16 -c 1 "$MEDIA/notify.wav" synth 0.35 sine 880 fade 0.01 0.35 0.15 || true
 fi
+# The speaker beeps take their frequency and length from sound.INI (the launcher's defaults).
+[ -e "$START/txt/cfg/sound.INI" ] || crlf 'c:\windows\media\tada.wav' 1000 3000 >"$START/txt/cfg/sound.INI"
+# The on-screen text is not kept in the options: tick "OSD" in the window to see the state
+# words ("Waiting...", "Mission end...") drawn on the screen at each refresh.
 # --- end status responder ---
 
 export WINEPREFIX=$PREFIX

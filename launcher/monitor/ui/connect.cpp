@@ -56,6 +56,8 @@ void TZARN_START::Button16Click()
 {
     state_.localplay = 0;
     setBox(client, true);
+    if (ended())
+        return; // the client box's refresh joined and ended the launcher
     setText(serverquery, std::string(monitor::kStatusRequest));
     playernames->clear();
     Label8->clear();
@@ -79,6 +81,8 @@ void TZARN_START::serveripSelect()
     Label8->clear();
     mapname->clear();
     Button10Click();
+    if (ended())
+        return;
     caretToStart(playernames);
     serverip->setFocus();
     loadServerMods(*this);
@@ -90,7 +94,11 @@ void TZARN_START::serveripSelect()
 void TZARN_START::autojoinClick()
 {
     Button16Click();
+    if (ended())
+        return;
     Button10Click();
+    if (ended())
+        return;
     state_.joinprepared = 1;
     setText(Label15, state_.aloneflag == 1 ? "alone! I wait." : "not alone I join.");
     setBox(client, true);
@@ -119,8 +127,11 @@ void TZARN_START::Button11Click()
     }
     if (s.onlineenabled != 1)
         return;
-    if (s.joinprepared == 0)
+    if (s.joinprepared == 0) {
         Button16Click();
+        if (ended())
+            return;
+    }
     Button12Click();
     if (s.gamerunning != "0" || s.serveranswered != 1)
         return;
@@ -140,6 +151,8 @@ void TZARN_START::Button11Click()
         return;
     // Unchecking runs the auto-join toggle, which prepares the join and refreshes once more.
     setBox(autojoin, false);
+    if (ended())
+        return; // the toggle's refresh (through a tick during its on-screen text) joined already
     startGame(file, text(modstring));
     if (shutdown->isChecked())
         endProgram();
@@ -152,8 +165,11 @@ void TZARN_START::Timer1Timer()
 {
     if (favouritesVisible && favouritesVisible())
         return;
-    if (state_.refreshtarget == "OFP")
+    if (state_.refreshtarget == "OFP") {
         Button10Click();
+        if (ended())
+            return;
+    }
     const std::vector<std::string> favourites = favouriteMissions ? favouriteMissions() : std::vector<std::string>();
     state_.favouritemaprunning = monitor::favouriteRunning(favourites, text(mapname));
     if (state_.favouritemaprunning == 1)

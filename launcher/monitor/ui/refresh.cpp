@@ -181,10 +181,15 @@ void TZARN_START::Button10Click()
             s.missionstate = row->state;
             if (pcspeaker->isChecked())
                 raiseAlarm(*this, row->alarm);
-            if (OSD->isChecked())
+            if (OSD->isChecked()) {
                 ShowOsdText(std::string(row->osdText));
+                if (ended())
+                    return; // a refresh run by a tick during the text started the game and ended
+            }
             if (row->autoJoin && autojoin->isChecked()) {
                 setBox(client, true);
+                if (ended())
+                    return; // the client box's own refresh joined and ended the launcher
                 TryAutoJoin();
                 if (ended())
                     return; // the game was started and the launcher is on its way out
@@ -192,8 +197,11 @@ void TZARN_START::Button10Click()
         }
 
         if (f[fld::presence].empty()) {
-            if (OSD->isChecked())
+            if (OSD->isChecked()) {
                 ShowOsdText("Not responding!");
+                if (ended())
+                    return;
+            }
             setText(Label7, "Host : not responding?");
             s.missionstate = monitor::kNotResponding;
             Label8->clear();

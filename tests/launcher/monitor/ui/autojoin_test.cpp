@@ -51,6 +51,27 @@ TEST_F(AutoJoinTest, ChainEndsTheLauncherWhenAskedTo)
     EXPECT_TRUE(w->ended());
 }
 
+// Connect unchecks auto-join; the toggle's refreshes show their on-screen text, and a Connect
+// run meanwhile (a timer tick with a running favourite) starts the game and ends the launcher.
+// The outer Connect must not start it a second time.
+TEST_F(AutoJoinTest, ConnectNestedInTheTogglesOnScreenTextStartsTheGameOnce)
+{
+    StatusResponder server(QStringLiteral("127.0.1.58"), { QStringLiteral("state=2"), QStringLiteral("players=3") });
+    watch("127.0.1.58");
+    preset(w->shutdown, true);
+    preset(w->autojoin, true);
+    preset(w->OSD, true);
+    w->state().missionstate = "Waiting";
+    w->state().serveranswered = 1;
+    w->state().joinprepared = 1;
+    w->state().aloneflag = 0;
+    osd.during = [this] { w->Button11Click(); };
+    w->entry([this] { w->Button11Click(); });
+    EXPECT_EQ(programs.starts.size(), 1u);
+    EXPECT_TRUE(w->ended());
+    EXPECT_EQ(osd.texts.size(), 1u) << "nothing of the chain ran after the launcher ended";
+}
+
 TEST_F(AutoJoinTest, TogglingWithTooFewPlayersWaits)
 {
     StatusResponder server(QStringLiteral("127.0.1.52"), { QStringLiteral("state=2"), QStringLiteral("players=2") });
