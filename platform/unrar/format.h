@@ -168,6 +168,9 @@ CryptInfo parseRar5CryptHeader(std::string_view body, const Rar5Header& h);
 std::u16string decodeRar4UnicodeName(std::string_view ascii, std::string_view encoded);
 std::string utf16ToUtf8(const std::u16string& s);
 std::string cp1252ToUtf8(std::string_view s);
+std::string cp850ToUtf8(std::string_view s);
+// A name stored in 8 bits only, as UTF-8: the code page follows the host that made it.
+std::string eightBitName(std::string_view s, std::uint32_t hostOs);
 bool isValidUtf8(std::string_view s);
 
 } // namespace unrar

@@ -573,7 +573,7 @@ TEST(UnrarFixtures, SkippingInASolidArchiveStillUnpacksTheFollowingMember)
 
 // --- names and paths ---
 
-TEST(UnrarNames, UnicodeNamesOfRar3AreDecoded)
+TEST(UnrarNames, UnicodeAndEightBitNamesBecomeUtf8)
 {
     // high byte 0x04; flags 01 01 00 11: two chars with the high byte, one plain, then a run of
     // 2 copied from the 8-bit name.
@@ -582,6 +582,18 @@ TEST(UnrarNames, UnicodeNamesOfRar3AreDecoded)
     const std::u16string got = decodeRar4UnicodeName(ascii, std::string_view(enc));
     EXPECT_EQ(got, (std::u16string{0x0410, 0x0411, u'a', u'b', u'c'}));
     EXPECT_EQ(utf16ToUtf8(got), "\xd0\x90\xd0\x91" "abc");
+    // 8-bit names: the OEM code page of DOS and Windows, UTF-8 or Windows-1252 elsewhere.
+    EXPECT_EQ(eightBitName("\x9a" "bung \x84\xe1", 2), "\xc3\x9c" "bung \xc3\xa4\xc3\x9f");
+    EXPECT_EQ(eightBitName("caf\xe9", 3), "caf\xc3\xa9");
+    testutil::TempDir dir;
+    rarwriter::Member m{"\x9a" "bung.txt", "x"};
+    m.hostOs = 2;
+    const auto p = rarwriter::write(dir.path() / "oem.rar", {m, {"\xc3\xa4.txt", "y"}});
+    Calls calls;
+    const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
+    ASSERT_EQ(l.members.size(), 2u);
+    EXPECT_EQ(l.members[0].name, "\xc3\x9c" "bung.txt");
+    EXPECT_EQ(l.members[1].name, "\xc3\xa4.txt");
 }
 
 TEST(UnrarNames, VolumeNamesFollowBothSchemes)
