@@ -288,9 +288,7 @@ void Scanner::readVolumeStart(bool first)
         }
     }
     if (ctx_->main.encryptedHeaders && format_ == Format::Rar5) {
-        mainPending_ = true;
         try {
-            mainPending_ = false;
             readMain();
         } catch (const RarError& e) {
             if (e.code != ERAR_MISSING_PASSWORD)
