@@ -20,6 +20,10 @@ namespace unrar {
 namespace {
 
 constexpr std::size_t kChunk = 1u << 18;
+// Members that do not depend on each other are handed to a decoder in batches this large, so
+// that the temporary copy stays small and the first data comes soon.
+constexpr std::uint64_t kGroupBytes = 32u << 20;
+constexpr std::size_t kGroupMembers = 4096;
 
 // An unlinked temporary file for the minimal archives handed to the decoders.
 class TempFile {
@@ -470,7 +474,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             }
             eng->tmp.write(head);
             // Read ahead with a scanner of our own: in a solid archive to the end, otherwise
-            // while the members lie whole in the same volume.
+            // while the members lie whole in the same volume, up to a batch.
             Scanner ahead(ctx_, e.volume, e.headerOffset);
             int ord = ordinal;
             Entry m;
@@ -482,12 +486,14 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             std::vector<SolidMember> held;
             std::vector<int> heldOrd;
             std::uint64_t heldBytes = 0;
+            std::uint64_t groupBytes = 0;
             while (true) {
                 const bool firstMember = ord == ordinal;
                 try {
                     if (!ahead.next(m))
                         break;
-                    if (!firstMember && !eng->solid && (m.volume != e.volume || m.splitAfter))
+                    if (!firstMember && !eng->solid && (m.volume != e.volume || m.splitAfter ||
+                                                         groupBytes >= kGroupBytes || eng->ordinals.size() >= kGroupMembers))
                         break;
                     if (m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m) ||
                         m.format != e.format) {
@@ -502,6 +508,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
                     // The packed size is known only once all parts are found.
                     ahead.finishEntry(m);
                     const std::uint64_t pack = packedDataSize(*ctx_, m);
+                    groupBytes += pack;
                     if (hold && heldBytes + pack > kSolidHoldLimit) {
                         if (!held.empty())
                             break; // the rest is met again by the main scanner and reported there
