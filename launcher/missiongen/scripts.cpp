@@ -2,6 +2,7 @@
 // The .sqs scripts: the enemy script, init.sqs, the position script and the templates.
 #include "launcher/missiongen/writers.h"
 
+#include "platform/errors.h"
 #include "platform/text.h"
 
 #include <array>
@@ -25,6 +26,9 @@ std::string createUnitLine(std::string_view vehicle, std::string_view end)
 Lines enemyScriptLines(const MissionInputs& in)
 {
     const int repetitions = platform::toInt(in.enemycount);
+    if (repetitions > kMaxEnemyCount)
+        throw platform::ConvertError("'" + in.enemycount + "' is too large an enemy count (at most " +
+                                     std::to_string(kMaxEnemyCount) + ")");
 
     // "M16" is visited twice per repetition; the MG line has no closing semicolon.
     const std::array<std::pair<bool, std::string>, 9> creation{{

@@ -19,7 +19,11 @@ namespace missiongen {
 
 // ---- Texts --------------------------------------------------------------------------------
 
-// ~enemy1.sqs. Throws ConvertError when enemycount is not an integer.
+// The largest enemy count the enemy script accepts: each repetition adds up to nine lines, so a
+// typed count of millions would fill memory before anything is saved.
+inline constexpr int kMaxEnemyCount = 1000;
+
+// ~enemy1.sqs. Throws ConvertError when enemycount is not an integer or exceeds kMaxEnemyCount.
 Lines enemyScriptLines(const MissionInputs& in);
 // init.sqs
 Lines initSqsLines();

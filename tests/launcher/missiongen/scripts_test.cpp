@@ -89,13 +89,20 @@ exit;
     EXPECT_EQ(enemyScript(none), tail);
 }
 
-TEST(EnemyScript, CountThatIsNotANumberFails)
+TEST(EnemyScript, CountThatIsNotANumberOrTooLargeFails)
 {
-    for (const char* count : {"", "two", "3x"}) {
+    for (const char* count : {"", "two", "3x", "1001", "2000000000"}) {
         MissionInputs in;
         in.enemycount = count;
         EXPECT_THROW(missiongen::enemyScriptLines(in), platform::ConvertError) << count;
     }
+    // The largest count still builds: two riflemen per repetition, then the tail.
+    MissionInputs in;
+    in.enemycount = "1000";
+    const missiongen::Lines lines = missiongen::enemyScriptLines(in);
+    ASSERT_EQ(lines.size(), 2003u);
+    EXPECT_EQ(lines[1999], R"("SoldierEB" CreateUnit [GetPos enemy1, enemy1, "", 0.85, "Private"];)");
+    EXPECT_EQ(lines[2000], "~8");
 }
 
 TEST(ScriptTemplates, FixedTexts)

@@ -143,15 +143,28 @@ TEST_F(MissionFormTest, EveryInputReachesItsFile)
     EXPECT_NE(readFile(work() / "briefing.html").find("Night & Fog"), std::string::npos);
 }
 
-TEST_F(MissionFormTest, BuildAllWithAnEnemyCountThatIsNoNumberWritesNothing)
+TEST_F(MissionFormTest, BuildAllWithAnEnemyCountThatIsNoNumberOrTooLargeWritesNothing)
 {
-    open();
-    combo("enemycount")->setEditText(QStringLiteral("many"));
-    button("Button20")->click();
-    ASSERT_EQ(errors().size(), 1u);
-    EXPECT_EQ(errors()[0], QStringLiteral("'many' is not a valid integer value"));
-    EXPECT_TRUE(filesIn(work()).empty());
-    EXPECT_EQ(bufferText(), "");
+    struct Case {
+        const char* count;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"many", "'many' is not a valid integer value"},
+        {"2000000000", "'2000000000' is too large an enemy count (at most 1000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        open();
+        boxes.shown.clear();
+        setBuffer("old\n");
+        combo("enemycount")->setEditText(QString::fromLatin1(c.count));
+        button("Button20")->click();
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_EQ(errors()[0], QString::fromLatin1(c.message));
+        EXPECT_TRUE(filesIn(work()).empty());
+        EXPECT_EQ(bufferText(), "");
+    }
 }
 
 TEST_F(MissionFormTest, BuildAllWithAGroupSizeThatIsNoNumberStopsBeforeMissionSqm)
