@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -71,6 +72,8 @@ void TMissionCreate::buildControls()
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->addItems(items);
+        // Town names match case-sensitively: Enter must not turn a typed "lipany" into an item.
+        box->completer()->setCaseSensitivity(Qt::CaseSensitive);
         box->setEditText(qs(text));
         return box;
     };

@@ -257,6 +257,8 @@ TEST_F(MissionFormTest, TownBoxesShowThePositionOfTheTypedTown)
         QLineEdit* line = combo(c.box)->lineEdit();
         line->clear();
         QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        QTest::keyClick(line, Qt::Key_Return); // Enter keeps the text as typed, letter case included
+        EXPECT_EQ(combo(c.box)->currentText().toStdString(), c.typed);
         EXPECT_EQ(edit(c.shown)->text().toStdString(), c.expected);
     }
     combo("ComboBox8")->setCurrentIndex(combo("ComboBox8")->findText(QStringLiteral("Lipany")));
