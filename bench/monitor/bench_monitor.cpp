@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -89,6 +90,10 @@ int main(int argc, char** argv)
     QTemporaryDir root;
     const std::string start = root.filePath(QStringLiteral("start")).toStdString();
     QDir().mkpath(QString::fromStdString(start + "/txt/cfg"));
+    // The tray icon pictures that the refresh shows, as in the shipped start folder.
+    const QDir shipped(QStringLiteral(ZARN_SOURCE_DIR "/data/txt"));
+    for (const QString& icon : shipped.entryList({ QStringLiteral("*.ico") }, QDir::Files))
+        QFile::copy(shipped.filePath(icon), QString::fromStdString(start + "/txt/") + icon);
     QDir::setCurrent(QString::fromStdString(start));
     platform::PathResolver paths(root.filePath(QStringLiteral("prefix")).toStdString());
     fakes::FakeRegistry registry;

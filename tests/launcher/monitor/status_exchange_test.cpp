@@ -74,8 +74,9 @@ TEST(StatusExchange, Failures)
 {
     StatusResponder big(QStringLiteral("127.0.0.15"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8193") });
     EXPECT_THROW(query("127.0.0.15"), platform::NetworkError);
-    // Names under .invalid never resolve; a port in the text is part of the name.
-    EXPECT_THROW(query("no-such-server.invalid"), platform::NetworkError);
+    // Names that are no host names fail in the resolver itself, so no name server off this
+    // machine is asked; a port in the text is part of the name.
+    EXPECT_THROW(query("no such server"), platform::NetworkError);
     EXPECT_THROW(query("127.0.0.15:2302"), platform::NetworkError);
 }
 

@@ -190,7 +190,7 @@ TEST_F(AutoJoinTest, TimerRefreshesAndConnectsOnAnExactFavourite)
 
 TEST_F(AutoJoinTest, FavouriteOnAFailingServerAsksEveryTick)
 {
-    watch("gone.invalid");
+    watch("gone server"); // fails to resolve without asking a name server
     w->favouriteMissions = [] { return std::vector<std::string> { "Attack" }; };
     w->state().refreshtarget = "OFP";
     TZARN_START::setText(w->mapname, "Attack");

@@ -37,6 +37,10 @@ protected:
         fs::create_directories(start / "txt" / "cfg");
         fs::create_directories(prefix / "drive_c" / "Games" / "OFP");
         fs::create_directories(prefix / "drive_c" / "windows" / "media");
+        // The tray icon pictures that every refresh shows, as the shipped start folder has them.
+        for (const auto& icon : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "data" / "txt"))
+            if (icon.path().extension() == ".ico")
+                fs::copy_file(icon.path(), start / "txt" / icon.path().filename());
         previousDir = fs::current_path();
         fs::current_path(start);
         paths = std::make_unique<platform::PathResolver>(prefix);

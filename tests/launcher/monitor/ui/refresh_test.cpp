@@ -177,7 +177,8 @@ TEST_F(MonitorWindowTest, FailedExchangeKeepsEverythingButTheState)
     w->Button10Click();
     ASSERT_EQ(label(w->Label14), "Isle: Eden");
 
-    for (const char* host : { "no-such-server.invalid", "127.0.1.13:2302" }) {
+    // Both names fail inside the resolver, before any name server is asked: tests stay on loopback.
+    for (const char* host : { "no such server", "127.0.1.13:2302" }) {
         watch(host);
         TZARN_START::setText(w->Label16, "Playing");
         w->entry([this] { w->Button10Click(); });
