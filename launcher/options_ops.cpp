@@ -121,6 +121,10 @@ void TZARN_START::Laden()
         lines = platform::readLines(sound);
     } catch (const platform::IoError&) {
         platform::writeLinesAtomic(sound, launcher::defaultSoundLines());
+        // The rewrite keeps the mode of the file it replaces; a file that could not be read
+        // must become readable, or the defaults would never be read back.
+        std::error_code ec;
+        fs::permissions(sound, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
         return;
     }
     lines.resize(3);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -94,6 +95,19 @@ int main(int argc, char** argv)
     std::printf("%d files over MPMissions and MPMissionsCache, search text \"%s\"\n", count, text.c_str());
 
     const int runs = 15;
+    // The floor: reading both folders once, no matching, nothing kept.
+    std::size_t entries = 0;
+    const double floor = medianMs(runs, [&] {
+        entries = 0;
+        for (const char* sub : {"MPMissionsCache", "MPMissions"}) {
+            DIR* dir = ::opendir((game / sub).c_str());
+            if (!dir)
+                continue;
+            while (::readdir(dir))
+                ++entries;
+            ::closedir(dir);
+        }
+    });
     std::size_t found = 0;
     const double logic = medianMs(runs, [&] {
         const missionsearch::MissionMatcher matcher(text);
@@ -128,6 +142,7 @@ int main(int argc, char** argv)
     }
 
     std::printf("matches: listing %zu, window %d, find %zu\n", found, shown, findLines);
+    std::printf("floor: reading both folders:          %8.2f ms (%zu entries)\n", floor, entries);
     std::printf("listing both folders (logic):        %8.2f ms\n", logic);
     std::printf("one key in the window (lists filled): %8.2f ms\n", key);
     std::printf("one key, empty text (all files):      %8.2f ms\n", keyAll);

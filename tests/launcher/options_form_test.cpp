@@ -310,6 +310,21 @@ TEST_F(OptionsWindow, ClientLineRunsItsChainAndStartUpClearsItAgain)
     EXPECT_FALSE(s.client->isChecked());
     EXPECT_EQ(udp.exchanges, plain + 2); // one refresh from the load, one from clearing the box
     EXPECT_THAT(messages.errors(), IsEmpty());
+
+    // Inside the load the box takes the marks of the server the box names at that moment (its
+    // text from line 18 comes later), and refreshes once.
+    testutil::writeFile(cfg("127.0.0.1.mod"), "@mod1\r\n");
+    lines[17] = "10.0.0.8";
+    testutil::writeFile(cfg("options.cfg"), crlf(lines));
+    TZARN_START& win = window();
+    addMods(win, {true, false});
+    udp.exchanges = 0;
+    win.Laden();
+    EXPECT_TRUE(win.client->isChecked());
+    EXPECT_FALSE(win.mark(0));
+    EXPECT_TRUE(win.mark(1));
+    EXPECT_EQ(udp.exchanges, 1);
+    EXPECT_EQ(TZARN_START::text(win.serverip), "10.0.0.8");
 }
 
 TEST_F(OptionsWindow, Timer4RestoresSavedPositionOnlyWithTopEdgeOtherThanZero)
@@ -374,16 +389,36 @@ TEST_F(OptionsWindow, SoundSettingsAreReadOnlyFromAnExistingFile)
 
 TEST_F(OptionsWindow, UnreadableSoundSettingsAreReplacedByTheDefaults)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file; needs an ordinary user";
     testutil::writeFile(cfg("options.cfg"), crlf(std::vector<std::string>(25, "0")));
     testutil::writeFile(cfg("sound.INI"), "mine.wav\r\n1\r\n2\r\n");
     fs::permissions(cfg("sound.INI"), fs::perms::none);
     TZARN_START& win = window();
-    win.Laden();
-    fs::permissions(cfg("sound.INI"), fs::perms::owner_read | fs::perms::owner_write);
+    {
+        // Root reads every file: the load runs as an ordinary user then.
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            for (const fs::path& folder : {tmp.path(), start, start / "txt", (start / "txt" / "cfg")})
+                fs::permissions(folder, fs::perms::all);
+            ASSERT_EQ(::setegid(65534), 0);
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
+        const bool reachable = ::access((start / "txt" / "cfg").c_str(), W_OK | X_OK) == 0;
+        if (reachable)
+            win.Laden();
+        if (root) {
+            ASSERT_EQ(::seteuid(0), 0);
+            ASSERT_EQ(::setegid(0), 0);
+        }
+        if (!reachable)
+            GTEST_SKIP() << "the temporary folder is out of an ordinary user's reach";
+    }
     EXPECT_EQ(testutil::readFile(cfg("sound.INI")), "c:\\windows\\media\\tada.wav\r\n1000\r\n3000\r\n");
     EXPECT_EQ(win.state().alarmsoundfile, "");
+    EXPECT_EQ(win.state().beepfrequency, "");
+    // The defaults can be read at the next start.
+    const fs::perms mode = fs::status(cfg("sound.INI")).permissions();
+    EXPECT_NE(mode & fs::perms::owner_read, fs::perms::none);
+    EXPECT_THAT(messages.errors(), IsEmpty());
 }
 
 TEST_F(OptionsWindow, SaveThatFailsHalfWayLeavesThePreviousFilesWhole)

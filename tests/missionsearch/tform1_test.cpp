@@ -8,6 +8,9 @@
 #include "test_utils.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -120,6 +123,48 @@ TEST_F(TrovelForm, StartShowsWindowAndListsOnlyMPMissions)
     EXPECT_THAT(entries(f.ListBox2), UnorderedElementsAre("co@10_alpha.noe.pbo", "CTF_Beta.Eden.PBO"));
     EXPECT_THAT(entries(f.ListBox1), IsEmpty());
     EXPECT_THAT(messages.errors, IsEmpty());
+}
+
+TEST_F(TrovelForm, LabelsLegendAndContextMenusAreInPlace)
+{
+    addMission("MPMissions", "one.pbo");
+    TForm1& f = open();
+    f.show();
+    const auto label = [&](const char* name) { return f.findChild<QLabel*>(QLatin1String(name))->text(); };
+    EXPECT_EQ(label("Label1"), QStringLiteral("Enter search text and confirm with enter"));
+    EXPECT_EQ(label("Label2"), QStringLiteral("Under MPMissions"));
+    EXPECT_EQ(label("Label3"), QStringLiteral("Under MPMissionsCache"));
+    EXPECT_EQ(label("Label4"), QStringLiteral("Legend"));
+    EXPECT_EQ(label("Label5").split(QLatin1Char('\n')),
+              QStringList({QStringLiteral(".noe  -> Nogova"), QStringLiteral(".abel -> Malden"),
+                           QStringLiteral(".eden -> Everon"), QStringLiteral(".cain -> Kolgujev"),
+                           QStringLiteral(".bas_i1 -> Tonal"), QStringLiteral(".trinity -> Trinity"),
+                           QStringLiteral(".bas_i2: -> Tonali 1")}));
+    // Top to bottom: search box below its label, each list below its label, the legend last.
+    EXPECT_LT(f.Label1->y(), f.Edit1->y());
+    EXPECT_LT(f.Label2->y(), f.ListBox2->y());
+    EXPECT_LT(f.ListBox2->y(), f.Label3->y());
+    EXPECT_LT(f.Label3->y(), f.ListBox1->y());
+    EXPECT_LT(f.ListBox1->geometry().bottom(), f.Label4->y());
+    EXPECT_LE(f.Label5->geometry().bottom(), TForm1::kClientHeight);
+    EXPECT_EQ(f.Button1->text(), QStringLiteral("Change Directory"));
+    EXPECT_FALSE(f.Button1->isVisible());
+
+    // The right mouse button opens each list's own menu with its single "copy" item.
+    struct Menu {
+        QListWidget* list;
+        QMenu* menu;
+        QAction* item;
+        const char* name;
+    } menus[] = {{f.ListBox2, f.PopupMenu1, f.copy1, "copy1"}, {f.ListBox1, f.PopupMenu2, f.copy2, "copy2"}};
+    for (const Menu& m : menus) {
+        EXPECT_EQ(m.item->objectName(), QLatin1String(m.name));
+        EXPECT_EQ(m.item->text(), QStringLiteral("copy"));
+        EXPECT_EQ(m.menu->actions(), QList<QAction*>{m.item});
+        Q_EMIT m.list->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_TRUE(m.menu->isVisible()) << m.name;
+        m.menu->hide();
+    }
 }
 
 TEST_F(TrovelForm, EveryReleasedKeySearchesBothFolders)
