@@ -4,12 +4,17 @@
 #include "platform/text.h"
 
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 namespace missiongen {
 
 Lines bufferLines(const QPlainTextEdit& editor)
 {
-    const std::string text = platform::fromQt(editor.toPlainText());
+    // The raw text: toPlainText() would turn non-breaking spaces into blanks.
+    QString raw = editor.document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    raw.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const std::string text = platform::fromQt(raw);
     Lines lines;
     std::size_t start = 0;
     while (start < text.size()) {

@@ -221,6 +221,19 @@ TEST_F(MissionFormTest, FileListLoadsAndDeletesFilesOfTheWorkFolder)
     EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string>{"s.ogg"}));
 }
 
+TEST_F(MissionFormTest, FileLoadedFromTheListSavesBackByteForByte)
+{
+    // Windows-1252 bytes, a non-breaking space among them, leads of tabs, an empty line.
+    const std::string bytes = "hint \"Gr\xFC\xDF \x80\xA0" "5\";\r\n\t\t \r\n\r\nexit\r\n";
+    writeFile(work() / "a.sqs", bytes);
+    open();
+    doubleClickRow("FileListBox1", 0);
+    edit("Edit1")->setText(QStringLiteral("b.sqs"));
+    button("Button15")->click();
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(readFile(work() / "b.sqs"), bytes);
+}
+
 TEST_F(MissionFormTest, PositionsOpensThePositionsFileInTheEditor)
 {
     open();
