@@ -10,16 +10,6 @@ void TZARN_START::Image3DblClick() {}
 void TZARN_START::Timer5Timer() {}
 void TZARN_START::shoutboxtextKeyPress(char&) {}
 
-// tray and session events
-void TZARN_START::changetrayiconClick() {}
-void TZARN_START::Button18Click() {}
-void TZARN_START::Button19Click() {}
-void TZARN_START::RemoveTrayIcon() {}
-void TZARN_START::AppMinimize() {}
-void TZARN_START::Timer3Timer() {}
-bool TZARN_START::RegisterSessionEvents() { return false; }
-void TZARN_START::UnregisterSessionEvents() {}
-
 // favourite missions
 void TZARN_START::Timer2Timer() {}
 void TZARN_START::Button14Click() {}

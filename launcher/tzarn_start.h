@@ -15,11 +15,14 @@
 
 #include "launcher/launcherstate.h"
 #include "platform/services.h"
+#include "platform/session.h"
 
 #include <QMainWindow>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,9 @@ class QSpinBox;
 class QTextEdit;
 class QTimer;
 class TMissionCreate;
+namespace platform {
+class TrayIcon;
+}
 
 class TZARN_START : public QMainWindow {
     Q_OBJECT
@@ -259,6 +265,17 @@ public:
     int connectRestoreWaitMs = 500;
     // --- end monitor members ---
 
+    // --- notify --- (launcher/notify/ui/*.cpp)
+    // The tray icon and the session/power events. Whoever builds the window may hand in its own
+    // before FormCreate(); otherwise the window uses the desktop's (QSystemTrayIcon, logind).
+    platform::TrayIcon* tray = nullptr;
+    platform::SessionEvents* sessionEvents = nullptr;
+    // The tray icon's callback; lParam carries the mouse message in its low 16 bits.
+    void TrayIconMessage(std::uint32_t lParam);
+    // A session or power event: the timers stop or start, the power log gets a line.
+    void SessionMessage(platform::SessionEvent event);
+    // --- end notify ---
+
 Q_SIGNALS:
     void programEnded();
 
@@ -290,4 +307,13 @@ private:
     QListWidgetItem* pressedItem_ = nullptr;
     bool pressedMark_ = false;
     bool secondaryWhenShown_ = false;
+    // --- notify ---
+    platform::TrayIcon& trayIcon();
+    void hideToTray();
+    void restoreFromTray();
+    std::shared_ptr<platform::TrayIcon> ownTray_;
+    std::shared_ptr<platform::SessionEvents> ownSession_;
+    bool trayWired_ = false;
+    bool trayAdded_ = false;
+    // --- end notify ---
 };
