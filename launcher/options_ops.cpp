@@ -180,6 +180,9 @@ void TZARN_START::Button6Click()
 
 void TZARN_START::serveripKeyPress(char& key)
 {
+    // Tab moves the focus on; it types nothing into the box.
+    if (key == '\t')
+        return;
     const std::string current = text(serverip);
     if (key == '\r' && launcher::addsServer(current)) {
         serverip->addItem(platform::toQt(current));

@@ -505,6 +505,15 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
     EXPECT_EQ(TZARN_START::text(win.serverip), "10.0.0.57");
     EXPECT_EQ(win.state().localplay, 0);
     EXPECT_THAT(TZARN_START::text(win.modstring), HasSubstr(" -connect=10.0.0.5 -port=2302"));
+
+    // Keys that type nothing into the box run nothing: Tab only moves the focus on.
+    win.state().localplay = 1;
+    fs::remove(cfg("serverip.txt"));
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Shift, Qt::Key_Tab}) {
+        QTest::keyClick(edit, key);
+        EXPECT_EQ(win.state().localplay, 1) << key;
+        EXPECT_FALSE(fs::exists(cfg("serverip.txt"))) << key;
+    }
 }
 
 TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
