@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -56,9 +58,18 @@ std::string PosixUdpExchange::exchange(const std::string& host, int port, const 
         throw NetworkError("Host not found: " + host + " (" + ::gai_strerror(rc) + ")");
     std::unique_ptr<addrinfo, AddrInfoFree> list(found);
 
-    // The first address that takes the datagram is the one we wait on.
+    // IPv4 addresses first: game servers listen on IPv4, and a name that also has an IPv6
+    // address would otherwise be asked there and never answer. The first address that takes
+    // the datagram is the one we wait on.
+    std::vector<addrinfo*> order;
+    for (addrinfo* ai = list.get(); ai; ai = ai->ai_next)
+        if (ai->ai_family == AF_INET)
+            order.push_back(ai);
+    for (addrinfo* ai = list.get(); ai; ai = ai->ai_next)
+        if (ai->ai_family != AF_INET)
+            order.push_back(ai);
     int lastErr = EADDRNOTAVAIL;
-    for (addrinfo* ai = list.get(); ai; ai = ai->ai_next) {
+    for (addrinfo* ai : order) {
         Socket sock(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
         if (sock.fd() < 0) {
             lastErr = errno;

@@ -52,9 +52,8 @@ TEST(StatusExchange, Ipv6LiteralAndHostName)
     StatusResponder v6(QStringLiteral("::1"), { QStringLiteral("hostname=six") });
     EXPECT_NE(query("::1").find("\\hostname\\six\\"), std::string::npos);
 
-    // "localhost" may resolve to either loopback form; both answer (on a port of their own,
-    // so that a demo server on 127.0.0.1:2303 is left alone).
-    StatusResponder a(QStringLiteral("::1"), { QStringLiteral("hostname=named") }, 23303);
+    // "localhost" names both loopback forms; a server on the IPv4 one alone is reached (on a
+    // port of its own, so that a demo server on 127.0.0.1:2303 is left alone).
     StatusResponder b(QStringLiteral("127.0.0.1"), { QStringLiteral("hostname=named") }, 23303);
     platform::PosixUdpExchange udp;
     EXPECT_NE(udp.exchange("localhost", 23303, "\\status\\", 1000).find("\\hostname\\named\\"), std::string::npos);

@@ -2,7 +2,6 @@
 // Connect, its refusals and its start condition; the game start itself through a fake wine.
 #include "monitor_window.h"
 
-#include "launcher/monitor/join_rules.h"
 #include "platform/process.h"
 
 #include <QElapsedTimer>
@@ -32,11 +31,20 @@ TEST_F(ConnectTest, NotRespondingShowsOnlyTheMessage)
     w->Button11Click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("NO CONNECTION"));
-    EXPECT_EQ(boxes.shown[0].text.toStdString(), monitor::noConnectionText());
+    EXPECT_EQ(boxes.shown[0].text.toStdString(),
+              "1. Ceck you internet connectinon\r\n"
+              "2. if server is not availble anymore\r\n"
+              "   click on the [x] behind the IP to delete the server\r\n"
+              "3. Check if you selected the game\r\n"
+              "   OperationFlashpoint.exe/FlashpointResistance.exe\r\n"
+              "   in the dropdownbox in the middle\r\n"
+              "4. Check if the number behind join if\r\n"
+              "   is lower than players on server");
     EXPECT_EQ(boxes.shown[0].flags, unsigned(platform::MB_OK));
     EXPECT_FALSE(boxes.shown[0].hadOwner);
     EXPECT_TRUE(programs.starts.empty());
     EXPECT_EQ(probe.checks, 0) << "nothing else ran";
+    EXPECT_FALSE(std::filesystem::exists(start / "txt" / "cfg" / "options.cfg")) << "nothing saved";
 }
 
 TEST_F(ConnectTest, StartCondition)
