@@ -142,10 +142,17 @@ fi
 export WINEPREFIX=$PREFIX
 cd "$START"
 
+# Bare Xvfb has no tray: a small stand-alone one (trayer) takes the launcher's icon.
+XVFB_TRAY='if command -v trayer >/dev/null; then
+    trayer --edge top --align right --widthtype pixel --width 100 --heighttype pixel --height 32 \
+      --SetDockType false --transparent false 2>/dev/null & sleep 0.5
+  fi
+'
+
 if [ -n "$SHOT" ]; then
   command -v xvfb-run >/dev/null && command -v import >/dev/null || {
     echo "demo-start: --screenshot needs xvfb-run and ImageMagick's import" >&2; exit 1; }
-  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+  xvfb-run -a -s "-screen 0 800x600x24" bash -c "$XVFB_TRAY"'
     "$1" & pid=$!
     sleep "${DEMO_SHOT_WAIT:-3}"
     import -window root "$2"
@@ -156,6 +163,6 @@ fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "demo-start: no display; running under xvfb-run (nothing will be seen; Ctrl+C ends it)"
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$BIN/ZARN_START"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "$XVFB_TRAY"'exec "$1"' _ "$BIN/ZARN_START"
 fi
 exec "$BIN/ZARN_START"

@@ -11,7 +11,7 @@ packages=(
   libasound2-dev alsa-utils
   libgtest-dev libgmock-dev
   libcpp-httplib-dev
-  xvfb xauth dbus libglib2.0-bin
+  xvfb xauth dbus libglib2.0-bin trayer
   imagemagick
   sox libarchive-tools qstat
 )
