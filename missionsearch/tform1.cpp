@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStringList>
 
@@ -113,7 +114,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         // A held key repeats its press but is released once.
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
             run([this] { Edit1KeyUp(); });
-    } else if (event->type() == QEvent::MouseButtonDblClick) {
+    } else if (event->type() == QEvent::MouseButtonDblClick
+               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == ListBox2->viewport())
             run([this] { ListBox2DblClick(); });
         else if (watched == ListBox1->viewport())

@@ -259,6 +259,7 @@ TEST_F(TrovelForm, DoubleClickOpensTheFolderNotTheFile)
     const std::string g = game.string();
     QTest::mouseDClick(f.ListBox2->viewport(), Qt::LeftButton, {}, f.ListBox2->visualItemRect(f.ListBox2->item(0)).center());
     QTest::mouseDClick(f.ListBox1->viewport(), Qt::LeftButton);
+    QTest::mouseDClick(f.ListBox1->viewport(), Qt::RightButton); // only the left button opens
     EXPECT_THAT(starter.starts,
                 ElementsAre(Start{"open", g + "\\MPMissions\\", "", "", platform::SW_SHOWNORMAL},
                             Start{"open", g + "\\mpmissionscache\\", "", g + "\\mpmissions\\", platform::SW_SHOWNORMAL}));
