@@ -156,6 +156,7 @@ void TZARN_START::buildControls()
     CheckListBox1 = place(new QListWidget(f), "CheckListBox1", 8, 40, 121, 145);
     CheckListBox1->setToolTip(QStringLiteral("Doubleclick opens mod folder"));
     autojoin = box(f, "autojoin", "join if  player(s) on", 272, 201, 105, "join after mission ends");
+    autojoin->resize(105, 18);
     SpinEdit1 = place(new QSpinBox(f), "SpinEdit1", 320, 200, 41, 22);
     SpinEdit1->setRange(1, 30);
     SpinEdit1->setValue(3);

@@ -16,8 +16,9 @@ std::string changelogText(const std::vector<std::string>& lines);
 std::optional<std::string> newVersionPrompt(const std::string& body, const std::string& appversion);
 
 // The URL of version.txt below the update folder; nullopt when no update server is configured
-// (empty) or the address is not an https:// URL, which is never requested.
+// (empty), which skips the check.
 std::optional<std::string> versionUrl(const std::string& updateBaseUrl);
+// Only https:// addresses are requested; the start-up treats any other as a failed request.
 bool isHttpsUrl(const std::string& url);
 
 } // namespace launcher

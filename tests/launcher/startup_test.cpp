@@ -166,6 +166,7 @@ TEST_F(LauncherWindowTest, LayoutSwitchMovesControlsAndComesBack)
     EXPECT_EQ(w->clientHeight(), 420);
     EXPECT_EQ(w->Button21->text(), QStringLiteral("/|\\"));
     EXPECT_EQ(w->Button11->pos(), QPoint(272, 392));
+    EXPECT_EQ(w->autojoin->geometry(), QRect(272, 369, 105, 18));
     EXPECT_EQ(w->CheckListBox1->height(), 313);
     EXPECT_EQ(w->playernames->height(), 297);
     EXPECT_EQ(w->Button8->y(), 220);
