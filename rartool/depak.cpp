@@ -272,7 +272,12 @@ std::string processErrorText(int code)
 
 std::string nameColumn(const std::string& name, std::size_t width)
 {
-    return name.size() >= width ? name : name + std::string(width - name.size(), ' ');
+    // Names are UTF-8: the column counts characters, not bytes.
+    std::size_t chars = 0;
+    for (const char c : name)
+        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80)
+            ++chars;
+    return chars >= width ? name : name + std::string(width - chars, ' ');
 }
 
 std::string listLine(const std::string& name, std::uint32_t low, std::uint32_t high)

@@ -18,7 +18,7 @@ bool parseCommand(const std::string& arg, Mode& mode);
 std::string openErrorText(int code, const std::string& archive);
 std::string processErrorText(int code);
 
-// A name filled with blanks to `width`; longer names stay whole.
+// A name filled with blanks to `width` characters; longer names stay whole.
 std::string nameColumn(const std::string& name, std::size_t width);
 // A list line: the name column of 39, a blank, the size right-aligned in 10.
 std::string listLine(const std::string& name, std::uint32_t low, std::uint32_t high);

@@ -43,8 +43,8 @@ volumes() {
 }
 for first in stored4.rar stored5.part1.rar packed4.rar packed4vol.rar packed5.rar packed5vol.part1.rar \
              solid4html.rar solid5.rar; do
-  spec=$(volumes "$first" | tr '\n' ' ')
-  set -- $spec
+  vols_of=$(volumes "$first" | tr '\n' ' ')
+  set -- $vols_of
   first=$1
   vols=""
   for v in "$@"; do vols="$vols $WORK/arc/$v"; done

@@ -84,6 +84,15 @@ TEST(DepakCommandLine, OnlyTheFirstLetterCountsInEitherCase)
     EXPECT_FALSE(depak::parseCommand("a", m));
 }
 
+TEST(DepakOutput, NameColumnsCountCharacters)
+{
+    EXPECT_EQ(depak::nameColumn("abc", 5), "abc  ");
+    EXPECT_EQ(depak::nameColumn("\xc3\xa4" "bc", 5), "\xc3\xa4" "bc  ");
+    EXPECT_EQ(depak::nameColumn("abcdef", 5), "abcdef");
+    EXPECT_EQ(depak::listLine("f", 0x2a, 1), "f" + std::string(38, ' ') + " 4294967338");
+    EXPECT_EQ(depak::listLine("f", 7, 0x7fffffff), "f" + std::string(38, ' ') + " 9223372032559808519");
+}
+
 TEST(DepakOutput, OpenErrorsPrintTheirTextOnly)
 {
     testutil::TempDir dir;
