@@ -396,6 +396,11 @@ bool Scanner::next(Entry& e)
                 more = b.base4.flags & 0x0001;
             else
                 more = ByteReader(b.hdr, b.h5.bodyPos).vint() & 0x01;
+            // Before RAR 3.0 the end block of a volume did not say whether another follows: a
+            // next volume is then taken when it is there.
+            const bool oldVolumes = format_ == Format::Rar4 && !(ctx_->main.rawFlags & 0x0100);
+            if (!more && oldVolumes && advanceVolume(false))
+                continue;
             if (!more || !advanceVolume(true))
                 return false;
             continue;

@@ -301,6 +301,25 @@ TEST(UnrarBuilt, StoredMembersOfBothFormatsAcrossVolumesInBothNamings)
     }
 }
 
+TEST(UnrarBuilt, VolumesWithoutEndBlocksAreFollowedWhileTheyExist)
+{
+    testutil::TempDir dir;
+    rarwriter::Options o;
+    o.volumeData = 50;
+    o.newNaming = false;
+    o.endBlock = false;
+    const auto vols = rarwriter::write(dir.path() / "old.rar", {{"a.txt", std::string(40, 'a')}, {"b.txt", std::string(80, 'b')},
+                                                             {"c.txt", std::string(10, 'c')}}, o);
+    ASSERT_EQ(vols.size(), 3u);
+    Calls calls;
+    const Listing l = walk(vols[0], RAR_TEST, calls);
+    ASSERT_EQ(l.members.size(), 3u);
+    EXPECT_EQ(l.members[1].sha, sha256(std::string(80, 'b')));
+    EXPECT_EQ(l.members[2].sha, sha256(std::string(10, 'c')));
+    EXPECT_EQ(l.end, ERAR_END_ARCHIVE);
+    EXPECT_TRUE(calls.asked.empty());
+}
+
 TEST(UnrarBuilt, DamagedDataAndHeadersAreReportedNotPassedOn)
 {
     testutil::TempDir dir;
