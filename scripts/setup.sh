@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
   libcurl4-openssl-dev libssl-dev
-  libunarr-dev libarchive-dev
+  libunarr-dev libarchive-dev zlib1g-dev
   libasound2-dev alsa-utils
   libgtest-dev libgmock-dev
   libcpp-httplib-dev
