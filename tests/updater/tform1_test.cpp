@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The updater's window against a loopback HTTPS update folder, with recorded message boxes and
+// program starts.
+#include "fake_messageboxes.h"
+#include "fake_programs.h"
+#include "https_server.h"
+#include "pe_image.h"
+#include "platform/http.h"
+#include "platform/paths.h"
+#include "test_utils.h"
+#include "updater/tform1.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using fakes::ProgramStart;
+using updater::TForm1;
+
+namespace {
+
+std::string pe(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
+{
+    return testpe::peImage({std::array<std::uint16_t, 4>{a, b, c, d}, false, true});
+}
+
+bool executable(const fs::path& file)
+{
+    return (fs::status(file).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+class UpdaterForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        start = dir.path() / "start";
+        sd = start.string();
+        fs::create_directories(start / "txt" / "cfg");
+        writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile()
+                      + "\r\nupdateTimeoutMs=2000\r\n");
+    }
+
+    void writeSettings(const std::string& text) { testutil::writeFile(start / "txt" / "cfg" / "servers.ini", text); }
+    void installLauncher(const std::string& version)
+    {
+        testutil::writeFile(start / "zarn_start.exe", version.empty() ? std::string("not a program") : pe(4, 0, 5, 3));
+    }
+
+    TForm1& form(std::optional<std::string> argument = std::nullopt)
+    {
+        form_ = std::make_unique<TForm1>(
+            updater::UpdaterServices{http, boxes, programs, paths, sd, [this](int ms) { waits.push_back(ms); }},
+            std::move(argument));
+        return *form_;
+    }
+
+    std::vector<std::string> paths_requested() const
+    {
+        std::vector<std::string> out;
+        for (const auto& r : server.requests())
+            out.push_back(r.path);
+        return out;
+    }
+    std::vector<QString> captions() const
+    {
+        std::vector<QString> out;
+        for (const auto& b : boxes.shown) {
+            if (b.kind == fakes::ShownBox::Box)
+                out.push_back(b.caption);
+        }
+        return out;
+    }
+
+    testutil::HttpsServer server;
+    testutil::TempDir dir;
+    fs::path start;
+    std::string sd;
+    platform::CurlHttpClient http;
+    fakes::FakeMessageBoxes boxes;
+    fakes::FakePrograms programs;
+    platform::PathResolver paths{dir.path() / "prefix"};
+    std::vector<int> waits;
+    std::unique_ptr<TForm1> form_;
+};
+
+TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWorks)
+{
+    installLauncher("4.0.5.3");
+    server.setBody("/version.txt", "4.0.5.3\n");
+    TForm1& f = form();
+    f.FormCreate();
+
+    EXPECT_EQ(f.memoLines(), (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.3"),
+                                                   QStringLiteral("Current Version  : 4.0.5.3")}));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(f.Button3->isEnabled());
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(paths_requested(), std::vector<std::string>{"/version.txt"});
+    EXPECT_EQ(f.Edit1->text().toStdString(), sd);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.ended());
+
+    const std::string zip = std::string("PK\x03\x04", 4) + std::string(5000, 'z');
+    server.setBody("/Zarn_Start.zip", zip);
+    f.Button1->click();
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_EQ(testutil::readFile(start / "zarn_start.zip"), zip);
+    EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", sd + "\\zarn_start.zip", "", "", 1}}));
+}
+
+TEST_F(UpdaterForm, AZipDownloadThatIsNoZipIsKeptButNeverOpened)
+{
+    installLauncher("4.0.5.3");
+    server.setBody("/version.txt", "4.0.5.3\n");
+    TForm1& f = form();
+    f.FormCreate();
+    testutil::writeFile(start / "zarn_start.zip", "old");
+    fs::permissions(start / "zarn_start.zip", fs::perms::owner_all);
+    server.setBody("/Zarn_Start.zip", "MZ\x90\x00 a Windows program");
+
+    f.Button1Click();
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("not a zip archive"))) << boxes.errors()[0].toStdString();
+    EXPECT_TRUE(programs.starts.empty());
+    EXPECT_FALSE(executable(start / "zarn_start.zip"));
+}
+
+TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
+{
+    installLauncher("4.0.5.3");
+    testutil::writeFile(start / "txt" / "cfg" / "addons.txt", "old addons");
+    server.setBody("/version.txt", "4.0.5.4\n");
+    server.setBody("/filelist.txt", "txt\\cfg\\addons.txt\r\nZARN_START\r\nupdate\r\ntxt\\Read me.txt\r\n");
+    const std::string big(300000, 'a');
+    const std::string program = std::string("\x7f" "ELF", 4) + "new launcher";
+    server.setBody("/txt\\cfg\\addons.txt", big);
+    server.setBody("/ZARN_START", program);
+    server.setBody("/update", "new updater");
+    server.setBody("/txt\\Read me.txt", "read me");
+    boxes.setNextAnswer(platform::IDOK);
+    boxes.setNextAnswer(platform::IDNO);
+
+    TForm1& f = form();
+    std::vector<std::pair<int, int>> bar; // (maximum, value) at each step of the progress bar
+    QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, f.ProgressBar1,
+                     [&](int v) { bar.emplace_back(f.ProgressBar1->maximum(), v); });
+    f.FormCreate();
+
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
+    EXPECT_EQ(captions(), (std::vector<QString>{QStringLiteral("New version available."), QStringLiteral("Download?")}));
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Download new version?"));
+    EXPECT_EQ(boxes.shown[0].flags & 0x0F, unsigned(platform::MB_OKCANCEL));
+    EXPECT_EQ(boxes.shown[1].text, QStringLiteral("Download Mission Briefing screens?"));
+    EXPECT_EQ(boxes.shown[1].flags & 0x0F, unsigned(platform::MB_YESNO));
+    EXPECT_EQ(f.memoLines(),
+              (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.4"), QStringLiteral("Current Version  : 4.0.5.3"),
+                                    QString(), QStringLiteral("Downloading..."), QStringLiteral("Download finished.")}));
+
+    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "addons.txt"), big);
+    EXPECT_EQ(testutil::readFile(start / "ZARN_START"), program);
+    EXPECT_TRUE(executable(start / "ZARN_START"));
+    EXPECT_FALSE(executable(start / "txt" / "cfg" / "addons.txt"));
+    EXPECT_EQ(testutil::readFile(start / "update.exe.new"), "new updater");
+    EXPECT_FALSE(fs::exists(start / "update"));
+    EXPECT_EQ(testutil::readFile(start / "txt" / "Read me.txt"), "read me");
+    EXPECT_FALSE(fs::exists(start / "filelist.txt"));
+    for (const char* sub : {"cs", "mission", "skripte", "briefings"})
+        EXPECT_TRUE(fs::is_directory(start / "txt" / sub)) << sub;
+    // Leftover temporary files would be a half-done atomic write.
+    for (const auto& e : fs::recursive_directory_iterator(start))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+
+    // The big file moved the bar to its full size; every transfer ended with the bar at 0.
+    EXPECT_NE(std::find(bar.begin(), bar.end(), std::pair<int, int>{300000, 300000}), bar.end());
+    EXPECT_EQ(f.ProgressBar1->value(), 0);
+
+    EXPECT_TRUE(programs.starts.empty());
+    ASSERT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(f.Timer1->interval(), 1000);
+    f.Timer1Timer();
+    EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", sd + "\\Zarn_Start.exe", "", sd, 1}}));
+    EXPECT_TRUE(f.ended());
+    EXPECT_FALSE(f.Timer1->isActive());
+}
+
+TEST_F(UpdaterForm, CancelLeavesTheInstallationAsItIs)
+{
+    installLauncher("4.0.5.3");
+    server.setBody("/version.txt", "4.0.5.3");
+    boxes.setNextAnswer(platform::IDCANCEL);
+    TForm1& f = form();
+    f.FormCreate();
+
+    EXPECT_EQ(captions(), std::vector<QString>{QStringLiteral("New version available.")});
+    EXPECT_EQ(paths_requested(), std::vector<std::string>{"/version.txt"});
+    EXPECT_FALSE(f.Button3->isEnabled());
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_FALSE(f.ended());
+}
+
+TEST_F(UpdaterForm, AFreshInstallationTakesTheFullListAndUnpacksTheBriefings)
+{
+    server.setBody("/version.txt", "4.0.5.3\n");
+    server.setBody("/fullfilelist.txt", "txt\\unpack.bat");
+    server.setBody("/txt\\unpack.bat", "@echo off\r\n");
+    for (int i = 1; i <= 7; ++i)
+        server.setBody("/txt\\briefings.part" + std::to_string(i) + ".rar", "volume " + std::to_string(i));
+    boxes.setNextAnswer(platform::IDYES);
+    TForm1& f = form();
+    f.FormCreate();
+
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
+    EXPECT_EQ(captions(), std::vector<QString>{QStringLiteral("Download?")});
+    EXPECT_EQ(f.memoLines(),
+              (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.3"), QStringLiteral("Current Version  : No version!"),
+                                    QString(), QStringLiteral("Downloading..."), QStringLiteral("Downloading briefings..."),
+                                    QStringLiteral("Download finished."), QStringLiteral("Extracting briefings...")}));
+    std::vector<std::string> expected{"/version.txt", "/fullfilelist.txt", "/txt\\unpack.bat"};
+    for (int i = 1; i <= 7; ++i) {
+        expected.push_back("/txt\\briefings.part" + std::to_string(i) + ".rar");
+        EXPECT_EQ(testutil::readFile(start / "txt" / ("briefings.part" + std::to_string(i) + ".rar")),
+                  "volume " + std::to_string(i));
+    }
+    EXPECT_EQ(paths_requested(), expected);
+    EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", "cmd.exe", "/c unpack.bat", sd + "\\txt", 1}}));
+    EXPECT_TRUE(f.Timer1->isActive());
+}
+
+TEST_F(UpdaterForm, AnUpdateWithBriefingsFetchesTheVolumesIntoTheTxtFolder)
+{
+    installLauncher("4.0.5.3");
+    server.setBody("/version.txt", "4.0.5.4\n");
+    server.setBody("/filelist.txt", "");
+    // The empty list is one empty entry: refused before any briefing volume is asked for.
+    TForm1& f = form();
+    f.FormCreate();
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Refused file name \"\""))) << boxes.errors()[0].toStdString();
+    EXPECT_EQ(f.downloadList(), (std::vector<std::string>{"", "txt\\briefings.part1.rar", "txt\\briefings.part2.rar",
+                                                          "txt\\briefings.part3.rar", "txt\\briefings.part4.rar",
+                                                          "txt\\briefings.part5.rar", "txt\\briefings.part6.rar",
+                                                          "txt\\briefings.part7.rar"}));
+    EXPECT_EQ(f.ListBox1->count(), 8);
+    EXPECT_EQ(paths_requested(), (std::vector<std::string>{"/version.txt", "/filelist.txt"}));
+    EXPECT_FALSE(f.Timer1->isActive());
+}
+
+TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileWhole)
+{
+    installLauncher("4.0.5.3");
+    testutil::writeFile(start / "txt" / "cfg" / "b.txt", "old b");
+    testutil::writeFile(start / "txt" / "cfg" / "c.txt", "old c");
+    server.setBody("/version.txt", "4.0.5.4\n");
+    server.setBody("/filelist.txt", "txt\\cfg\\a.txt\r\ntxt\\cfg\\b.txt\r\ntxt\\cfg\\c.txt\r\n");
+    server.setBody("/txt\\cfg\\a.txt", "new a");
+    server.setBody("/txt\\cfg\\b.txt", "half of a page", 500);
+    server.setBody("/txt\\cfg\\c.txt", "new c");
+    boxes.setNextAnswer(platform::IDOK);
+    boxes.setNextAnswer(platform::IDNO);
+    TForm1& f = form();
+    f.FormCreate();
+
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("500"))) << boxes.errors()[0].toStdString();
+    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "new a");
+    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "b.txt"), "old b");
+    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "c.txt"), "old c");
+    EXPECT_EQ(server.hits("/txt\\cfg\\c.txt"), 0);
+    EXPECT_EQ(f.memoLines().back(), QStringLiteral("Downloading..."));
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_TRUE(programs.starts.empty());
+    EXPECT_FALSE(f.ended());
+}
+
+TEST_F(UpdaterForm, AStalledDownloadIsAbortedAndTheOldFileStays)
+{
+    writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile() + "\r\nupdateTimeoutMs=500\r\n");
+    installLauncher("4.0.5.3");
+    testutil::writeFile(start / "txt" / "cfg" / "a.txt", "old a");
+    server.setBody("/version.txt", "4.0.5.4\n");
+    server.setBody("/filelist.txt", "txt\\cfg\\a.txt");
+    testutil::HttpsRoute stalled;
+    stalled.body = std::string(10000, 'n');
+    stalled.stallAfter = 0; // headers, then nothing
+    stalled.stallMs = 5000;
+    server.setRoute("/txt\\cfg\\a.txt", stalled);
+    boxes.setNextAnswer(platform::IDOK);
+    boxes.setNextAnswer(platform::IDNO);
+    TForm1& f = form();
+    f.FormCreate();
+
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "old a");
+    EXPECT_FALSE(f.Timer1->isActive());
+    EXPECT_EQ(f.ProgressBar1->value(), 0);
+}
+
+TEST_F(UpdaterForm, AnUnansweredVersionRequestEndsTheStartUp)
+{
+    writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile() + "\r\nupdateTimeoutMs=300\r\n");
+    installLauncher("4.0.5.3");
+    server.setHanging("/version.txt", 5000, "4.0.5.4\n");
+    TForm1& f = form();
+    f.FormCreate();
+
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(f.memoLines().empty());
+    EXPECT_EQ(captions(), std::vector<QString>{});
+    EXPECT_TRUE(f.isVisible());
+}
+
+TEST_F(UpdaterForm, AnUntrustedCertificateFailsLikeAnyRequest)
+{
+    writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.otherCaFile() + "\r\n");
+    server.setBody("/version.txt", "4.0.5.3\n");
+    server.setBody("/fullfilelist.txt", "ZARN_START");
+    server.setBody("/ZARN_START", "program");
+    TForm1& f = form();
+    f.FormCreate();
+
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+        << boxes.errors()[0].toStdString();
+    EXPECT_TRUE(f.memoLines().empty());
+    EXPECT_FALSE(fs::exists(start / "ZARN_START"));
+    EXPECT_EQ(server.hits("/fullfilelist.txt"), 0);
+}
+
+TEST_F(UpdaterForm, UpdateAddressesThatAreMissingOrNotHttpsAreNeverRequested)
+{
+    struct Case {
+        std::string settings;
+        const char* error;
+    } cases[] = {
+        {"", "No update server is set"},
+        {"updateBaseUrl=http://127.0.0.1:" + std::to_string(server.port()) + "/\r\n", "not an https:// address"},
+    };
+    server.setBody("/version.txt", "4.0.5.3\n");
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        writeSettings(c.settings);
+        TForm1& f = form();
+        f.FormCreate();
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        EXPECT_TRUE(boxes.errors()[0].contains(QString::fromLatin1(c.error))) << boxes.errors()[0].toStdString();
+        EXPECT_TRUE(f.memoLines().empty());
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UpdaterForm, ListEntriesOutsideTheStartFolderAreRefused)
+{
+    installLauncher("4.0.5.3");
+    server.setBody("/version.txt", "4.0.5.4\n");
+    server.setBody("/txt\\cfg\\first.txt", "first");
+    const std::vector<std::string> refused{"..\\outside.txt", "txt\\..\\..\\outside.txt", "../outside.txt",
+                                           (dir.path() / "outside.txt").string(), "C:\\outside.txt"};
+    for (const std::string& bad : refused) {
+        SCOPED_TRACE(bad);
+        boxes.shown.clear();
+        server.setBody("/filelist.txt", "txt\\cfg\\first.txt\r\n" + bad + "\r\ntxt\\cfg\\after.txt\r\n");
+        boxes.setNextAnswer(platform::IDOK);
+        boxes.setNextAnswer(platform::IDNO);
+        const std::size_t before = server.requests().size();
+        TForm1& f = form();
+        f.FormCreate();
+
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Refused file name"))) << boxes.errors()[0].toStdString();
+        // version.txt, the list and the first entry: nothing after the refused name is asked for.
+        EXPECT_EQ(server.requests().size(), before + 3);
+        EXPECT_FALSE(fs::exists(dir.path() / "outside.txt"));
+        EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "after.txt"));
+        EXPECT_FALSE(f.Timer1->isActive());
+    }
+}
+
+TEST_F(UpdaterForm, TheWaitCountComesFirst)
+{
+    installLauncher("4.0.5.3");
+    server.setBody("/version.txt", "4.0.5.3\n");
+
+    form("5").FormCreate();
+    EXPECT_EQ(waits, std::vector<int>{2000});
+    EXPECT_EQ(server.hits("/version.txt"), 1);
+
+    waits.clear();
+    form().FormCreate();
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(server.hits("/version.txt"), 2);
+
+    // Not a number: the conversion error, before anything is asked of the server.
+    TForm1& f = form("x");
+    f.FormCreate();
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(boxes.errors(), std::vector<QString>{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_EQ(server.hits("/version.txt"), 2);
+    EXPECT_TRUE(f.memoLines().empty());
+    EXPECT_TRUE(f.Edit1->text().isEmpty());
+}
+
+TEST_F(UpdaterForm, ClosingDuringTheWaitEndsTheProgramBeforeAnyRequest)
+{
+    server.setBody("/version.txt", "4.0.5.3\n");
+    form_ = std::make_unique<TForm1>(
+        updater::UpdaterServices{http, boxes, programs, paths, sd, [this](int) { form_->Button2->click(); }},
+        std::string("5"));
+    form_->FormCreate();
+    EXPECT_TRUE(form_->ended());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UpdaterForm, AFailedRestartIsReported)
+{
+    installLauncher("4.0.5.3");
+    server.setBody("/version.txt", "4.0.5.4\n");
+    server.setBody("/filelist.txt", "txt\\cfg\\a.txt");
+    server.setBody("/txt\\cfg\\a.txt", "a");
+    boxes.setNextAnswer(platform::IDOK);
+    boxes.setNextAnswer(platform::IDNO);
+    TForm1& f = form();
+    f.FormCreate();
+    programs.result = 2;
+    f.Timer1Timer();
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Zarn_Start.exe"))) << boxes.errors()[0].toStdString();
+    EXPECT_TRUE(f.ended());
+}
+
+} // namespace
