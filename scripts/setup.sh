@@ -13,7 +13,7 @@ packages=(
   libcpp-httplib-dev
   xvfb xauth dbus libglib2.0-bin trayer
   imagemagick
-  sox libarchive-tools qstat
+  sox libarchive-tools qstat iproute2 util-linux
 )
 
 missing=()
