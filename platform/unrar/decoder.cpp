@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/unrar/decoder.h"
+#include "platform/unrar/minimalarchive.h"
 #include "platform/unrar/crypto.h"
 #include "platform/unrar/solidcrypt.h"
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <unarr.h>
 #include <unistd.h>
 
@@ -24,171 +24,6 @@ constexpr std::size_t kChunk = 1u << 18;
 // that the temporary copy stays small and the first data comes soon.
 constexpr std::uint64_t kGroupBytes = 32u << 20;
 constexpr std::size_t kGroupMembers = 4096;
-
-// An unlinked temporary file for the minimal archives handed to the decoders.
-class TempFile {
-public:
-    TempFile()
-    {
-        std::error_code ec;
-        std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
-        if (ec)
-            dir = "/tmp";
-        path_ = (dir / "zarn-unrar-XXXXXX").string();
-        fd_ = ::mkstemp(path_.data());
-        if (fd_ < 0)
-            throw RarError(ERAR_ECREATE, "cannot create a temporary file");
-        buf_.reserve(1u << 20);
-    }
-    ~TempFile()
-    {
-        unlink();
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    void write(const void* p, std::size_t n)
-    {
-        if (buf_.size() + n > buf_.capacity()) {
-            flush();
-            if (n >= buf_.capacity()) {
-                writeAll(p, n);
-                return;
-            }
-        }
-        buf_.append(static_cast<const char*>(p), n);
-    }
-    void write(const std::string& s) { write(s.data(), s.size()); }
-    void flush()
-    {
-        writeAll(buf_.data(), buf_.size());
-        buf_.clear();
-    }
-    void unlink()
-    {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-            path_.clear();
-        }
-    }
-    void rewind()
-    {
-        flush();
-        if (::lseek(fd_, 0, SEEK_SET) != 0)
-            throw RarError(ERAR_EREAD, "cannot rewind a temporary file");
-    }
-    int fd() const { return fd_; }
-    const std::string& path() const { return path_; }
-
-private:
-    void writeAll(const void* p, std::size_t n)
-    {
-        const auto* c = static_cast<const char*>(p);
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, c, n);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                throw RarError(ERAR_EWRITE, "cannot write a temporary file");
-            c += w;
-            n -= std::size_t(w);
-        }
-    }
-
-    std::string path_;
-    int fd_ = -1;
-    std::string buf_;
-};
-
-void put16(std::string& s, std::uint32_t v)
-{
-    s += char(v & 0xff);
-    s += char((v >> 8) & 0xff);
-}
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, v & 0xffff);
-    put16(s, v >> 16);
-}
-void putVint(std::string& s, std::uint64_t v)
-{
-    do {
-        std::uint8_t b = v & 0x7f;
-        v >>= 7;
-        if (v)
-            b |= 0x80;
-        s += char(b);
-    } while (v);
-}
-
-// RAR4 block: fills in HEAD_CRC over everything after it.
-std::string rar4Block(std::string body)
-{
-    std::string h(2, '\0');
-    h += body;
-    const std::uint32_t c = crc32(0, h.data() + 2, h.size() - 2) & 0xffff;
-    h[0] = char(c & 0xff);
-    h[1] = char(c >> 8);
-    return h;
-}
-
-std::string rar4Header(const Entry& e, int ordinal, std::uint64_t packSize)
-{
-    const std::string name = "f" + std::to_string(ordinal);
-    const bool large = packSize > 0xffffffffu || e.unpSize > 0xffffffffu;
-    std::uint32_t flags = 0x8000 | (e.rawFlags & 0x00e0) | (e.solid ? 0x10 : 0) | (large ? 0x100 : 0);
-    std::string b;
-    b += char(0x74);
-    put16(b, flags);
-    put16(b, std::uint32_t(32 + (large ? 8 : 0) + name.size()));
-    put32(b, std::uint32_t(packSize));
-    put32(b, std::uint32_t(e.unpSize));
-    b += char(2);
-    put32(b, e.crc);
-    put32(b, e.dosTime);
-    b += char(e.unpVer);
-    b += char(e.method);
-    put16(b, std::uint32_t(name.size()));
-    put32(b, 0x20);
-    if (large) {
-        put32(b, std::uint32_t(packSize >> 32));
-        put32(b, std::uint32_t(e.unpSize >> 32));
-    }
-    b += name;
-    return rar4Block(b);
-}
-
-std::string rar5Block(const std::string& body)
-{
-    std::string sz;
-    putVint(sz, body.size());
-    std::string h(4, '\0');
-    h += sz;
-    h += body;
-    const std::uint32_t c = crc32(0, h.data() + 4, h.size() - 4);
-    for (int i = 0; i < 4; ++i)
-        h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
-    return h;
-}
-
-std::string rar5Header(const Entry& e, int ordinal, std::uint64_t packSize)
-{
-    const std::string name = "f" + std::to_string(ordinal);
-    std::string b;
-    putVint(b, 2);       // file header
-    putVint(b, 0x02);    // with data
-    putVint(b, packSize);
-    putVint(b, e.unpSizeUnknown ? 0x08 : 0);
-    putVint(b, e.unpSize);
-    putVint(b, 0x20);
-    putVint(b, e.compInfo);
-    putVint(b, 0);
-    putVint(b, name.size());
-    b += name;
-    return rar5Block(b);
-}
 
 } // namespace
 
@@ -455,24 +290,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             auto eng = std::make_unique<Engine>();
             eng->format = e.format;
             eng->solid = ctx_->main.solid;
-            std::string head;
-            if (e.format == Format::Rar4) {
-                head = std::string(kSig4);
-                std::string m;
-                m += char(0x73);
-                put16(m, eng->solid ? 0x0008 : 0);
-                put16(m, 13);
-                m += std::string(6, '\0');
-                head += rar4Block(m);
-            } else {
-                head = std::string(kSig5);
-                std::string m;
-                putVint(m, 1);
-                putVint(m, 0);
-                putVint(m, eng->solid ? 0x04 : 0);
-                head += rar5Block(m);
-            }
-            eng->tmp.write(head);
+            eng->tmp.write(archiveStart(e.format, eng->solid));
             // Read ahead with a scanner of our own: in a solid archive to the end, otherwise
             // while the members lie whole in the same volume, up to a batch.
             Scanner ahead(ctx_, e.volume, e.headerOffset);
@@ -531,7 +349,7 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
                         eng->ordinals.push_back(ord++);
                         continue;
                     }
-                    eng->tmp.write(e.format == Format::Rar4 ? rar4Header(m, ord, pack) : rar5Header(m, ord, pack));
+                    eng->tmp.write(memberHeader(m, ord, pack));
                     std::uint64_t written = 0;
                     while (written < pack) {
                         const std::size_t n = src->read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), pack - written)));
@@ -550,23 +368,11 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             if (!held.empty()) {
                 const std::vector<std::uint64_t> lengths = solidPackedLengths(held, kSolidTrialLimit);
                 for (std::size_t i = 0; i < held.size(); ++i) {
-                    eng->tmp.write(rar4Header(*held[i].entry, heldOrd[i], lengths[i]));
+                    eng->tmp.write(memberHeader(*held[i].entry, heldOrd[i], lengths[i]));
                     eng->tmp.write(held[i].data.data(), std::size_t(lengths[i]));
                 }
             }
-            if (e.format == Format::Rar4) {
-                std::string end;
-                end += char(0x7b);
-                put16(end, 0);
-                put16(end, 7);
-                eng->tmp.write(rar4Block(end));
-            } else {
-                std::string end;
-                putVint(end, 5);
-                putVint(end, 0);
-                putVint(end, 0);
-                eng->tmp.write(rar5Block(end));
-            }
+            eng->tmp.write(archiveEnd(e.format));
             eng->open();
             engine_ = std::move(eng);
         }
@@ -673,26 +479,12 @@ void Unpacker::decodeAlone(Entry& e, const Sink& sink)
         throw RarError(ERAR_UNKNOWN_FORMAT, "unknown comment method");
     Engine eng;
     eng.format = e.format;
-    std::string head;
     auto src = plainSource(*ctx_, e, nullptr);
     const std::uint64_t pack = packedDataSize(*ctx_, e);
     Entry plain = e;
     plain.solid = false;
-    if (e.format == Format::Rar4) {
-        std::string m;
-        m += char(0x73);
-        put16(m, 0);
-        put16(m, 13);
-        m += std::string(6, '\0');
-        eng.tmp.write(std::string(kSig4) + rar4Block(m) + rar4Header(plain, 0, pack));
-    } else {
-        std::string m;
-        putVint(m, 1);
-        putVint(m, 0);
-        putVint(m, 0);
-        plain.compInfo &= ~std::uint64_t(0x40);
-        eng.tmp.write(std::string(kSig5) + rar5Block(m) + rar5Header(plain, 0, pack));
-    }
+    plain.compInfo &= ~std::uint64_t(0x40);
+    eng.tmp.write(archiveStart(e.format, false) + memberHeader(plain, 0, pack));
     std::string buf(kChunk, '\0');
     for (std::uint64_t written = 0; written < pack;) {
         const std::size_t n = src->read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), pack - written)));
@@ -719,12 +511,7 @@ std::string Unpacker::unpackOldComment(const OldComment& c)
         throw RarError(ERAR_UNKNOWN_FORMAT, "unknown comment method");
     Engine eng;
     eng.format = Format::Rar4;
-    std::string m;
-    m += char(0x73);
-    put16(m, 0);
-    put16(m, 13);
-    m += std::string(6, '\0');
-    eng.tmp.write(std::string(kSig4) + rar4Block(m) + rar4Header(e, 0, c.data.size()) + c.data);
+    eng.tmp.write(archiveStart(Format::Rar4, false) + memberHeader(e, 0, c.data.size()) + c.data);
     eng.ordinals.push_back(0);
     eng.open();
     std::string out;

@@ -1,0 +1,210 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/unrar/minimalarchive.h"
+
+#include "platform/unrar/unrar.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace unrar {
+
+TempFile::TempFile()
+{
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
+    if (ec)
+        dir = "/tmp";
+    path_ = (dir / "zarn-unrar-XXXXXX").string();
+    fd_ = ::mkstemp(path_.data());
+    if (fd_ < 0)
+        throw RarError(ERAR_ECREATE, "cannot create a temporary file");
+    buf_.reserve(1u << 20);
+}
+
+TempFile::~TempFile()
+{
+    unlink();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void TempFile::write(const void* p, std::size_t n)
+{
+    if (buf_.size() + n > buf_.capacity()) {
+        flush();
+        if (n >= buf_.capacity()) {
+            writeAll(p, n);
+            return;
+        }
+    }
+    buf_.append(static_cast<const char*>(p), n);
+}
+
+void TempFile::flush()
+{
+    writeAll(buf_.data(), buf_.size());
+    buf_.clear();
+}
+
+void TempFile::unlink()
+{
+    if (!path_.empty()) {
+        ::unlink(path_.c_str());
+        path_.clear();
+    }
+}
+
+void TempFile::rewind()
+{
+    flush();
+    if (::lseek(fd_, 0, SEEK_SET) != 0)
+        throw RarError(ERAR_EREAD, "cannot rewind a temporary file");
+}
+
+void TempFile::writeAll(const void* p, std::size_t n)
+{
+    const auto* c = static_cast<const char*>(p);
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, c, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            throw RarError(ERAR_EWRITE, "cannot write a temporary file");
+        c += w;
+        n -= std::size_t(w);
+    }
+}
+
+namespace {
+
+
+void put16(std::string& s, std::uint32_t v)
+{
+    s += char(v & 0xff);
+    s += char((v >> 8) & 0xff);
+}
+void put32(std::string& s, std::uint32_t v)
+{
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+}
+void putVint(std::string& s, std::uint64_t v)
+{
+    do {
+        std::uint8_t b = v & 0x7f;
+        v >>= 7;
+        if (v)
+            b |= 0x80;
+        s += char(b);
+    } while (v);
+}
+
+// RAR4 block: fills in HEAD_CRC over everything after it.
+std::string rar4Block(std::string body)
+{
+    std::string h(2, '\0');
+    h += body;
+    const std::uint32_t c = crc32(0, h.data() + 2, h.size() - 2) & 0xffff;
+    h[0] = char(c & 0xff);
+    h[1] = char(c >> 8);
+    return h;
+}
+
+std::string rar4Header(const Entry& e, int ordinal, std::uint64_t packSize)
+{
+    const std::string name = "f" + std::to_string(ordinal);
+    const bool large = packSize > 0xffffffffu || e.unpSize > 0xffffffffu;
+    std::uint32_t flags = 0x8000 | (e.rawFlags & 0x00e0) | (e.solid ? 0x10 : 0) | (large ? 0x100 : 0);
+    std::string b;
+    b += char(0x74);
+    put16(b, flags);
+    put16(b, std::uint32_t(32 + (large ? 8 : 0) + name.size()));
+    put32(b, std::uint32_t(packSize));
+    put32(b, std::uint32_t(e.unpSize));
+    b += char(2);
+    put32(b, e.crc);
+    put32(b, e.dosTime);
+    b += char(e.unpVer);
+    b += char(e.method);
+    put16(b, std::uint32_t(name.size()));
+    put32(b, 0x20);
+    if (large) {
+        put32(b, std::uint32_t(packSize >> 32));
+        put32(b, std::uint32_t(e.unpSize >> 32));
+    }
+    b += name;
+    return rar4Block(b);
+}
+
+std::string rar5Block(const std::string& body)
+{
+    std::string sz;
+    putVint(sz, body.size());
+    std::string h(4, '\0');
+    h += sz;
+    h += body;
+    const std::uint32_t c = crc32(0, h.data() + 4, h.size() - 4);
+    for (int i = 0; i < 4; ++i)
+        h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
+    return h;
+}
+
+std::string rar5Header(const Entry& e, int ordinal, std::uint64_t packSize)
+{
+    const std::string name = "f" + std::to_string(ordinal);
+    std::string b;
+    putVint(b, 2);       // file header
+    putVint(b, 0x02);    // with data
+    putVint(b, packSize);
+    putVint(b, e.unpSizeUnknown ? 0x08 : 0);
+    putVint(b, e.unpSize);
+    putVint(b, 0x20);
+    putVint(b, e.compInfo);
+    putVint(b, 0);
+    putVint(b, name.size());
+    b += name;
+    return rar5Block(b);
+}
+
+
+} // namespace
+
+std::string archiveStart(Format format, bool solid)
+{
+    std::string m;
+    if (format == Format::Rar4) {
+        m += char(0x73);
+        put16(m, solid ? 0x0008 : 0);
+        put16(m, 13);
+        m += std::string(6, '\0');
+        return std::string(kSig4) + rar4Block(m);
+    }
+    putVint(m, 1);
+    putVint(m, 0);
+    putVint(m, solid ? 0x04 : 0);
+    return std::string(kSig5) + rar5Block(m);
+}
+
+std::string memberHeader(const Entry& e, int ordinal, std::uint64_t packSize)
+{
+    return e.format == Format::Rar4 ? rar4Header(e, ordinal, packSize) : rar5Header(e, ordinal, packSize);
+}
+
+std::string archiveEnd(Format format)
+{
+    std::string end;
+    if (format == Format::Rar4) {
+        end += char(0x7b);
+        put16(end, 0);
+        put16(end, 7);
+        return rar4Block(end);
+    }
+    putVint(end, 5);
+    putVint(end, 0);
+    putVint(end, 0);
+    return rar5Block(end);
+}
+
+} // namespace unrar
