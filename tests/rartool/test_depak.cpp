@@ -101,6 +101,12 @@ TEST(DepakOutput, OpenErrorsPrintTheirTextOnly)
     const Result r = runDepak({QStringLiteral("L"), QStringLiteral("junk.rar")}, dir.path());
     EXPECT_EQ(r.out, "junk.rar is not RAR archive");
     EXPECT_EQ(r.exitCode, 0);
+    // A main header whose CRC does not match.
+    const auto p = rarwriter::write(dir.path() / "main.rar", {{"a.txt", "a"}});
+    std::string bytes = testutil::readFile(p[0]);
+    bytes[7 + 3] ^= 0x40;
+    testutil::writeFile(p[0], bytes);
+    EXPECT_EQ(runDepak({QStringLiteral("x"), QStringLiteral("main.rar")}, dir.path()).out, "main.rar: archive header broken");
 }
 
 TEST(DepakOutput, ListShowsTheBlockTheColumnsAndSizesAboveFourGibibytes)
