@@ -404,7 +404,7 @@ TEST_F(OptionsWindow, UnreadableSoundSettingsAreReplacedByTheDefaults)
         }
         const bool reachable = ::access((start / "txt" / "cfg").c_str(), W_OK | X_OK) == 0;
         if (reachable)
-            win.Laden();
+            win.entry([&] { win.Laden(); }); // nothing thrown while the user is changed
         if (root) {
             ASSERT_EQ(::seteuid(0), 0);
             ASSERT_EQ(::setegid(0), 0);
