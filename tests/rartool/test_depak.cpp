@@ -124,6 +124,21 @@ TEST(DepakOutput, ListShowsTheBlockTheColumnsAndSizesAboveFourGibibytes)
     EXPECT_EQ(r.out, want);
 }
 
+TEST(DepakOutput, ListShowsArchiveAndFileComments)
+{
+    if (!fs::exists(rarFixtures() / "rar3-comment-plain.rar"))
+        GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
+    testutil::TempDir dir;
+    const fs::path arc = rarFixtures() / "rar3-comment-plain.rar";
+    const Result r = runDepak({QStringLiteral("L"), q(arc)}, dir.path());
+    std::vector<bool> f = kNone;
+    f[1] = true;
+    EXPECT_EQ(r.out, block(arc.string(), f) + "\r\nComment:\r\nRARcomment\n\r\n" + "\r\nFile" + std::string(42, ' ') +
+                         "Size" + "\r\n" + std::string(50, '-') + "\r\nfile1.txt" + std::string(30, ' ') + "          0" +
+                         "\r\nComment:\r\nComment1v2\n\r\n" + "\r\nfile2.txt" + std::string(30, ' ') + "          0" +
+                         "\r\nComment:\r\nComment2v2\n\r\n");
+}
+
 TEST(DepakOutput, ExtractWritesFilesAndFillsNamesTo45)
 {
     testutil::TempDir dir;
