@@ -2,7 +2,7 @@
 #include "launcher/notify/ui/logind_session.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <unistd.h>
@@ -47,13 +47,11 @@ QString LogindSessionEvents::ownSessionPath()
     const QString id = qEnvironmentVariable("XDG_SESSION_ID");
     if (!id.isEmpty())
         return QStringLiteral("/org/freedesktop/login1/session/") + pathElement(id);
-    QDBusInterface manager(QStringLiteral("org.freedesktop.login1"), kManagerPath, kManagerInterface,
-                           QDBusConnection::systemBus());
-    if (!manager.isValid())
-        return {};
-    manager.setTimeout(1000);
-    const QDBusReply<QDBusObjectPath> reply =
-        manager.call(QStringLiteral("GetSessionByPID"), static_cast<quint32>(::getpid()));
+    // A plain call with a bound wait: no introspection, no hang when logind does not answer.
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), kManagerPath,
+                                                       kManagerInterface, QStringLiteral("GetSessionByPID"));
+    call.setArguments({static_cast<quint32>(::getpid())});
+    const QDBusReply<QDBusObjectPath> reply = QDBusConnection::systemBus().call(call, QDBus::Block, 1000);
     return reply.isValid() ? reply.value().path() : QString();
 }
 
