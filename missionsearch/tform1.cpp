@@ -187,7 +187,13 @@ void TForm1::copySelected(QListWidget* box, const std::vector<std::string>& name
     const std::string& name = names[static_cast<std::size_t>(index)];
     const std::filesystem::path source = services_.paths.resolve(gamefolder_ + subfolder) / name;
     const std::filesystem::path target = services_.desktopFolder() / name;
-    // An existing desktop file is kept; like the original, a failed copy is silent.
-    std::error_code ignored;
-    std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ignored);
+    // An existing desktop file is kept; a failed copy is silent, and one that failed half way
+    // (a full disk) takes its partial file away again.
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::symlink_status(target, ec));
+    if (existed)
+        return;
+    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, ec) && ec
+        && ec != std::errc::file_exists)
+        std::filesystem::remove(target, ec);
 }

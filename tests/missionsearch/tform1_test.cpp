@@ -18,8 +18,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -280,6 +282,25 @@ TEST_F(TrovelForm, CopyPutsSelectedFileOnDesktopAndKeepsAnExistingOne)
     f.ListBox1->setCurrentRow(0);
     f.copy2->trigger();
     EXPECT_EQ(testutil::readFile(desktop / "taken.eden.pbo"), "user's own copy");
+    EXPECT_THAT(messages.errors, IsEmpty());
+}
+
+TEST_F(TrovelForm, CopyThatFailsHalfWayLeavesNoPartialFileOnTheDesktop)
+{
+    addMission("MPMissions", "big.noe.pbo", std::string(4096, 'm'));
+    TForm1& f = open();
+    f.ListBox2->setCurrentRow(0);
+    // Writes beyond 16 bytes fail, as on a full disk.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
+    f.copy1->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(fs::exists(desktop / "big.noe.pbo"));
     EXPECT_THAT(messages.errors, IsEmpty());
 }
 
