@@ -189,9 +189,7 @@ struct Unpacker::Engine {
     }
 
     // Decodes the member at index `next`, handing its data to `sink` (or dropping it).
-    // With `checkedByCaller`, a checksum failure of the decoder on the last piece is left to the
-    // caller (whose header holds no full CRC32 to give the decoder).
-    void decodeNext(const Sink* sink, bool checkedByCaller = false)
+    void decodeNext(const Sink* sink)
     {
         ++next;
         if (format == Format::Rar4) {
@@ -202,7 +200,7 @@ struct Unpacker::Engine {
             std::size_t left = ar_entry_get_size(ar);
             while (left > 0) {
                 const std::size_t n = std::min(left, buf.size());
-                if (!ar_entry_uncompress(ar, buf.data(), n) && !(checkedByCaller && n == left))
+                if (!ar_entry_uncompress(ar, buf.data(), n))
                     throw RarError(ERAR_BAD_DATA, "corrupt compressed data");
                 if (sink)
                     (*sink)(buf.data(), n);
@@ -509,18 +507,43 @@ std::string Unpacker::unpackOldComment(const OldComment& c)
     e.unpSize = c.unpSize;
     if (!canUnpack(e))
         throw RarError(ERAR_UNKNOWN_FORMAT, "unknown comment method");
-    Engine eng;
-    eng.format = Format::Rar4;
-    eng.tmp.write(archiveStart(Format::Rar4, false) + memberHeader(e, 0, c.data.size()) + c.data);
-    eng.ordinals.push_back(0);
-    eng.open();
-    std::string out;
-    const Sink sink = [&](const char* p, std::size_t n) { out.append(p, n); };
-    // The block keeps the low half of the text's CRC32 only.
-    eng.decodeNext(&sink, true);
-    if (out.size() != c.unpSize || (crc32(0, out.data(), out.size()) & 0xffff) != c.crc)
-        throw RarError(ERAR_BAD_DATA, "comment CRC mismatch");
-    return out;
+    if (c.unpSize == 0)
+        return {};
+    // The block keeps only the low half of the text's CRC32, and the decoder checks the whole
+    // one at the end. So the text is first unpacked short of its last byte; the last byte and
+    // with it the whole CRC32 are then found among the 256 that match the low half, and the
+    // decoder confirms the one that is right.
+    const auto decode = [&](std::size_t upTo, const Sink& sink) {
+        Engine eng;
+        eng.format = Format::Rar4;
+        eng.tmp.write(archiveStart(Format::Rar4, false) + memberHeader(e, 0, c.data.size()) + c.data);
+        eng.ordinals.push_back(0);
+        eng.open();
+        if (!ar_parse_entry(eng.ar) || ar_entry_get_size(eng.ar) != c.unpSize)
+            throw RarError(ERAR_BAD_DATA, "comment lost");
+        std::string out(upTo, '\0');
+        if (upTo > 0 && !ar_entry_uncompress(eng.ar, out.data(), upTo))
+            throw RarError(ERAR_BAD_DATA, "corrupt comment");
+        sink(out.data(), out.size());
+    };
+    std::string prefix;
+    decode(c.unpSize - 1u, [&](const char* p, std::size_t n) { prefix.assign(p, n); });
+    const std::uint32_t head = crc32(0, prefix.data(), prefix.size());
+    for (int last = 0; last < 256; ++last) {
+        const char b = char(last);
+        const std::uint32_t crc = crc32(head, &b, 1);
+        if ((crc & 0xffff) != c.crc)
+            continue;
+        e.crc = crc;
+        try {
+            std::string out;
+            decode(c.unpSize, [&](const char* p, std::size_t n) { out.assign(p, n); });
+            return out;
+        } catch (const RarError&) {
+            // the decoder found another last byte: try the next candidate
+        }
+    }
+    throw RarError(ERAR_BAD_DATA, "comment CRC mismatch");
 }
 
 } // namespace unrar
