@@ -17,7 +17,8 @@ namespace platform {
 
 namespace {
 
-// Random access to a file of any size; every read is checked against its end.
+// Random access to a file of any size (or to bytes in memory); every read is checked against
+// its end.
 class FileBytes {
 public:
     explicit FileBytes(const fs::path& file)
@@ -28,11 +29,22 @@ public:
         if (ec)
             size_ = 0;
     }
+    explicit FileBytes(std::string_view image)
+        : image_(image)
+        , inMemory_(true)
+        , size_(image.size())
+    {
+    }
     std::uint64_t size() const { return size_; }
     bool read(std::uint64_t offset, void* out, std::size_t count)
     {
         if (offset > size_ || count > size_ - offset)
             return false;
+        if (inMemory_) {
+            if (count > 0)
+                std::memcpy(out, image_.data() + offset, count);
+            return true;
+        }
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(offset));
         return static_cast<bool>(in_.read(static_cast<char*>(out), static_cast<std::streamsize>(count)));
@@ -45,6 +57,8 @@ public:
 
 private:
     std::ifstream in_;
+    std::string_view image_;
+    bool inMemory_ = false;
     std::uint64_t size_ = 0;
 };
 
@@ -257,14 +271,8 @@ bool endsWithExe(const std::string& name)
     return name.size() > 4 && QString::fromStdString(name.substr(name.size() - 4)).compare(QStringLiteral(".exe"), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
-std::optional<FileVersion> readFileVersion(const fs::path& file)
+std::optional<FileVersion> versionOf(FileBytes& f)
 {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec))
-        return std::nullopt;
-    FileBytes f(file);
     unsigned char magic[4] = {};
     if (!f.read(0, magic, 4))
         return std::nullopt;
@@ -273,6 +281,23 @@ std::optional<FileVersion> readFileVersion(const fs::path& file)
     if (magic[0] == 'M' && magic[1] == 'Z')
         return peVersion(f);
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<FileVersion> readFileVersion(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    FileBytes f(file);
+    return versionOf(f);
+}
+
+std::optional<FileVersion> fileVersionOfImage(std::string_view image)
+{
+    FileBytes f(image);
+    return versionOf(f);
 }
 
 std::optional<FileVersion> readProgramVersion(const PathResolver& paths, std::string_view windowsPath)

@@ -23,6 +23,8 @@ inline constexpr char noVersionText[] = "No version!";
 // The version of that native file: its PE version resource or its ELF version note.
 // nullopt when the file is missing, unreadable or carries no version.
 std::optional<FileVersion> readFileVersion(const std::filesystem::path& file);
+// The same for a whole file's bytes in memory.
+std::optional<FileVersion> fileVersionOfImage(std::string_view image);
 
 // The version of a program named by a Windows-style path text. "X.exe" that does not exist
 // also finds a native program "X" beside it (letter case ignored), as program starts do.

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,6 +71,10 @@ TForm1::TForm1(UpdaterServices services, std::optional<std::string> argument, QW
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zarn_Updater"));
     setFixedSize(kClientWidth, kClientHeight);
+    // The small window was laid out for an 8-point font.
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     Label1 = new QLabel(QStringLiteral("Downloading to"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -85,7 +90,6 @@ TForm1::TForm1(UpdaterServices services, std::optional<std::string> argument, QW
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(8, 48, 163, 100);
     Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->raise();
 
     ProgressBar1 = new QProgressBar(this);
@@ -95,8 +99,8 @@ TForm1::TForm1(UpdaterServices services, std::optional<std::string> argument, QW
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    Button1 = makeButton(this, "Button1", "Download as ZIP", {8, 174, 97, 25});
-    Button2 = makeButton(this, "Button2", "Close", {112, 174, 59, 25});
+    Button1 = makeButton(this, "Button1", "Download as ZIP", {4, 174, 116, 25});
+    Button2 = makeButton(this, "Button2", "Close", {124, 174, 51, 25});
     // Below the visible client area: the start-up is its only caller.
     Button3 = makeButton(this, "Button3", "Download Patched Files", {8, 212, 163, 25});
     Button3->setEnabled(false);

@@ -64,9 +64,24 @@ UpdateFolder::UpdateFolder(platform::HttpClient& http, UpdateServer server)
 {
 }
 
+namespace {
+
+// The platform's message, with the name of the file it is about.
+template <class F>
+std::string naming(const std::string& name, F&& request)
+{
+    try {
+        return request();
+    } catch (const platform::NetworkError& e) {
+        throw platform::NetworkError(std::string(e.what()) + " (" + name + ")");
+    }
+}
+
+} // namespace
+
 std::string UpdateFolder::fetchText(const std::string& name)
 {
-    return http_.get(requestUrl(server_.baseUrl, name), server_.smallRequest).body;
+    return naming(name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.smallRequest).body; });
 }
 
 std::string UpdateFolder::fetch(const std::string& name, const TransferProgress& progress)
@@ -93,7 +108,7 @@ std::string UpdateFolder::fetch(const std::string& name, const TransferProgress&
             progress.work(received);
         return true;
     };
-    return http_.get(requestUrl(server_.baseUrl, name), server_.download, onProgress).body;
+    return naming(name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.download, onProgress).body; });
 }
 
 void writeDownloaded(const fs::path& target, const std::string& bytes)

@@ -269,7 +269,7 @@ TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileWhole)
     f.FormCreate();
 
     ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("500"))) << boxes.errors()[0].toStdString();
+    EXPECT_EQ(boxes.errors()[0], QStringLiteral("HTTP/1.1 500 Internal Server Error (txt\\cfg\\b.txt)"));
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "new a");
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "b.txt"), "old b");
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "c.txt"), "old c");
