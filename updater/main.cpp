@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         argument = platform::fromQt(QString::fromLocal8Bit(argv[1]));
 
     updater::TForm1 form(updater::UpdaterServices{http, messages, programs, paths, {}, {}}, argument);
-    QObject::connect(&form, &updater::TForm1::finished, &app, &QApplication::quit);
+    updater::endProgramWithWindow(app, form);
     form.FormCreate();
     if (form.ended())
         return 0;

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "updater/updatelogic.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -309,6 +310,12 @@ void TForm1::restartLauncher()
         services_.messages.showError(platform::toQt("Cannot start \"" + launcher + "\" (error " + std::to_string(result)
                                                     + ")."));
     close();
+}
+
+void endProgramWithWindow(QCoreApplication& app, TForm1& form)
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&form, &TForm1::finished, &app, &QCoreApplication::quit);
 }
 
 } // namespace updater

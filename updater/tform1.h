@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QCoreApplication;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -99,5 +100,10 @@ private:
     int progressShift_ = 0; // sizes beyond the bar's int range are scaled down
     bool ended_ = false;
 };
+
+// The program ends when this window ends (Close, or the restart of the launcher), never
+// because a message box closed: a tool window does not count as a main window for Qt, so the
+// last closed box would otherwise end the program.
+void endProgramWithWindow(QCoreApplication& app, TForm1& form);
 
 } // namespace updater

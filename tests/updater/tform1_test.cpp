@@ -10,7 +10,9 @@
 #include "test_utils.h"
 #include "updater/tform1.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -432,6 +434,27 @@ TEST_F(UpdaterForm, AFailedRestartIsReported)
     f.Timer1Timer();
     ASSERT_EQ(boxes.errors().size(), 1u);
     EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Zarn_Start.exe"))) << boxes.errors()[0].toStdString();
+    EXPECT_TRUE(f.ended());
+}
+
+TEST_F(UpdaterForm, TheProgramEndsWithItsWindowNotWithItsLastMessageBox)
+{
+    TForm1& f = form();
+    updater::endProgramWithWindow(*QCoreApplication::instance(), f);
+    f.show();
+    bool closedByButton = false;
+    QTimer::singleShot(0, &f, [&f] {
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Zarn_Updater"), QStringLiteral("error"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+        QTimer::singleShot(10, box, &QWidget::close);
+    });
+    QTimer::singleShot(300, &f, [&] {
+        closedByButton = true;
+        f.Button2->click();
+    });
+    QApplication::exec();
+    EXPECT_TRUE(closedByButton);
     EXPECT_TRUE(f.ended());
 }
 
