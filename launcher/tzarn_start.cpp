@@ -317,7 +317,9 @@ void TZARN_START::connectControls()
     connect(srvpasswd, &QLineEdit::textChanged, this, [this] { entry([this] { umwandeln(); }); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int i) { entry([this, i] { ComboBox1Change(i); }); });
     connect(serverip, &QComboBox::activated, this, [this] { entry([this] { serveripSelect(); }); });
-    serverip->lineEdit()->installEventFilter(this);
+    // The box keeps the keyboard focus and hands each key to its edit line directly, past any
+    // filter there: keys are watched on the box itself.
+    serverip->installEventFilter(this);
     shoutboxtext->installEventFilter(this);
     mapname->installEventFilter(this);
     Image3->installEventFilter(this);
@@ -353,7 +355,7 @@ void TZARN_START::connectControls()
 
 bool TZARN_START::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == serverip->lineEdit() || watched == shoutboxtext)) {
+    if (event->type() == QEvent::KeyPress && (watched == serverip || watched == shoutboxtext)) {
         auto* ke = static_cast<QKeyEvent*>(event);
         const bool enter = ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter;
         if (!enter && ke->text().isEmpty())

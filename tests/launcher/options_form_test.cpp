@@ -473,13 +473,15 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
 {
     TZARN_START& win = window();
     win.state().onlineenabled = 0;
-    QLineEdit* edit = win.serverip->lineEdit();
+    // Keys reach the box that has the focus, as they do from the keyboard.
+    QComboBox* box = win.serverip;
+    QLineEdit* edit = box->lineEdit();
     edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("10.0.0.9"));
+    QTest::keyClicks(box, QStringLiteral("10.0.0.9"));
     EXPECT_EQ(win.state().localplay, 0);
     EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "");
-    QTest::keyClick(edit, Qt::Key_Return);
-    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Return);
     EXPECT_THAT(items(win.serverip), ElementsAre("10.0.0.9", "10.0.0.9"));
     EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.9\r\n10.0.0.9\r\n");
     EXPECT_EQ(TZARN_START::text(win.Label7), "Host: ");
@@ -490,7 +492,7 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
         TZARN_START::setText(win.serverip, text);
         fs::remove(cfg("serverip.txt"));
         TZARN_START::setText(win.Label7, "Host: old");
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(win.serverip->count(), 2) << '"' << text << '"';
         EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.9\r\n10.0.0.9\r\n");
         EXPECT_EQ(TZARN_START::text(win.Label7), "Host: ");
@@ -501,7 +503,7 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
     win.state().localplay = 1;
     TZARN_START::setText(win.serverip, "10.0.0.5");
     edit->end(false);
-    QTest::keyClick(edit, Qt::Key_7);
+    QTest::keyClick(box, Qt::Key_7);
     EXPECT_EQ(TZARN_START::text(win.serverip), "10.0.0.57");
     EXPECT_EQ(win.state().localplay, 0);
     EXPECT_THAT(TZARN_START::text(win.modstring), HasSubstr(" -connect=10.0.0.5 -port=2302"));
@@ -510,7 +512,7 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
     win.state().localplay = 1;
     fs::remove(cfg("serverip.txt"));
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Shift, Qt::Key_Tab}) {
-        QTest::keyClick(edit, key);
+        QTest::keyClick(box, key);
         EXPECT_EQ(win.state().localplay, 1) << key;
         EXPECT_FALSE(fs::exists(cfg("serverip.txt"))) << key;
     }
