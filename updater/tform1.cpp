@@ -292,7 +292,7 @@ void TForm1::downloadZip()
     fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::remove, ec);
     if (!isZipArchive(bytes))
-        throw platform::IoError("The downloaded file \"" + local + "\" is not a zip archive, so it is not opened.");
+        throw platform::Error("The downloaded file \"" + local + "\" is not a zip archive, so it is not opened.");
     const int result = services_.programs.shellExecute("open", local, "", "", platform::SW_SHOWNORMAL);
     if (result <= 32)
         throw platform::Error("Cannot open \"" + local + "\": no program opens zip archives (error "

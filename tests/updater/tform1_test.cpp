@@ -140,10 +140,11 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
     installLauncher("4.0.5.3");
     testutil::writeFile(start / "txt" / "cfg" / "addons.txt", "old addons");
     server.setBody("/version.txt", "4.0.5.4\n");
-    server.setBody("/filelist.txt", "txt\\cfg\\addons.txt\r\nZARN_START\r\nupdate\r\ntxt\\Read me.txt\r\n");
+    // Lists are written on Windows: the letter case of a name need not match the installed file.
+    server.setBody("/filelist.txt", "TXT\\Cfg\\addons.TXT\r\nZARN_START\r\nupdate\r\ntxt\\Read me.txt\r\n");
     const std::string big(300000, 'a');
     const std::string program = std::string("\x7f" "ELF", 4) + "new launcher";
-    server.setBody("/txt\\cfg\\addons.txt", big);
+    server.setBody("/TXT\\Cfg\\addons.TXT", big);
     server.setBody("/ZARN_START", program);
     server.setBody("/update", "new updater");
     server.setBody("/txt\\Read me.txt", "read me");
@@ -167,6 +168,7 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
                                     QString(), QStringLiteral("Downloading..."), QStringLiteral("Download finished.")}));
 
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "addons.txt"), big);
+    EXPECT_FALSE(fs::exists(start / "TXT"));
     EXPECT_EQ(testutil::readFile(start / "ZARN_START"), program);
     EXPECT_TRUE(executable(start / "ZARN_START"));
     EXPECT_FALSE(executable(start / "txt" / "cfg" / "addons.txt"));
