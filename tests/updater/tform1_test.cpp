@@ -51,10 +51,8 @@ protected:
     }
 
     void writeSettings(const std::string& text) { testutil::writeFile(start / "txt" / "cfg" / "servers.ini", text); }
-    void installLauncher(const std::string& version)
-    {
-        testutil::writeFile(start / "zarn_start.exe", version.empty() ? std::string("not a program") : pe(4, 0, 5, 3));
-    }
+    // A Windows launcher of version 4.0.5.3.
+    void installLauncher() { testutil::writeFile(start / "zarn_start.exe", pe(4, 0, 5, 3)); }
 
     TForm1& form(std::optional<std::string> argument = std::nullopt)
     {
@@ -64,7 +62,7 @@ protected:
         return *form_;
     }
 
-    std::vector<std::string> paths_requested() const
+    std::vector<std::string> requestedPaths() const
     {
         std::vector<std::string> out;
         for (const auto& r : server.requests())
@@ -95,7 +93,7 @@ protected:
 
 TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWorks)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setBody("/version.txt", "4.0.5.3\n");
     TForm1& f = form();
     f.FormCreate();
@@ -105,7 +103,7 @@ TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWo
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Timer1->isActive());
-    EXPECT_EQ(paths_requested(), std::vector<std::string>{"/version.txt"});
+    EXPECT_EQ(requestedPaths(), std::vector<std::string>{"/version.txt"});
     EXPECT_EQ(f.Edit1->text().toStdString(), sd);
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.ended());
@@ -120,7 +118,7 @@ TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWo
 
 TEST_F(UpdaterForm, AZipDownloadThatIsNoZipIsKeptButNeverOpened)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setBody("/version.txt", "4.0.5.3\n");
     TForm1& f = form();
     f.FormCreate();
@@ -137,7 +135,7 @@ TEST_F(UpdaterForm, AZipDownloadThatIsNoZipIsKeptButNeverOpened)
 
 TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     testutil::writeFile(start / "txt" / "cfg" / "addons.txt", "old addons");
     server.setBody("/version.txt", "4.0.5.4\n");
     // Lists are written on Windows: the letter case of a name need not match the installed file.
@@ -197,14 +195,14 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
 
 TEST_F(UpdaterForm, CancelLeavesTheInstallationAsItIs)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setBody("/version.txt", "4.0.5.3");
     boxes.setNextAnswer(platform::IDCANCEL);
     TForm1& f = form();
     f.FormCreate();
 
     EXPECT_EQ(captions(), std::vector<QString>{QStringLiteral("New version available.")});
-    EXPECT_EQ(paths_requested(), std::vector<std::string>{"/version.txt"});
+    EXPECT_EQ(requestedPaths(), std::vector<std::string>{"/version.txt"});
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_FALSE(f.ended());
@@ -233,14 +231,14 @@ TEST_F(UpdaterForm, AFreshInstallationTakesTheFullListAndUnpacksTheBriefings)
         EXPECT_EQ(testutil::readFile(start / "txt" / ("briefings.part" + std::to_string(i) + ".rar")),
                   "volume " + std::to_string(i));
     }
-    EXPECT_EQ(paths_requested(), expected);
+    EXPECT_EQ(requestedPaths(), expected);
     EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", "cmd.exe", "/c unpack.bat", sd + "\\txt", 1}}));
     EXPECT_TRUE(f.Timer1->isActive());
 }
 
 TEST_F(UpdaterForm, AnUpdateWithBriefingsFetchesTheVolumesIntoTheTxtFolder)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setBody("/version.txt", "4.0.5.4\n");
     server.setBody("/filelist.txt", "");
     // The empty list is one empty entry: refused before any briefing volume is asked for.
@@ -253,13 +251,13 @@ TEST_F(UpdaterForm, AnUpdateWithBriefingsFetchesTheVolumesIntoTheTxtFolder)
                                                           "txt\\briefings.part5.rar", "txt\\briefings.part6.rar",
                                                           "txt\\briefings.part7.rar"}));
     EXPECT_EQ(f.ListBox1->count(), 8);
-    EXPECT_EQ(paths_requested(), (std::vector<std::string>{"/version.txt", "/filelist.txt"}));
+    EXPECT_EQ(requestedPaths(), (std::vector<std::string>{"/version.txt", "/filelist.txt"}));
     EXPECT_FALSE(f.Timer1->isActive());
 }
 
 TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileWhole)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     testutil::writeFile(start / "txt" / "cfg" / "b.txt", "old b");
     testutil::writeFile(start / "txt" / "cfg" / "c.txt", "old c");
     server.setBody("/version.txt", "4.0.5.4\n");
@@ -287,7 +285,7 @@ TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileWhole)
 TEST_F(UpdaterForm, AStalledDownloadIsAbortedAndTheOldFileStays)
 {
     writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile() + "\r\nupdateTimeoutMs=500\r\n");
-    installLauncher("4.0.5.3");
+    installLauncher();
     testutil::writeFile(start / "txt" / "cfg" / "a.txt", "old a");
     server.setBody("/version.txt", "4.0.5.4\n");
     server.setBody("/filelist.txt", "txt\\cfg\\a.txt");
@@ -310,7 +308,7 @@ TEST_F(UpdaterForm, AStalledDownloadIsAbortedAndTheOldFileStays)
 TEST_F(UpdaterForm, AnUnansweredVersionRequestEndsTheStartUp)
 {
     writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile() + "\r\nupdateTimeoutMs=300\r\n");
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setHanging("/version.txt", 5000, "4.0.5.4\n");
     TForm1& f = form();
     f.FormCreate();
@@ -362,7 +360,7 @@ TEST_F(UpdaterForm, UpdateAddressesThatAreMissingOrNotHttpsAreNeverRequested)
 
 TEST_F(UpdaterForm, ListEntriesOutsideTheStartFolderAreRefused)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setBody("/version.txt", "4.0.5.4\n");
     server.setBody("/txt\\cfg\\first.txt", "first");
     const std::vector<std::string> refused{"..\\outside.txt", "txt\\..\\..\\outside.txt", "../outside.txt",
@@ -389,7 +387,7 @@ TEST_F(UpdaterForm, ListEntriesOutsideTheStartFolderAreRefused)
 
 TEST_F(UpdaterForm, TheWaitCountComesFirst)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setBody("/version.txt", "4.0.5.3\n");
 
     form("5").FormCreate();
@@ -424,7 +422,7 @@ TEST_F(UpdaterForm, ClosingDuringTheWaitEndsTheProgramBeforeAnyRequest)
 
 TEST_F(UpdaterForm, AFailedRestartIsReported)
 {
-    installLauncher("4.0.5.3");
+    installLauncher();
     server.setBody("/version.txt", "4.0.5.4\n");
     server.setBody("/filelist.txt", "txt\\cfg\\a.txt");
     server.setBody("/txt\\cfg\\a.txt", "a");
