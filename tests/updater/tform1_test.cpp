@@ -409,6 +409,18 @@ TEST_F(UpdaterForm, TheWaitCountComesFirst)
     EXPECT_TRUE(f.Edit1->text().isEmpty());
 }
 
+TEST_F(UpdaterForm, TheWaitHandlesWindowEvents)
+{
+    installLauncher();
+    server.setBody("/version.txt", "4.0.5.3\n");
+    TForm1 f(updater::UpdaterServices{http, boxes, programs, paths, sd, {}}, std::string("1"));
+    bool ticked = false;
+    QTimer::singleShot(50, &f, [&] { ticked = true; });
+    f.FormCreate();
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(server.hits("/version.txt"), 1);
+}
+
 TEST_F(UpdaterForm, ClosingDuringTheWaitEndsTheProgramBeforeAnyRequest)
 {
     server.setBody("/version.txt", "4.0.5.3\n");
