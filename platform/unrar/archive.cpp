@@ -32,7 +32,10 @@ struct Archive {
 
 void copyName(char* dst, std::size_t cap, const std::string& s)
 {
-    const std::size_t n = std::min(cap - 1, s.size());
+    std::size_t n = std::min(cap - 1, s.size());
+    // A name cut to the field ends before a whole UTF-8 character, never inside one.
+    while (n < s.size() && n > 0 && (static_cast<unsigned char>(s[n]) & 0xc0) == 0x80)
+        --n;
     std::memcpy(dst, s.data(), n);
     dst[n] = '\0';
 }

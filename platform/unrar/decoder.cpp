@@ -173,14 +173,12 @@ struct Unpacker::Engine {
         tmp.rewind();
         if (format == Format::Rar4) {
             stream = ar_open_file(tmp.path().c_str());
-            tmp.unlink();
             if (!stream)
                 throw RarError(ERAR_EREAD, "cannot reopen a temporary file");
             ar = ar_open_rar_archive(stream);
             if (!ar)
                 throw RarError(ERAR_BAD_DATA, "decoder refused the data");
         } else {
-            tmp.unlink();
             la = archive_read_new();
             archive_read_support_format_rar5(la);
             if (archive_read_open_fd(la, tmp.fd(), 1 << 16) != ARCHIVE_OK)
@@ -402,6 +400,11 @@ std::string Unpacker::unpackBlock(Entry& e, std::size_t limit)
         if (out.size() < limit)
             out.append(p, std::min(n, limit - out.size()));
     };
+    // Comment data of encrypted headers keeps its cipher padding, which the decoder warns
+    // about; the checksum still decides.
+    std::optional<QuietDecoderWarnings> quiet;
+    if (e.format == Format::Rar4)
+        quiet.emplace();
     decodeAlone(e, sink);
     return out;
 }

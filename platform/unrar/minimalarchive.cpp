@@ -6,26 +6,33 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace unrar {
 
 TempFile::TempFile()
 {
+    // The data may be decrypted, so the file never gets a name: an anonymous file in the
+    // temporary folder (on disk, so large members do not fill the memory), else one in memory.
     std::error_code ec;
     std::filesystem::path dir = std::filesystem::temp_directory_path(ec);
     if (ec)
         dir = "/tmp";
-    path_ = (dir / "zarn-unrar-XXXXXX").string();
-    fd_ = ::mkstemp(path_.data());
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        fd_ = ::memfd_create("zarn-unrar", MFD_CLOEXEC);
     if (fd_ < 0)
         throw RarError(ERAR_ECREATE, "cannot create a temporary file");
+    // A reader that takes a path opens the same file again through its descriptor.
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
     buf_.reserve(1u << 20);
 }
 
 TempFile::~TempFile()
 {
-    unlink();
     if (fd_ >= 0)
         ::close(fd_);
 }
@@ -46,14 +53,6 @@ void TempFile::flush()
 {
     writeAll(buf_.data(), buf_.size());
     buf_.clear();
-}
-
-void TempFile::unlink()
-{
-    if (!path_.empty()) {
-        ::unlink(path_.c_str());
-        path_.clear();
-    }
 }
 
 void TempFile::rewind()

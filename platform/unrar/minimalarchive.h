@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The decoders accept only whole archives: packed data is wrapped here into a minimal archive
-// of its own format (signature, main header, member headers, end block), written to an
-// unlinked temporary file so that memory use does not grow with the data.
+// of its own format (signature, main header, member headers, end block), written to a
+// temporary file so that memory use does not grow with the data.
 #pragma once
 
 #include "platform/unrar/format.h"
@@ -12,7 +12,8 @@
 
 namespace unrar {
 
-// A temporary file, buffered for writing; unlink() removes its name once the reader holds it.
+// A temporary file without a name on disk, buffered for writing; path() names it for readers
+// that only open files by name.
 class TempFile {
 public:
     TempFile(); // throws RarError(ERAR_ECREATE)
@@ -23,7 +24,6 @@ public:
     void write(const void* p, std::size_t n); // throws RarError(ERAR_EWRITE)
     void write(const std::string& s) { write(s.data(), s.size()); }
     void flush();
-    void unlink();
     void rewind(); // flushes and goes back to the start
     int fd() const { return fd_; }
     const std::string& path() const { return path_; }

@@ -154,6 +154,17 @@ TEST(DepakOutput, ExtractWritesFilesAndFillsNamesTo45)
     EXPECT_EQ(testutil::readFile(dir.path() / "short.txt"), "s");
     EXPECT_EQ(testutil::readFile(dir.path() / exact), "45");
     EXPECT_EQ(testutil::readFile(dir.path() / "win" / "dir" / "file.txt"), "from windows");
+
+    // A name longer than the 260-byte header field is shown cut before a whole character and
+    // extracted under its full name.
+    std::string seg;
+    for (int i = 0; i < 25; ++i)
+        seg += "\xc3\xa4";
+    const std::string deep = "a" + seg + "/" + seg + "/" + seg + "/" + seg + "/" + seg + "/" + seg;
+    rarwriter::write(dir.path() / "long.rar", {{deep, "deep"}});
+    const Result l = runDepak({QStringLiteral("x"), QStringLiteral("long.rar")}, dir.path());
+    EXPECT_EQ(l.out, block("long.rar", kNone) + "\r\nExtracting " + deep.substr(0, 258) + " Ok");
+    EXPECT_EQ(testutil::readFile(dir.path() / deep), "deep");
 }
 
 TEST(DepakOutput, PrintWritesTheBytesBetweenTheLineAndOk)

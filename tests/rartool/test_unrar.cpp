@@ -3,6 +3,7 @@
 #include "platform/unrar/blake2sp.h"
 #include "platform/unrar/extract.h"
 #include "platform/unrar/format.h"
+#include "platform/unrar/minimalarchive.h"
 #include "platform/unrar/scanner.h"
 #include "platform/unrar/unrar.h"
 #include "platform/unrar/volumes.h"
@@ -665,4 +666,28 @@ TEST(UnrarChecksum, Blake2spMatchesItsPublishedValues)
     // Feeding in any pieces gives one result.
     EXPECT_EQ(hex(seq, 1), hex(seq, 777));
     EXPECT_EQ(hex(seq, 64), hex(seq, 2000));
+}
+
+TEST(UnrarTempFile, PackedDataNeverGetsANameInTheTemporaryFolder)
+{
+    // Decrypted packed data passes through this file: nothing may be left for others to open.
+    testutil::TempDir dir;
+    const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(dir.path().string()));
+    {
+        TempFile t;
+        t.write(std::string(3u << 20, 's')); // past the write buffer
+        t.write("end");
+        t.rewind();
+        EXPECT_TRUE(fs::is_empty(dir.path()));
+        const std::string back = testutil::readFile(t.path());
+        EXPECT_EQ(back.size(), (3u << 20) + 3);
+        EXPECT_EQ(back.substr(back.size() - 4), "send");
+    }
+    if (wasSet)
+        qputenv("TMPDIR", saved);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
