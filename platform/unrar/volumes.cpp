@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,34 @@ std::string incrementDigits(std::string s, std::size_t begin, std::size_t end)
     }
     s.insert(begin, 1, '1');
     return s;
+}
+
+// A file in the same folder whose name differs only in letter case: volumes copied from a
+// system that ignores case ("ARC.RAR", "arc.r00") are still found.
+std::optional<std::string> sameNameIgnoringCase(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string want = lower(slash == std::string::npos ? path : path.substr(slash + 1));
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* e = ::readdir(d)) {
+        if (lower(e->d_name) == want) {
+            found = prefix + e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -166,8 +196,13 @@ int VolumeSet::callback(unsigned msg, std::intptr_t p1, std::intptr_t p2) const
 
 bool VolumeSet::exists(int index)
 {
-    struct stat st{};
-    return ::stat(name(index).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (isRegularFile(name(index)))
+        return true;
+    const auto other = sameNameIgnoringCase(names_[std::size_t(index)]);
+    if (!other || !isRegularFile(*other))
+        return false;
+    names_[std::size_t(index)] = *other; // later names follow its spelling
+    return true;
 }
 
 VolFile VolumeSet::open(int index)

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QString>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -280,16 +281,26 @@ TEST(UnrarBuilt, StoredMembersOfBothFormatsAcrossVolumesInBothNamings)
         bool rar5;
         bool newNaming;
         const char* first;
+        bool upperLater = false; // later volumes renamed in capitals, as copied from Windows
     };
-    for (const V v : {V{false, true, "s.part1.rar"}, V{false, false, "s.rar"}, V{true, true, "s.part1.rar"}}) {
+    // "S.RAR" is followed by the writer's "S.r00": volume names match without regard to case.
+    for (const V v : {V{false, true, "s.part1.rar"}, V{false, false, "s.rar"}, V{true, true, "s.part1.rar"},
+                      V{false, false, "S.RAR"}, V{true, true, "s.part1.rar", true}}) {
         SCOPED_TRACE(std::string(v.rar5 ? "rar5 " : "rar4 ") + v.first);
         testutil::TempDir dir;
         rarwriter::Options o;
         o.rar5 = v.rar5;
         o.newNaming = v.newNaming;
         o.volumeData = 9000;
-        const auto vols = rarwriter::write(dir.path() / v.first, members, o);
+        auto vols = rarwriter::write(dir.path() / v.first, members, o);
         ASSERT_GE(vols.size(), 4u);
+        if (v.upperLater) {
+            for (std::size_t i = 1; i < vols.size(); ++i) {
+                const fs::path up = vols[i].parent_path() / QString::fromStdString(vols[i].filename().string()).toUpper().toStdString();
+                fs::rename(vols[i], up);
+                vols[i] = up;
+            }
+        }
         Calls calls;
         const Listing l = walk(vols[0], RAR_TEST, calls);
         ASSERT_EQ(l.members.size(), 3u);
@@ -298,6 +309,7 @@ TEST(UnrarBuilt, StoredMembersOfBothFormatsAcrossVolumesInBothNamings)
         EXPECT_EQ(l.members[2].sha, sha256(std::string(100, '\0')));
         EXPECT_EQ(l.end, ERAR_END_ARCHIVE);
         EXPECT_EQ(calls.notified.size(), vols.size() - 1);
+        EXPECT_TRUE(calls.asked.empty());
         EXPECT_TRUE(l.flags & ROADF_VOLUME);
     }
 }
