@@ -97,7 +97,7 @@ struct Writer {
             std::string b;
             putVint(b, 1);
             putVint(b, 0);
-            std::uint64_t f = (vol ? 0x01 : 0) | (o.solid ? 0x04 : 0) | (vol && !firstVol ? 0x02 : 0);
+            std::uint64_t f = (vol ? 0x01 : 0) | (o.solid ? 0x04 : 0) | (vol && !firstVol ? 0x02 : 0) | o.extraMainFlags;
             putVint(b, f);
             if (vol && !firstVol)
                 putVint(b, std::uint64_t(index));
@@ -106,7 +106,7 @@ struct Writer {
         std::string b;
         b += char(0x73);
         std::uint32_t f = (vol ? 0x0001 : 0) | (o.solid ? 0x0008 : 0) | (vol && o.newNaming ? 0x0010 : 0) |
-                          (vol && firstVol ? 0x0100 : 0) | (o.oldComment.empty() ? 0 : 0x0002);
+                          (vol && firstVol ? 0x0100 : 0) | (o.oldComment.empty() ? 0 : 0x0002) | o.extraMainFlags;
         put16(b, f);
         put16(b, std::uint32_t(13 + (o.oldComment.empty() ? 0 : 13 + o.oldComment.size())));
         b += std::string(6, '\0');

@@ -51,6 +51,7 @@ struct Options {
     std::uint64_t volumeData = 0; // data bytes per volume; 0: one volume
     bool newNaming = true;       // .partN.rar, else .rar/.r00
     bool endBlock = true;
+    std::uint16_t extraMainFlags = 0; // main header flags to add (RAR4 0x0004 locked ..., RAR5 0x10 locked ...)
 };
 
 // Writes the archive at `first` (for volumes, the name of the first, e.g. "x.part1.rar");

@@ -124,6 +124,30 @@ TEST(DepakOutput, ListShowsTheBlockTheColumnsAndSizesAboveFourGibibytes)
     EXPECT_EQ(r.out, want);
 }
 
+TEST(DepakOutput, ArchiveFlagsAnswerInTheirOwnLines)
+{
+    // Flags none of the real archives carry: authenticity, and RAR5's lock and recovery bits.
+    testutil::TempDir dir;
+    struct Case {
+        bool rar5;
+        std::uint16_t flags;
+        std::vector<bool> want;
+    };
+    const std::vector<Case> cases = {
+        {false, 0x0020, {false, false, false, false, false, true, false, false, false}},
+        {false, 0x0004 | 0x0040, {false, false, true, false, false, false, true, false, false}},
+        {true, 0x10 | 0x08, {false, false, true, false, true, false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        rarwriter::Options o;
+        o.rar5 = c.rar5;
+        o.extraMainFlags = c.flags;
+        rarwriter::write(dir.path() / "f.rar", {{"a", "a"}}, o);
+        const Result r = runDepak({QStringLiteral("t"), QStringLiteral("f.rar")}, dir.path());
+        EXPECT_EQ(r.out, block("f.rar", c.want) + "\r\nTesting a" + std::string(44, ' ') + " Ok") << c.flags;
+    }
+}
+
 TEST(DepakOutput, ListShowsArchiveAndFileComments)
 {
     if (!fs::exists(rarFixtures() / "rar3-comment-plain.rar"))
