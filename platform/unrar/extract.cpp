@@ -144,8 +144,12 @@ OutFile::OutFile(const std::string& path) : path_(path)
 
 OutFile::~OutFile()
 {
-    if (fd_ >= 0)
+    // Not closed: the member failed (checksum, data, the caller stopped). What was written is
+    // not the member, so it is not left behind under the member's name.
+    if (fd_ >= 0) {
         ::close(fd_);
+        ::unlink(path_.c_str());
+    }
 }
 
 void OutFile::write(const char* p, std::size_t n)

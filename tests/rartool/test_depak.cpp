@@ -215,6 +215,11 @@ TEST(DepakOutput, ProcessErrorsEndTheLoopAfterTheLine)
     const Result r = runDepak({QStringLiteral("t"), QStringLiteral("c.rar")}, dir.path());
     EXPECT_EQ(r.out, block("c.rar", kNone) + "\r\nTesting good.txt" + std::string(37, ' ') + " Ok" +
                          "\r\nTesting bad.txt" + std::string(38, ' ') + "CRC error");
+    // Extracted, the member that fails its check leaves no file behind.
+    const Result x = runDepak({QStringLiteral("x"), QStringLiteral("c.rar")}, dir.path());
+    EXPECT_TRUE(x.out.ends_with("Extracting bad.txt" + std::string(38, ' ') + "CRC error")) << x.out;
+    EXPECT_EQ(testutil::readFile(dir.path() / "good.txt"), "g");
+    EXPECT_FALSE(fs::exists(dir.path() / "bad.txt"));
 
     // A header cut in the middle.
     const auto p = rarwriter::write(dir.path() / "h.rar", {{"one.txt", "1"}, {"two-two-two.txt", "2"}});
