@@ -133,8 +133,9 @@ bool canUnpack(const Entry& e)
 {
     if (e.isStored())
         return true;
+    // libarchive refuses RAR5 dictionaries above 64 MiB.
     if (e.format == Format::Rar5)
-        return (e.compInfo & 0x3f) <= 1 && e.method <= 5;
+        return (e.compInfo & 0x3f) <= 1 && e.method <= 5 && e.dictSize <= (std::uint64_t(64) << 20);
     // RAR 1.5 data has no decoder here; 2.0 and 2.9 (3.x/4.x, also written as 2.6 and 3.6) do.
     return (e.unpVer == 20 || e.unpVer == 26 || e.unpVer == 29 || e.unpVer == 36) && e.method > 0x30 && e.method <= 0x35;
 }

@@ -439,6 +439,18 @@ TEST(UnrarBuilt, MethodsWithoutADecoderAreAnUnknownFormat)
     ASSERT_EQ(l.members.size(), 1u);
     EXPECT_EQ(l.members[0].result, ERAR_UNKNOWN_FORMAT);
     EXPECT_TRUE(calls.data.empty());
+
+    // RAR5 data with a dictionary above 64 MiB (field value 10: 128 MiB) has no decoder here.
+    rarwriter::Member big{"big.bin", std::string(64, 'x')};
+    big.method = 3;
+    big.unpSize = 1000;
+    big.rar5CompInfo = std::uint64_t(10) << 10;
+    rarwriter::Options five;
+    five.rar5 = true;
+    const auto p5 = rarwriter::write(dir.path() / "dict.rar", {big}, five);
+    const Listing l5 = walk(p5[0], RAR_TEST, calls);
+    ASSERT_EQ(l5.members.size(), 1u);
+    EXPECT_EQ(l5.members[0].result, ERAR_UNKNOWN_FORMAT);
 }
 
 TEST(UnrarBuilt, CommentsOfBothFormats)
