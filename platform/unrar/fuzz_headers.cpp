@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the header reader: the input is taken as an archive and listed with its
-// comments, and its first bytes are also fed to the block parsers directly.
+// comments, its members are tested (so the decoders see its data), and its first bytes are
+// also fed to the block parsers directly.
 #include "platform/unrar/format.h"
 #include "platform/unrar/unrar.h"
 
@@ -15,6 +16,36 @@ using namespace unrar;
 namespace {
 
 int stop(unsigned msg, std::intptr_t, std::intptr_t, std::intptr_t) { return msg == UCM_PROCESSDATA ? 0 : -1; }
+
+// Gives one password once, so encrypted data is decrypted and decoded too.
+int answer(unsigned msg, std::intptr_t user, std::intptr_t p1, std::intptr_t p2)
+{
+    if (msg != UCM_NEEDPASSWORD)
+        return msg == UCM_PROCESSDATA ? 0 : -1;
+    int& asked = *reinterpret_cast<int*>(user);
+    if (asked++ > 0 || p2 < 9)
+        return -1;
+    std::snprintf(reinterpret_cast<char*>(p1), std::size_t(p2), "password");
+    return 0;
+}
+
+// Opens the archive for extraction and tests every member: the data reaches the decoders.
+void testMembers(const std::string& path)
+{
+    int asked = 0;
+    RAROpenArchiveDataEx d{};
+    d.ArcName = path.c_str();
+    d.OpenMode = RAR_OM_EXTRACT;
+    HANDLE h = RAROpenArchiveEx(&d);
+    if (!h)
+        return;
+    RARSetCallback(h, answer, reinterpret_cast<std::intptr_t>(&asked));
+    RARHeaderData hd{};
+    for (int i = 0; i < 100 && RARReadHeader(h, &hd) == 0; ++i)
+        if (RARProcessFile(h, RAR_TEST, nullptr, nullptr) != 0)
+            break;
+    RARCloseArchive(h);
+}
 
 void parsers(std::string_view b)
 {
@@ -72,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     RARCloseArchive(h);
+    testMembers(path);
     return 0;
 }
