@@ -7,8 +7,6 @@
 void TZARN_START::UpdateMapPreview() {}
 void TZARN_START::mapnameDblClick() {}
 void TZARN_START::Image3DblClick() {}
-void TZARN_START::Timer5Timer() {}
-void TZARN_START::shoutboxtextKeyPress(char&) {}
 
 // favourite missions
 void TZARN_START::Timer2Timer() {}

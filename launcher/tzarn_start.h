@@ -276,6 +276,12 @@ public:
     void SessionMessage(platform::SessionEvent event);
     // --- end notify ---
 
+    // --- shoutbox --- (launcher/shoutbox_ops.cpp)
+    // Bounds of the board's reload (kept below Timer5's interval) and of sending a message.
+    long shoutboxReloadTimeoutMs = 1500;
+    long shoutboxSendTimeoutMs = 5000;
+    // --- end shoutbox ---
+
 Q_SIGNALS:
     void programEnded();
 
@@ -316,4 +322,8 @@ private:
     bool trayWired_ = false;
     bool trayAdded_ = false;
     // --- end notify ---
+    // --- shoutbox ---
+    void showShoutboxEnd();
+    bool shoutboxBusy_ = false; // a request of the board runs
+    // --- end shoutbox ---
 };
