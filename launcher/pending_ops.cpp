@@ -4,13 +4,3 @@
 #include "launcher/tzarn_start.h"
 
 // monitor (launcher/monitor/ui/*.cpp)
-void TZARN_START::UpdateMapPreview() {}
-void TZARN_START::mapnameDblClick() {}
-void TZARN_START::Image3DblClick() {}
-
-// favourite missions
-void TZARN_START::Timer2Timer() {}
-void TZARN_START::Button14Click() {}
-void TZARN_START::Button15Click() {}
-void TZARN_START::Button23Click() {}
-void TZARN_START::Addtofavorites1Click() {}

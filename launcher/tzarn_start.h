@@ -43,6 +43,7 @@ class QSpinBox;
 class QTextEdit;
 class QTimer;
 class TMissionCreate;
+class Tmselect;
 namespace platform {
 class TrayIcon;
 }
@@ -281,6 +282,16 @@ public:
     long shoutboxReloadTimeoutMs = 1500;
     long shoutboxSendTimeoutMs = 5000;
     // --- end shoutbox ---
+
+    // --- favourites --- (launcher/favourites_ops.cpp, launcher/mappreview_ops.cpp)
+    // The favourite-missions window, made hidden on first use; until then there are no
+    // favourites and no favourite choice.
+    Tmselect* mselect = nullptr;
+    Tmselect& favouritesWindow();
+    // The preview update as the server selection runs it: the ".JPG" name, no caption, no line
+    // in "missing.txt", and the picture brought to the front.
+    void UpdateMapPreviewOnSelect();
+    // --- end favourites ---
 
 Q_SIGNALS:
     void programEnded();
