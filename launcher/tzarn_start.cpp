@@ -149,6 +149,7 @@ void TZARN_START::buildControls()
     shoutbox = place(new QTextEdit(f), "shoutbox", 136, 200, 129, 57);
     shoutbox->setReadOnly(true);
     shoutbox->setAcceptRichText(false);
+    shoutbox->setPlainText(QStringLiteral("shoutbox"));
     shoutbox->hide();
     Button23 = button(f, "Button23", "Favorite Missions", 136, 224, 97, 17);
     shoutboxtext = place(new QLineEdit(f), "shoutboxtext", 136, 256, 129, 17);
