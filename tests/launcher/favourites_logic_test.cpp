@@ -15,8 +15,9 @@ TEST(FavouritesLogic, BriefingPicturesAreTheJpgEntriesInCaseBlindOrder)
     for (const char* f : {"gamma.JPG", "Beta.jpg", "alpha.jpg", "notes.txt", "x.jpeg", "y.jpg.bak", ".jpg"})
         testutil::writeFile(dir.path() / f, "");
     fs::create_directories(dir.path() / "Folder.jpg");
+    testutil::writeFile(dir.path() / "\xC3\x9C" "bung.jpg", ""); // "Übung" on disk, in UTF-8
     EXPECT_EQ(favourites::listBriefingPictures(dir.path()),
-              (Names{".jpg", "alpha.jpg", "Beta.jpg", "Folder.jpg", "gamma.JPG"}));
+              (Names{".jpg", "alpha.jpg", "Beta.jpg", "Folder.jpg", "gamma.JPG", "\xDC" "bung.jpg"}));
     EXPECT_TRUE(favourites::listBriefingPictures(dir.path() / "none").empty());
 }
 

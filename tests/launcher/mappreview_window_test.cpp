@@ -93,6 +93,11 @@ TEST_F(MapPreviewTest, RefreshShowsAPictureOnceAndListsMissionsWithoutOne)
 
     refresh("Alpha");
     EXPECT_TRUE(near(shown(), Qt::blue)) << "a mission shown anew loads its picture";
+
+    picture("\xC3\x9C" "bung.jpg", Qt::green); // UTF-8 on disk; the reply's bytes are Windows-1252
+    refresh("\xDC" "bung");
+    EXPECT_EQ(labelColour(), kGreen);
+    EXPECT_TRUE(near(shown(), Qt::green));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
