@@ -88,7 +88,7 @@ void TZARN_START::serveripSelect()
     loadServerMods(*this);
     Button2Click();
     umwandeln();
-    UpdateMapPreview();
+    UpdateMapPreviewOnSelect();
 }
 
 void TZARN_START::autojoinClick()
