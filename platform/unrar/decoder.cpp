@@ -71,8 +71,17 @@ std::size_t PackedSource::read(void* buf, std::size_t n)
     }
 }
 
+// The ciphers of RAR 1.5 and 2.0 have no decryptor here: nobody is asked for a password that
+// could not be used.
+void requireKnownCipher(const Entry& e)
+{
+    if (e.crypt.present && e.format == Format::Rar4 && e.crypt.rar4Version < 29)
+        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown encryption of " + e.name);
+}
+
 std::unique_ptr<DataSource> plainSource(Context& ctx, Entry& e, Scanner* walker, bool mayAsk)
 {
+    requireKnownCipher(e);
     auto raw = std::make_unique<PackedSource>(ctx, e, walker);
     if (!e.crypt.present)
         return raw;
@@ -254,6 +263,12 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
     if (e.isDir || e.redir != Redir::None) {
         main.finishEntry(e);
         return;
+    }
+    try {
+        requireKnownCipher(e);
+    } catch (const RarError&) {
+        main.finishEntry(e);
+        throw;
     }
     checkRar4Password(e);
     std::uint64_t size = 0;

@@ -451,6 +451,18 @@ TEST(UnrarBuilt, MethodsWithoutADecoderAreAnUnknownFormat)
     const Listing l5 = walk(p5[0], RAR_TEST, calls);
     ASSERT_EQ(l5.members.size(), 1u);
     EXPECT_EQ(l5.members[0].result, ERAR_UNKNOWN_FORMAT);
+
+    // Data encrypted by RAR 2.0 (the version tells the cipher): no password is asked for.
+    rarwriter::Member enc20{"enc.txt", std::string(16, 'e')};
+    enc20.unpVer = 20;
+    enc20.extraFlags = 0x04;
+    const auto p20 = rarwriter::write(dir.path() / "enc20.rar", {enc20, {"plain.txt", "p"}});
+    Calls asking;
+    asking.password = "secret";
+    const Listing l20 = walk(p20[0], RAR_TEST, asking);
+    ASSERT_EQ(l20.members.size(), 1u);
+    EXPECT_EQ(l20.members[0].result, ERAR_UNKNOWN_FORMAT);
+    EXPECT_EQ(asking.passwordAsks, 0);
 }
 
 TEST(UnrarBuilt, CommentsOfBothFormats)
