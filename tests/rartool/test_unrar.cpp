@@ -644,12 +644,17 @@ TEST(UnrarNames, UnicodeAndEightBitNamesBecomeUtf8)
     testutil::TempDir dir;
     rarwriter::Member m{"\x9a" "bung.txt", "x"};
     m.hostOs = 2;
-    const auto p = rarwriter::write(dir.path() / "oem.rar", {m, {"\xc3\xa4.txt", "y"}});
+    // The Unicode field follows the 8-bit name after a NUL in the header's name.
+    rarwriter::Member uni{ascii + '\0' + enc, "z"};
+    uni.extraFlags = 0x200;
+    const auto p = rarwriter::write(dir.path() / "oem.rar", {m, {"\xc3\xa4.txt", "y"}, uni});
     Calls calls;
-    const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
-    ASSERT_EQ(l.members.size(), 2u);
+    const Listing l = walk(p[0], RAR_TEST, calls);
+    ASSERT_EQ(l.members.size(), 3u);
     EXPECT_EQ(l.members[0].name, "\xc3\x9c" "bung.txt");
     EXPECT_EQ(l.members[1].name, "\xc3\xa4.txt");
+    EXPECT_EQ(l.members[2].name, "\xd0\x90\xd0\x91" "abc");
+    EXPECT_EQ(l.members[2].result, 0);
 }
 
 TEST(UnrarNames, VolumeNamesFollowBothSchemes)
