@@ -177,6 +177,9 @@ void TZARN_START::buildControls()
     serverip = place(new QComboBox(f), "serverip", 272, 0, 129, 21);
     serverip->setEditable(true);
     serverip->setInsertPolicy(QComboBox::NoInsert);
+    // Qt picks the entry matching the text when the edit loses the focus; here only a pick from
+    // the list chooses a server (after Enter added it, a click elsewhere would select it).
+    QObject::disconnect(serverip->lineEdit(), &QLineEdit::editingFinished, serverip, nullptr);
     serverip->setToolTip(QStringLiteral("paste or enter ip and confirm with enter"));
     // The start address is the local machine, so a fresh start queries nothing beyond it.
     serverip->setEditText(QStringLiteral("127.0.0.1"));

@@ -15,6 +15,7 @@
 #include "platform/udp.h"
 #include "test_utils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -516,6 +517,39 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
         EXPECT_EQ(win.state().localplay, 1) << key;
         EXPECT_FALSE(fs::exists(cfg("serverip.txt"))) << key;
     }
+}
+
+// Enter only adds the address; leaving the box afterwards must not pick the new entry, which
+// would switch to client mode and the server's mod marks behind the user's back.
+TEST_F(OptionsWindow, LeavingTheServerBoxAfterEnterChoosesNoServer)
+{
+    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n");
+    TZARN_START& win = window();
+    win.state().onlineenabled = 0;
+    win.Button6Click();
+    addMods(win, {true, false});
+    win.show();
+    QApplication::setActiveWindow(&win);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    QComboBox* box = win.serverip;
+    box->setFocus();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box, QStringLiteral("10.0.0.2"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_THAT(items(box), ElementsAre("10.0.0.1", "10.0.0.2"));
+
+    QTest::mouseClick(win.Button10, Qt::LeftButton); // the focus goes to "refresh"
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_FALSE(win.client->isChecked());
+    EXPECT_EQ(win.state().joinprepared, 0);
+    EXPECT_EQ(win.CheckListBox1->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(TZARN_START::text(box), "10.0.0.2");
+
+    // Picking the entry from the list still chooses it.
+    box->setCurrentIndex(0);
+    box->activated(1);
+    EXPECT_TRUE(win.client->isChecked());
+    EXPECT_EQ(win.state().joinprepared, 1);
 }
 
 TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
