@@ -410,8 +410,16 @@ void TMissionCreate::Button14Click()
     const std::string file = startdir2() + "\\txt\\Positions\\Map-Positions.txt";
     // The desktop's text editor stands in for Notepad: the file opens as a document.
     const int result = services_.programs->shellExecute("open", file, "", "", platform::SW_SHOWNORMAL);
-    if (result <= 32)
-        throw platform::IoError("Cannot open file \"" + file + "\" in a text editor.");
+    if (result <= 32) {
+        // Name the file as it lies on disk, so the user can open it by hand.
+        std::string why;
+        if (result == 2 || result == 3)
+            why = " The file does not exist.";
+        else if (result == 31)
+            why = " No program is set up to open text files (xdg-open and a text editor are needed).";
+        throw platform::IoError("Cannot open file \"" + services_.paths->resolve(file).string() + "\" in a text editor."
+                                + why);
+    }
 }
 
 // ---- Towns ----------------------------------------------------------------------------------

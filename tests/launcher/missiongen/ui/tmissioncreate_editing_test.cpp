@@ -244,9 +244,16 @@ TEST_F(MissionFormTest, PositionsOpensThePositionsFileInTheEditor)
     EXPECT_EQ(programs.starts[0].file, start().string() + "\\txt\\Positions\\Map-Positions.txt");
     EXPECT_TRUE(errors().empty());
 
-    programs.result = 2;
+    // Without a program for text files the message names the file as it lies on disk.
+    fs::create_directories(start() / "txt" / "Positions");
+    testutil::writeFile(start() / "txt" / "Positions" / "Map-Positions.txt", "Lipany 10836,127,3123\r\n");
+    programs.result = 31;
     button("Button14")->click();
-    EXPECT_EQ(errors().size(), 1u);
+    ASSERT_EQ(errors().size(), 1u);
+    const QString shown = errors()[0];
+    EXPECT_TRUE(shown.contains(QString::fromStdString((start() / "txt" / "Positions" / "Map-Positions.txt").string())))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("No program"))) << shown.toStdString();
 }
 
 TEST_F(MissionFormTest, TownBoxesShowThePositionOfTheTypedTown)
