@@ -2,17 +2,8 @@
 // The launcher as main() builds it, ending once its main window is painted. Message boxes print
 // instead of waiting for an answer, so a failing start-up cannot stall the measurement.
 #include "first_paint.h"
+#include "launcher/linux_services.h"
 #include "launcher/tzarn_start.h"
-
-#include "platform/gameprobe.h"
-#include "platform/http.h"
-#include "platform/messagebox.h"
-#include "platform/osd.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/sound.h"
-#include "platform/udp.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -37,27 +28,9 @@ int main(int argc, char** argv)
     benchStage("main");
     QApplication app(argc, argv);
     benchStage("application");
-    platform::PathResolver paths = platform::PathResolver::fromEnvironment();
-    platform::WineRegistry registry(paths.winePrefix());
-    platform::LinuxProgramStarter programs(paths);
     PrintedBoxes messages;
-    platform::ProcGameProbe game;
-    platform::CurlHttpClient http;
-    platform::AlsaSound sound;
-    platform::PosixUdpExchange udp;
-    platform::OverlayDesktopText osd;
-    platform::Services services;
-    services.paths = &paths;
-    services.registry = &registry;
-    services.programs = &programs;
-    services.messages = &messages;
-    services.game = &game;
-    services.http = &http;
-    services.sound = &sound;
-    services.udp = &udp;
-    services.osd = &osd;
-
-    TZARN_START window(services);
+    LinuxServices services(&messages);
+    TZARN_START window(services.services());
     benchStage("window built");
     window.FormCreate();
     benchStage("start-up done");
