@@ -10,17 +10,6 @@ namespace platform {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void appendCodePoint(std::u16string& out, char32_t cp)
 {
     if (cp >= 0x10000 && cp <= 0x10FFFF) {

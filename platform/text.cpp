@@ -35,7 +35,9 @@ char toByte(char32_t c)
     throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
 }
 
-int hexValue(char c)
+} // namespace
+
+int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -45,8 +47,6 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 QString toQt(std::string_view cp1252)
 {
@@ -100,7 +100,7 @@ int toInt(std::string_view text)
     if (hex) {
         // Up to 32 bits; $FFFFFFFF is -1.
         for (; i < text.size(); ++i) {
-            int d = hexValue(text[i]);
+            int d = hexDigit(text[i]);
             if (d < 0)
                 invalid(text);
             value = value * 16 + static_cast<unsigned>(d);

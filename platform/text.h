@@ -17,4 +17,7 @@ std::string fromQt(const QString& text);
 // "'<text>' is not a valid integer value".
 int toInt(std::string_view text);
 
+// The value of one hexadecimal digit (either case), -1 for any other character.
+int hexDigit(char c);
+
 } // namespace platform
