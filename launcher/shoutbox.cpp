@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/shoutbox.h"
 
-#include <cctype>
+#include "launcher/core/startup.h"
 
 namespace launcher {
 
@@ -44,15 +44,7 @@ std::string percentEncodeQueryValue(std::string_view bytes)
 
 bool isWebUrl(std::string_view url)
 {
-    const auto startsWith = [&](std::string_view scheme) {
-        if (url.size() <= scheme.size())
-            return false;
-        for (std::size_t i = 0; i < scheme.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
-                return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
+    return hasUrlScheme(url, "http://") || hasUrlScheme(url, "https://");
 }
 
 std::optional<std::string> shoutboxPostRequest(std::string_view postUrl, std::string_view message)

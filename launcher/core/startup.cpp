@@ -23,15 +23,19 @@ std::optional<std::string> newVersionPrompt(const std::string& body, const std::
     return "v" + shown + " available" + "\n\r" + "Start the updater?";
 }
 
-bool isHttpsUrl(const std::string& url)
+bool hasUrlScheme(std::string_view url, std::string_view scheme)
 {
-    static const std::string scheme = "https://";
     if (url.size() <= scheme.size())
         return false;
     for (std::size_t i = 0; i < scheme.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
             return false;
     return true;
+}
+
+bool isHttpsUrl(const std::string& url)
+{
+    return hasUrlScheme(url, "https://");
 }
 
 std::optional<std::string> versionUrl(const std::string& updateBaseUrl)

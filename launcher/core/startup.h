@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace launcher {
@@ -20,5 +21,8 @@ std::optional<std::string> newVersionPrompt(const std::string& body, const std::
 std::optional<std::string> versionUrl(const std::string& updateBaseUrl);
 // Only https:// addresses are requested; the start-up treats any other as a failed request.
 bool isHttpsUrl(const std::string& url);
+// Whether url begins with scheme (given in lower case, such as "https://"), in any case, and has
+// more after it.
+bool hasUrlScheme(std::string_view url, std::string_view scheme);
 
 } // namespace launcher
