@@ -40,6 +40,17 @@ void TZARN_START::placeLayout(int base, int missionButtonTop)
 void TZARN_START::Button21Click()
 {
     const bool shoutboxOffered = state_.shoutboxenabled == 1;
+    // The row under the mod list: its labels at top, the auto-join box and its controls below.
+    const auto placeRowBelowMods = [this](int top) {
+        moveTo(Label8, 272, top);
+        moveTo(Label5, 380, top);
+        moveTo(Label2, 368, top);
+        moveTo(Label13, 400, top);
+        moveTo(autojoin, 272, top + 17);
+        moveTo(SpinEdit1, 320, top + 16);
+        moveTo(Button10, 376, top + 16);
+        moveTo(Button11, 272, top + 40);
+    };
     if (clientHeight() == 251) {
         Button8->show();
         if (shoutboxOffered) {
@@ -52,14 +63,7 @@ void TZARN_START::Button21Click()
         Button23->hide();
         Button21->setText(QStringLiteral("/|\\"));
         setClientSize(clientWidth(), 420);
-        moveTo(Label8, 272, 352);
-        moveTo(Label5, 380, 352);
-        moveTo(Label2, 368, 352);
-        moveTo(Label13, 400, 352);
-        moveTo(autojoin, 272, 369);
-        moveTo(SpinEdit1, 320, 368);
-        moveTo(Button10, 376, 368);
-        moveTo(Button11, 272, 392);
+        placeRowBelowMods(352);
         setHeight(CheckListBox1, 313);
         placeLayout(368, 220);
     } else if (clientHeight() == 420) {
@@ -75,14 +79,7 @@ void TZARN_START::Button21Click()
         Button21->setText(QStringLiteral("\\|/"));
         setClientSize(clientWidth(), 251);
         setHeight(CheckListBox1, 145);
-        moveTo(Label8, 272, 184);
-        moveTo(Label2, 368, 184);
-        moveTo(Label5, 380, 184);
-        moveTo(Label13, 400, 184);
-        moveTo(autojoin, 272, 201);
-        moveTo(SpinEdit1, 320, 200);
-        moveTo(Button10, 376, 200);
-        moveTo(Button11, 272, 224);
+        placeRowBelowMods(184);
         placeLayout(200, 368);
     }
 }
