@@ -64,49 +64,44 @@ bool loadJpeg(QLabel* picture, const fs::path& file)
     return true;
 }
 
+// Shows the picture of the watched server's mission (its file name ending in extension) unless it
+// is the one shown, and colours the mission's name green; without a picture, the name turns
+// maroon, the picture is cleared and, with listMissing, the name is added to missing.txt.
+// Returns whether the picture is there.
+bool showMissionPicture(TZARN_START& w, std::string_view extension, bool listMissing)
+{
+    auto& s = w.state();
+    TZARN_START::setText(w.mapname, s.statusfields[monitor::field::mission]);
+    const std::string name = TZARN_START::text(w.mapname);
+    const std::optional<std::string> file = mappreview::picturePath(w.startDir(), name, extension);
+    const fs::path picture = file ? w.native(*file) : fs::path();
+    if (file && isFile(picture)) {
+        if (name != s.previewmapname) {
+            loadJpeg(w.Image3, picture); // a picture that does not load is not tried again
+            s.previewmapname = name;
+        }
+        colour(w.mapname, kGreen);
+        return true;
+    }
+    colour(w.mapname, kMaroon);
+    if (listMissing)
+        mappreview::appendLine(w.native(w.startDir() + "\\missing.txt"), name);
+    w.Image3->clear();
+    s.previewmapname.clear();
+    return false;
+}
+
 } // namespace
 
 void TZARN_START::UpdateMapPreview()
 {
-    auto& s = state_;
-    setText(mapname, s.statusfields[monitor::field::mission]);
-    const std::string name = text(mapname);
-    const std::optional<std::string> file = mappreview::picturePath(startDir(), name, ".jpg");
-    const fs::path picture = file ? native(*file) : fs::path();
-    if (file && isFile(picture)) {
-        if (name != s.previewmapname) {
-            loadJpeg(Image3, picture); // a picture that does not load is not tried again
-            s.previewmapname = name;
-        }
-        colour(mapname, kGreen);
-        if (!s.previewmapname.empty())
-            setPanelCaption(Panel1, Image3, QStringLiteral("Doubleclick to view"));
-    } else {
-        colour(mapname, kMaroon);
-        mappreview::appendLine(native(startDir() + "\\missing.txt"), name);
-        Image3->clear();
-        s.previewmapname.clear();
-    }
+    if (showMissionPicture(*this, ".jpg", true) && !state_.previewmapname.empty())
+        setPanelCaption(Panel1, Image3, QStringLiteral("Doubleclick to view"));
 }
 
 void TZARN_START::UpdateMapPreviewOnSelect()
 {
-    auto& s = state_;
-    setText(mapname, s.statusfields[monitor::field::mission]);
-    const std::string name = text(mapname);
-    const std::optional<std::string> file = mappreview::picturePath(startDir(), name, ".JPG");
-    const fs::path picture = file ? native(*file) : fs::path();
-    if (file && isFile(picture)) {
-        if (name != s.previewmapname) {
-            loadJpeg(Image3, picture);
-            s.previewmapname = name;
-        }
-        colour(mapname, kGreen);
-    } else {
-        colour(mapname, kMaroon);
-        Image3->clear();
-        s.previewmapname.clear();
-    }
+    showMissionPicture(*this, ".JPG", false);
     Image3->show();
     Image3->raise();
 }
