@@ -2,12 +2,16 @@
 #include "rartool/depak.h"
 
 #include <clocale>
+#include <csignal>
 #include <iostream>
 #include <malloc.h>
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    // A reader that stops early (`Depak P a.rar | head`) must not end the run with a signal:
+    // the exit code is 0 in every case, and extraction goes on whatever happens to the output.
+    std::signal(SIGPIPE, SIG_IGN);
     // The decoders allocate and free a dictionary window per member; keeping freed memory in
     // the heap instead of returning it to the system at once saves a system call pair each time.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);

@@ -341,3 +341,19 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
     runDepak({QStringLiteral("x"), QStringLiteral("good.rar")}, work);
     EXPECT_EQ(testutil::readFile(work / "sub" / "link"), "fine");
 }
+
+TEST(DepakOutput, AReaderThatStopsEarlyStillLeavesExitCodeZero)
+{
+    testutil::TempDir dir;
+    rarwriter::Options o;
+    o.rar5 = true;
+    // Far more than a pipe holds, so Depak is still writing when the reader has gone.
+    rarwriter::write(dir.path() / "big.rar", {{"big.bin", std::string(8 << 20, 'x')}}, o);
+    QProcess sh;
+    sh.setWorkingDirectory(q(dir.path()));
+    sh.start(QStringLiteral("bash"),
+             {QStringLiteral("-c"), QStringLiteral("\"$0\" P big.rar | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}"),
+              QStringLiteral(ZARN_BIN_DIR "/Depak")});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    EXPECT_EQ(sh.readAllStandardOutput().trimmed().toStdString(), "0");
+}
