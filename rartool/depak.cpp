@@ -123,7 +123,10 @@ bool openArchive(const std::string& name, unsigned mode, std::vector<char>& cmt,
     d.CmtBufSize = unsigned(cmt.size());
     h = RAROpenArchiveEx(&d);
     if (d.OpenResult != 0) {
-        out << openErrorText(int(d.OpenResult), name);
+        // Like every other text, an open error has its line break before it; codes without a
+        // text print nothing at all.
+        if (const std::string text = openErrorText(int(d.OpenResult), name); !text.empty())
+            out << kCrLf << text;
         return false;
     }
     archiveBlock(out, name, d, cmt.data());

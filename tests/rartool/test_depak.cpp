@@ -93,20 +93,20 @@ TEST(DepakOutput, NameColumnsCountCharacters)
     EXPECT_EQ(depak::listLine("f", 7, 0x7fffffff), "f" + std::string(38, ' ') + " 9223372032559808519");
 }
 
-TEST(DepakOutput, OpenErrorsPrintTheirTextOnly)
+TEST(DepakOutput, OpenErrorsPrintTheirTextOnItsOwnLine)
 {
     testutil::TempDir dir;
     testutil::writeFile(dir.path() / "junk.rar", "this is not an archive at all");
-    EXPECT_EQ(runDepak({QStringLiteral("t"), QStringLiteral("missing.rar")}, dir.path()).out, "Cannot open missing.rar");
+    EXPECT_EQ(runDepak({QStringLiteral("t"), QStringLiteral("missing.rar")}, dir.path()).out, "\r\nCannot open missing.rar");
     const Result r = runDepak({QStringLiteral("L"), QStringLiteral("junk.rar")}, dir.path());
-    EXPECT_EQ(r.out, "junk.rar is not RAR archive");
+    EXPECT_EQ(r.out, "\r\njunk.rar is not RAR archive");
     EXPECT_EQ(r.exitCode, 0);
     // A main header whose CRC does not match.
     const auto p = rarwriter::write(dir.path() / "main.rar", {{"a.txt", "a"}});
     std::string bytes = testutil::readFile(p[0]);
     bytes[7 + 3] ^= 0x40;
     testutil::writeFile(p[0], bytes);
-    EXPECT_EQ(runDepak({QStringLiteral("x"), QStringLiteral("main.rar")}, dir.path()).out, "main.rar: archive header broken");
+    EXPECT_EQ(runDepak({QStringLiteral("x"), QStringLiteral("main.rar")}, dir.path()).out, "\r\nmain.rar: archive header broken");
 }
 
 TEST(DepakOutput, ListShowsTheBlockTheColumnsAndSizesAboveFourGibibytes)
