@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/unrar/solidcrypt.h"
 
+#include "platform/unrar/minimalarchive.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,70 +13,16 @@ namespace unrar {
 
 namespace {
 
-void put16(std::string& s, std::uint32_t v)
-{
-    s += char(v & 0xff);
-    s += char((v >> 8) & 0xff);
-}
-
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, v & 0xffff);
-    put16(s, v >> 16);
-}
-
-std::string block(std::string body)
-{
-    std::string h(2, '\0');
-    h += body;
-    const std::uint32_t c = crc32(0, h.data() + 2, h.size() - 2) & 0xffff;
-    h[0] = char(c & 0xff);
-    h[1] = char(c >> 8);
-    return h;
-}
-
-std::string fileHeader(const Entry& e, std::size_t ordinal, std::uint64_t packSize)
-{
-    const std::string name = "f" + std::to_string(ordinal);
-    const bool large = packSize > 0xffffffffu || e.unpSize > 0xffffffffu;
-    std::string b;
-    b += char(0x74);
-    put16(b, 0x8000 | (e.rawFlags & 0x00e0) | (e.solid ? 0x10 : 0) | (large ? 0x100 : 0));
-    put16(b, std::uint32_t(32 + (large ? 8 : 0) + name.size()));
-    put32(b, std::uint32_t(packSize));
-    put32(b, std::uint32_t(e.unpSize));
-    b += char(2);
-    put32(b, e.crc);
-    put32(b, e.dosTime);
-    b += char(e.unpVer);
-    b += char(e.method);
-    put16(b, std::uint32_t(name.size()));
-    put32(b, 0x20);
-    if (large) {
-        put32(b, std::uint32_t(packSize >> 32));
-        put32(b, std::uint32_t(e.unpSize >> 32));
-    }
-    return block(b + name);
-}
-
 // Decodes members 0..last with the given lengths; true when the last one gives its CRC.
 bool lastDecodes(const std::vector<SolidMember>& ms, const std::vector<std::uint64_t>& len, std::size_t last,
                  std::uint64_t& work)
 {
-    std::string a("Rar!\x1a\x07\x00", 7);
-    std::string m;
-    m += char(0x73);
-    put16(m, 0x0008); // solid
-    put16(m, 13);
-    m += std::string(6, '\0');
-    a += block(m);
+    std::string a = archiveStart(Format::Rar4, true);
     for (std::size_t j = 0; j <= last; ++j)
-        a += fileHeader(*ms[j].entry, j, len[j]) + ms[j].data.substr(0, std::size_t(len[j]));
-    std::string end;
-    end += char(0x7b);
-    put16(end, 0);
-    put16(end, 7);
-    a += block(end);
+        a += memberHeader(*ms[j].entry, int(j), len[j]) + ms[j].data.substr(0, std::size_t(len[j]));
+    a += archiveEnd(Format::Rar4);
+    // Building the trial counts too: members that decode to nothing would make it free.
+    work += a.size();
 
     ar_stream* stream = ar_open_memory(a.data(), a.size());
     ar_archive* ar = stream ? ar_open_rar_archive(stream) : nullptr;
