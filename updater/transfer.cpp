@@ -48,7 +48,9 @@ UpdateServer updateServer(const launcher::ServerSettings& settings, const platfo
     server.download = common;
     server.download.totalTimeoutMs = 0;
     server.download.lowSpeedLimitBytes = 1;
-    server.download.lowSpeedTimeS = std::max(1L, (settings.updateTimeoutMs + 999) / 1000);
+    // Whole seconds, rounded up without adding to the value: any positive setting is accepted.
+    const long ms = settings.updateTimeoutMs;
+    server.download.lowSpeedTimeS = std::max(1L, ms / 1000 + (ms % 1000 != 0 ? 1 : 0));
     return server;
 }
 

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/core/serversettings.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
+#include "updater/transfer.h"
 #include "updater/updatelogic.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -131,4 +135,28 @@ TEST(UpdateLogic, ZipAndProgramSignatures)
     EXPECT_FALSE(isZipArchive("<html>"));
     EXPECT_TRUE(isNativeProgram("\x7f" "ELF\x02"));
     EXPECT_FALSE(isNativeProgram("#!/bin/sh"));
+}
+
+TEST(UpdateLogic, RequestBoundsFollowTheTimeoutSettingUpToItsLargestValue)
+{
+    struct Case {
+        long ms;
+        long connectMs;
+        long stallS;
+    } cases[] = {
+        {1, 1, 1}, {999, 999, 1}, {1000, 1000, 1}, {1001, 1001, 2}, {60000, 10000, 60},
+        {LONG_MAX, 10000, LONG_MAX / 1000 + 1},
+    };
+    const platform::PathResolver paths("/nonexistent-prefix");
+    for (const Case& c : cases) {
+        launcher::ServerSettings settings;
+        settings.updateBaseUrl = "https://127.0.0.1/upd";
+        settings.updateTimeoutMs = c.ms;
+        const UpdateServer server = updateServer(settings, paths, "C:\\zarn");
+        EXPECT_EQ(server.baseUrl, "https://127.0.0.1/upd/");
+        EXPECT_EQ(server.smallRequest.totalTimeoutMs, c.ms);
+        EXPECT_EQ(server.smallRequest.connectTimeoutMs, c.connectMs) << c.ms;
+        EXPECT_EQ(server.download.totalTimeoutMs, 0);
+        EXPECT_EQ(server.download.lowSpeedTimeS, c.stallS) << c.ms;
+    }
 }
