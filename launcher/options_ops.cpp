@@ -52,8 +52,9 @@ void TZARN_START::Speichern()
     r.srvpasswd = text(srvpasswd);
     r.expanded = text(Button21) != launcher::collapsedCaption;
     r.savewindowposition = savewindowposition->isChecked();
-    r.left = x();
-    r.top = y();
+    // The place of the client area, which Timer4 puts back (see there).
+    r.left = geometry().x();
+    r.top = geometry().y();
     r.pcspeakeron = pcspeakeron->isChecked();
 
     // The file is replaced whole or not at all; a failed save is not reported, and then the
@@ -138,10 +139,14 @@ void TZARN_START::Timer4Timer()
     Timer4->stop();
     const launcher::WindowPlace place = launcher::savedWindowPlace(launcher::optionLine(state_.optionlines, 22),
                                                                    launcher::optionLine(state_.optionlines, 23));
+    // The client area goes back where it was. At this first tick a window manager may not have
+    // framed the window yet (the frame offset is then zero and the place asked for is the client
+    // area's); a place kept for the frame would creep up by the title bar at every start.
+    const QPoint frameOffset = geometry().topLeft() - pos();
     if (place.setLeft)
-        move(place.left, y());
+        move(place.left - frameOffset.x(), y());
     if (place.setTop)
-        move(x(), place.top);
+        move(x(), place.top - frameOffset.y());
 }
 
 namespace {
