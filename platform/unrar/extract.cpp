@@ -46,6 +46,20 @@ std::string canonical(const std::string& p)
     return buf;
 }
 
+// Writes all of [p, p + n) to fd, retrying short and interrupted writes.
+void writeAll(int fd, const std::string& path, const char* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            throw RarError(ERAR_EWRITE, "cannot write " + path);
+        p += w;
+        n -= std::size_t(w);
+    }
+}
+
 bool inside(const std::string& root, const std::string& p)
 {
     return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
@@ -158,43 +172,18 @@ void OutFile::write(const char* p, std::size_t n)
         buf_.append(p, n);
         return;
     }
-    const auto writeAll = [this](const char* q, std::size_t len) {
-        while (len > 0) {
-            const ssize_t w = ::write(fd_, q, len);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                throw RarError(ERAR_EWRITE, "cannot write " + path_);
-            q += w;
-            len -= std::size_t(w);
-        }
-    };
-    writeAll(buf_.data(), buf_.size());
+    writeAll(fd_, path_, buf_.data(), buf_.size());
     buf_.clear();
     if (n >= buf_.capacity())
-        writeAll(p, n);
+        writeAll(fd_, path_, p, n);
     else
         buf_.append(p, n);
 }
 
 void OutFile::close(std::uint64_t mtime, std::optional<unsigned> mode)
 {
-    write(nullptr, 0);
-    if (!buf_.empty()) {
-        std::string rest;
-        rest.swap(buf_);
-        const char* q = rest.data();
-        std::size_t len = rest.size();
-        while (len > 0) {
-            const ssize_t w = ::write(fd_, q, len);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                throw RarError(ERAR_EWRITE, "cannot write " + path_);
-            q += w;
-            len -= std::size_t(w);
-        }
-    }
+    writeAll(fd_, path_, buf_.data(), buf_.size());
+    buf_.clear();
     if (mode)
         ::fchmod(fd_, *mode & 07777 & ~06000u);
     if (mtime) {
