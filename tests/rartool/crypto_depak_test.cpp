@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <csignal>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -278,8 +279,17 @@ std::string depakOnTerminal(const fs::path& archive, const fs::path& cwd, const 
     }
     termios t {};
     echoAfter = tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO);
+    // Its output has ended: the program has a few seconds left to end; a hung one is killed.
     int status = 0;
-    waitpid(pid, &status, 0);
+    pid_t reaped = 0;
+    const auto reapBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pid > 0 && (reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < reapBy)
+        usleep(10 * 1000);
+    if (pid > 0 && reaped == 0) {
+        ADD_FAILURE() << "Depak did not end:\n" << out;
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
     close(master);
     EXPECT_TRUE(sent) << out;
     return out;
