@@ -92,7 +92,8 @@ bool readWave(const std::filesystem::path& file, WaveData& out)
     while (in.read(chunk, 8)) {
         const std::uint32_t size = le32(chunk + 4);
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (size < 16)
+            // A format block is a few dozen bytes; a huge size field is a broken file.
+            if (size < 16 || size > 4096)
                 return false;
             std::string fmt(size, '\0');
             if (!in.read(fmt.data(), size))
@@ -184,7 +185,8 @@ void AlsaSound::playWave(const std::filesystem::path& file)
             if (pcm.ok()) {
                 const std::size_t frameBytes = wave->channels * (wave->bitsPerSample / 8);
                 const std::size_t total = wave->samples.size() / frameBytes;
-                const std::size_t chunk = wave->rate / 20; // small pieces so that a stop is quick
+                // Small pieces so that a stop is quick; at least one frame, or a low rate never ends.
+                const std::size_t chunk = std::max<std::size_t>(1, wave->rate / 20);
                 for (std::size_t at = 0; at < total && !stopping_; at += chunk) {
                     const std::size_t n = std::min(chunk, total - at);
                     if (!pcm.write(wave->samples.data() + at * frameBytes, n))

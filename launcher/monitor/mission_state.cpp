@@ -3,6 +3,8 @@
 
 #include "platform/text.h"
 
+#include <climits>
+
 namespace monitor {
 
 const MissionStateRow kMissionStates[5] = {
@@ -24,29 +26,31 @@ const MissionStateRow* findMissionState(std::string_view code)
 std::vector<Tone> alarmTones(Alarm alarm, const std::string& beepfrequency, const std::string& beepduration)
 {
     std::vector<Tone> tones;
-    auto add = [&tones](int f, int d) {
-        if (d > 0)
-            tones.push_back({ f, d });
+    // The offsets are worked out in 64 bits: settings at the ends of the int range must not
+    // overflow. A tone whose values leave the int range is not played.
+    auto add = [&tones](long long f, long long d) {
+        if (d > 0 && d <= INT_MAX && f >= INT_MIN && f <= INT_MAX)
+            tones.push_back({ static_cast<int>(f), static_cast<int>(d) });
     };
     switch (alarm) {
     case Alarm::None:
         break;
     case Alarm::Waiting: {
         // The waiting beep is as long as the frequency value minus 250, not the duration setting.
-        const int f = platform::toInt(beepfrequency);
+        const long long f = platform::toInt(beepfrequency);
         add(f, f - 250);
         break;
     }
     case Alarm::MissionEnd: {
-        const int f = platform::toInt(beepfrequency);
-        const int d = platform::toInt(beepduration);
+        const long long f = platform::toInt(beepfrequency);
+        const long long d = platform::toInt(beepduration);
         add(f, d - 100);
         add(f, d);
         break;
     }
     case Alarm::Reassign: {
-        const int f = platform::toInt(beepfrequency);
-        const int d = platform::toInt(beepduration);
+        const long long f = platform::toInt(beepfrequency);
+        const long long d = platform::toInt(beepduration);
         add(f - 1000, d + 200);
         break;
     }

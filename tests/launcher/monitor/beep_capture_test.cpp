@@ -4,6 +4,7 @@
 #include "platform/sound.h"
 #include "test_utils.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,15 +21,23 @@ std::string le32(std::size_t v)
 }
 std::string le16(std::size_t v) { return { static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff) }; }
 
+// ALSA keeps the configuration it read first for the whole process; each test's HOME has an
+// .asoundrc of its own, so it is read again.
+void captureTo(const testutil::TempDir& home, const std::filesystem::path& wav)
+{
+    testutil::writeFile(home.path() / ".asoundrc",
+                        "pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.string() + "\"; format \"wav\" }\n");
+    setenv("HOME", home.path().c_str(), 1);
+    snd_config_update_free_global();
+}
+
 TEST(SoundCapture, WaitingBeepIsThreeQuartersOfASecondAtOneKilohertzAndWavesPlay)
 {
     testutil::TempDir home;
     const auto wav = home.path() / "cap.wav";
-    testutil::writeFile(home.path() / ".asoundrc",
-                        "pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.string() + "\"; format \"wav\" }\n");
     std::string playedWave;
     const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
-    setenv("HOME", home.path().c_str(), 1);
+    captureTo(home, wav);
 
     const auto tones = monitor::alarmTones(monitor::Alarm::Waiting, "1000", "3000");
     ASSERT_EQ(tones.size(), 1u);
@@ -85,6 +94,37 @@ TEST(SoundCapture, WaitingBeepIsThreeQuartersOfASecondAtOneKilohertzAndWavesPlay
             ++rising;
     const double hz = rising / (static_cast<double>(frames) / data.rate);
     EXPECT_NEAR(hz, 1000.0, 3.0);
+}
+
+TEST(SoundCapture, WaveOfAVeryLowRatePlaysToItsEnd)
+{
+    testutil::TempDir home;
+    const auto wav = home.path() / "cap.wav";
+    const std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    captureTo(home, wav);
+
+    // Ten frames a second: fewer than the twentieth of a second the player writes at a time.
+    const std::string pcm = "0123456789";
+    const std::string riff = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(10)
+        + le32(10) + le16(1) + le16(8) + "data" + le32(pcm.size()) + pcm;
+    testutil::writeFile(home.path() / "slow.wav", riff);
+    {
+        platform::AlsaSound sound;
+        sound.playWave(home.path() / "slow.wav");
+        for (int i = 0; i < 250; ++i) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(wav, ec);
+            if (!ec && size >= 44 + pcm.size())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    setenv("HOME", oldHome.c_str(), 1);
+
+    platform::WaveData played;
+    ASSERT_TRUE(platform::readWave(wav, played)) << "nothing captured at " << wav;
+    EXPECT_EQ(played.rate, 10u);
+    EXPECT_EQ(std::string(played.samples.begin(), played.samples.end()), pcm);
 }
 
 } // namespace

@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, ToneTable,
         ToneCase { "WaitingLengthZeroSkipped", Alarm::Waiting, "250", "3000", {} },
         ToneCase { "WaitingNegativeSkipped", Alarm::Waiting, "100", "3000", {} },
         ToneCase { "MissionEndFirstToneSkipped", Alarm::MissionEnd, "800", "100", { { 800, 100 } } },
-        ToneCase { "NoAlarmNoSettingsRead", Alarm::None, "x", "y", {} }),
+        ToneCase { "NoAlarmNoSettingsRead", Alarm::None, "x", "y", {} },
+        // Offsets at the ends of the int range must not wrap round into a long tone.
+        ToneCase { "WaitingLowestFrequencyNoTone", Alarm::Waiting, "-2147483648", "3000", {} },
+        ToneCase { "MissionEndLowestDurationNoTone", Alarm::MissionEnd, "1000", "-2147483648", {} },
+        ToneCase { "ReassignHighestDurationNoTone", Alarm::Reassign, "1000", "2147483647", {} }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MissionState, SettingThatIsNotANumberFails)
