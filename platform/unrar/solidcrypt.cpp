@@ -18,11 +18,15 @@ bool lastDecodes(const std::vector<SolidMember>& ms, const std::vector<std::uint
                  std::uint64_t& work)
 {
     std::string a = archiveStart(Format::Rar4, true);
-    for (std::size_t j = 0; j <= last; ++j)
-        a += memberHeader(*ms[j].entry, int(j), len[j]) + ms[j].data.substr(0, std::size_t(len[j]));
+    for (std::size_t j = 0; j <= last; ++j) {
+        // Each member counts with its header too: members that decode to nothing would
+        // otherwise make any number of trials free.
+        const std::string header = memberHeader(*ms[j].entry, int(j), len[j]);
+        work += header.size();
+        a += header;
+        a.append(ms[j].data, 0, std::size_t(len[j]));
+    }
     a += archiveEnd(Format::Rar4);
-    // Building the trial counts too: members that decode to nothing would make it free.
-    work += a.size();
 
     ar_stream* stream = ar_open_memory(a.data(), a.size());
     ar_archive* ar = stream ? ar_open_rar_archive(stream) : nullptr;
