@@ -111,11 +111,8 @@ void TZARN_START::Button10Click()
             return;
         }
 
-        // The reply view gets its lines in one go: appending line by line costs a layout each.
-        QStringList pieces;
-        monitor::SplitStatusReply(reply, f, s.serveranswered,
-                                  [&pieces](const std::string& piece) { pieces << platform::toQt(piece); });
-        Memo2->setPlainText(pieces.join(QLatin1Char('\n')));
+        // The reply view gets the key/value lines below, in one go.
+        monitor::SplitStatusReply(reply, f, s.serveranswered);
 
         const auto rows = monitor::replyRows(f);
         QStringList keys, values, lines;
