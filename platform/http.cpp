@@ -3,6 +3,7 @@
 
 #include "platform/errors.h"
 
+#include <QString>
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -116,7 +117,9 @@ HttpResponse CurlHttpClient::get(const std::string& url, const HttpOptions& opti
     api.easy_setopt(h, CURLOPT_URL, url.c_str());
     api.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect never leaves HTTPS: that would drop the certificate check.
-    const bool secure = url.size() >= 8 && (url.compare(0, 8, "https://") == 0 || url.compare(0, 8, "HTTPS://") == 0);
+    // The scheme is compared without regard to case, as libcurl reads it ("Https://" is HTTPS).
+    const bool secure = url.size() >= 8
+        && QString::fromLatin1(url.data(), 8).compare(QStringLiteral("https://"), Qt::CaseInsensitive) == 0;
     api.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     api.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     api.easy_setopt(h, CURLOPT_MAXREDIRS, 5L);

@@ -87,6 +87,9 @@ TEST(Http, FollowsRedirectsButNotForever)
     server.setRoute("/plain", downgrade);
     EXPECT_NE(failureOf(server.url("plain"), trusting(server)).find("not supported"), std::string::npos)
         << failureOf(server.url("plain"), trusting(server));
+    // also when the address spells its scheme in mixed case
+    const std::string mixed = "Https" + server.url("plain").substr(5);
+    EXPECT_NE(failureOf(mixed, trusting(server)).find("not supported"), std::string::npos) << failureOf(mixed, trusting(server));
 }
 
 TEST(Http, AHangingServerEndsByTheTimeOut)
