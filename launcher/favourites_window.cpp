@@ -63,6 +63,9 @@ Tmselect::Tmselect(platform::MessageBoxes& messages, QWidget* parent)
     // Picking from the list; Enter in the text is taken on the box itself (see eventFilter), so
     // it appends once and never picks an entry on its own.
     connect(ComboBox1, &QComboBox::activated, this, [this] { entry(&Tmselect::ComboBox1Select); });
+    // Qt picks the entry matching the text when the edit loses the focus, which would add a
+    // favourite nobody chose.
+    QObject::disconnect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, ComboBox1, nullptr);
     ComboBox1->installEventFilter(this);
     connect(mselected, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mselected->viewport()->mapToGlobal(at)); });

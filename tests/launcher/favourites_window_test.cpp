@@ -202,3 +202,22 @@ TEST_F(FavouritesWindowTest, Timer2ArmsAutoJoinAtItsFirstTickWithAChoiceAndStops
 }
 
 } // namespace
+
+TEST_F(FavouritesWindowTest, LeavingTheMapBoxAddsNothingOnlyAPickDoes)
+{
+    for (const char* f : {"Alpha.jpg", "Beta.jpg"})
+        picture(f);
+    open();
+    QApplication::setActiveWindow(&fav());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fav()));
+    QComboBox* box = fav().ComboBox1;
+    box->setFocus();
+    box->lineEdit()->clear();
+    QTest::keyClicks(box, QStringLiteral("Beta"));
+    QTest::mouseClick(fav().mselected->viewport(), Qt::LeftButton); // the focus leaves the box
+    EXPECT_FALSE(box->hasFocus());
+    EXPECT_TRUE(fav().favourites().empty());
+
+    box->activated(1);
+    EXPECT_EQ(fav().favourites(), (Names{"Beta"}));
+}
