@@ -185,6 +185,12 @@ bool Scanner::readBlock(Block& b)
         b.hdr = std::move(hdr);
         b.dataPos = after;
         b.dataSize = b.base4.addSize;
+        // Members of 4 GiB and more keep the high half of their packed size after the attributes.
+        if ((b.type == 0x74 || b.type == 0x7a) && (b.base4.flags & 0x0100)) {
+            ByteReader r(b.hdr);
+            r.seek(32);
+            b.dataSize |= std::uint64_t(r.u32()) << 32;
+        }
     } else {
         std::string raw;
         if (encrypted) {

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <map>
 
 using namespace unrar;
@@ -424,6 +425,68 @@ TEST(UnrarBuilt, SizesAboveFourGibibytesComeFromBothHalves)
         // Unpacking finds the size wrong rather than claiming success.
         EXPECT_EQ(walk(p[0], RAR_TEST, calls).members[0].result, ERAR_BAD_DATA);
     }
+}
+
+TEST(UnrarBuilt, PackedSizesAboveFourGibibytesLeadToTheNextHeader)
+{
+    // RAR 2.9 blocks by hand: the first member claims 4 GiB + 4 packed bytes, and a sparse file
+    // puts the next member's header right after them.
+    const auto le = [](std::string& s, std::uint64_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            s += char((v >> (8 * i)) & 0xff);
+    };
+    const auto block = [](const std::string& body) {
+        const std::uint32_t c = rarwriter::crc32(body);
+        return std::string{char(c & 0xff), char((c >> 8) & 0xff)} + body;
+    };
+    const auto fileHeader = [&](const std::string& name, std::uint64_t pack) {
+        const bool large = pack > 0xffffffffu;
+        std::string b(1, char(0x74));
+        le(b, 0x8000 | (large ? 0x100 : 0), 2);
+        le(b, 32 + (large ? 8 : 0) + name.size(), 2);
+        le(b, pack, 4);
+        le(b, pack, 4);
+        b += char(3);
+        le(b, 0, 8); // CRC and time
+        b += char(29);
+        b += char(0x30);
+        le(b, name.size(), 2);
+        le(b, 0100644, 4);
+        if (large) {
+            le(b, pack >> 32, 4);
+            le(b, pack >> 32, 4);
+        }
+        return block(b + name);
+    };
+    std::string mainBody(1, char(0x73));
+    le(mainBody, 0, 2);
+    le(mainBody, 13, 2);
+    mainBody += std::string(6, '\0');
+    std::string endBody(1, char(0x7b));
+    le(endBody, 0, 2);
+    le(endBody, 7, 2);
+
+    const std::uint64_t big = (std::uint64_t(1) << 32) + 4;
+    const std::string head = std::string("Rar!\x1a\x07\x00", 7) + block(mainBody) + fileHeader("big.bin", big);
+    const std::string tail = fileHeader("after.txt", 0) + block(endBody);
+    testutil::TempDir dir;
+    const fs::path arc = dir.path() / "big.rar";
+    testutil::writeFile(arc, head);
+    fs::resize_file(arc, head.size() + big);
+    {
+        std::fstream f(arc, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(head.size() + big));
+        f.write(tail.data(), std::streamsize(tail.size()));
+        ASSERT_TRUE(f.good());
+    }
+
+    Calls calls;
+    const Listing l = walk(arc, RAR_SKIP, calls, RAR_OM_LIST);
+    ASSERT_EQ(l.members.size(), 2u);
+    EXPECT_EQ(l.members[0].name, "big.bin");
+    EXPECT_EQ(l.members[0].size, big);
+    EXPECT_EQ(l.members[1].name, "after.txt");
+    EXPECT_EQ(l.end, ERAR_END_ARCHIVE);
 }
 
 TEST(UnrarBuilt, MethodsWithoutADecoderAreAnUnknownFormat)
