@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -41,6 +42,25 @@ private:
 [[noreturn]] void fail(const std::string& what, int err)
 {
     throw NetworkError(what + ": " + std::strerror(err));
+}
+
+// Whether a datagram came from the address and port it was sent to: anybody can send to our
+// port, and only the server asked may answer.
+bool sameSender(const sockaddr_storage& from, const addrinfo& to)
+{
+    if (from.ss_family != to.ai_family)
+        return false;
+    if (from.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(from);
+        const auto& b = *reinterpret_cast<const sockaddr_in*>(to.ai_addr);
+        return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+    }
+    if (from.ss_family == AF_INET6) {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
+        const auto& b = *reinterpret_cast<const sockaddr_in6*>(to.ai_addr);
+        return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -98,12 +118,17 @@ std::string PosixUdpExchange::exchange(const std::string& host, int port, const 
                 continue; // the loop head decides whether time is up
             std::string buffer(kBufferSize, '\0');
             // MSG_TRUNC makes the call report the datagram's real length.
-            const ssize_t got = ::recv(sock.fd(), buffer.data(), buffer.size(), MSG_TRUNC);
+            sockaddr_storage from {};
+            socklen_t fromLen = sizeof from;
+            const ssize_t got = ::recvfrom(sock.fd(), buffer.data(), buffer.size(), MSG_TRUNC,
+                                           reinterpret_cast<sockaddr*>(&from), &fromLen);
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
                 fail("Socket Error", errno);
             }
+            if (!sameSender(from, *ai))
+                continue; // not the server's answer: wait on for it
             if (static_cast<std::size_t>(got) > kBufferSize)
                 throw NetworkError("Received a datagram of " + std::to_string(got)
                                    + " bytes is larger than the buffer of " + std::to_string(kBufferSize));

@@ -7,6 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 using testutil::StatusResponder;
 
 namespace {
@@ -67,6 +75,50 @@ TEST(StatusExchange, SilentOrLateServerGivesEmptyReply)
     EXPECT_EQ(query("127.0.0.13"), "");
     // Nobody listening at all is no reply either, not an error.
     EXPECT_EQ(query("127.0.0.14"), "");
+}
+
+TEST(StatusExchange, OnlyTheServerAskedMayAnswer)
+{
+    // A stand-in server on 127.0.0.17 that, on the query, first has a datagram sent from
+    // 127.0.0.18 and from a second port of its own address, then answers itself.
+    auto bound = [](const char* address) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &a.sin_addr);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << address;
+        return fd;
+    };
+    const int server = bound("127.0.0.17");
+    const int strangerElsewhere = bound("127.0.0.18");
+    const int strangerBeside = bound("127.0.0.17");
+    sockaddr_in at {};
+    socklen_t atLen = sizeof at;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&at), &atLen);
+
+    std::thread answer([&] {
+        pollfd p { server, POLLIN, 0 };
+        if (::poll(&p, 1, 3000) != 1)
+            return;
+        char buf[64];
+        sockaddr_in client {};
+        socklen_t len = sizeof client;
+        if (::recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&client), &len) < 0)
+            return;
+        const auto send = [&](int fd, std::string_view text) {
+            ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&client), len);
+        };
+        send(strangerElsewhere, "\\hostname\\forged\\");
+        send(strangerBeside, "\\hostname\\forged too\\");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        send(server, "\\hostname\\real\\");
+    });
+    platform::PosixUdpExchange udp;
+    const std::string reply = udp.exchange("127.0.0.17", ntohs(at.sin_port), "\\status\\", 2000);
+    answer.join();
+    for (int fd : { server, strangerElsewhere, strangerBeside })
+        ::close(fd);
+    EXPECT_EQ(reply, "\\hostname\\real\\");
 }
 
 TEST(StatusExchange, Failures)
