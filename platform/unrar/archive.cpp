@@ -226,6 +226,11 @@ void extractCurrent(Archive* a, const Sink& toCaller, const char* destPath, cons
             throw RarError(ERAR_ECREATE, "cannot create link " + target);
         return;
     }
+    if (e.redir != Redir::None) {
+        // A redirection of a kind not known here: no empty file stands in for it.
+        a->scanner.finishEntry(e);
+        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown link type of " + e.name);
+    }
     // Created with the first data, so a member that cannot be unpacked at all (no password,
     // unknown method) leaves no empty file behind.
     std::optional<OutFile> out;

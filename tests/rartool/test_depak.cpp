@@ -342,6 +342,22 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
     EXPECT_EQ(testutil::readFile(work / "sub" / "link"), "fine");
 }
 
+TEST(DepakSafety, LinksOfAnUnknownKindAreReportedAndLeaveNoFile)
+{
+    testutil::TempDir dir;
+    rarwriter::Member odd{"odd.txt", ""};
+    odd.symlinkTarget = "ok.txt";
+    odd.redirType = 9;
+    rarwriter::Options five;
+    five.rar5 = true;
+    rarwriter::write(dir.path() / "odd.rar", {{"ok.txt", "fine"}, odd}, five);
+    const Result r = runDepak({QStringLiteral("x"), QStringLiteral("odd.rar")}, dir.path());
+    EXPECT_TRUE(r.out.ends_with("Unknown archive format")) << r.out;
+    EXPECT_EQ(testutil::readFile(dir.path() / "ok.txt"), "fine");
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "odd.txt", ec)));
+}
+
 TEST(DepakOutput, AReaderThatStopsEarlyStillLeavesExitCodeZero)
 {
     testutil::TempDir dir;
