@@ -155,19 +155,25 @@ void AlsaSound::beep(int frequency, int durationMs)
     if (!pcm.ok())
         return; // no sound device: the alarm is silent, the launcher goes on
     const std::size_t frames = static_cast<std::size_t>(durationMs) * kToneRate / 1000;
-    std::vector<std::int16_t> tone(frames);
     const double step = 2.0 * std::numbers::pi * frequency / kToneRate;
     // Short ramps at both ends keep the speaker from clicking; the length stays exact.
     const std::size_t ramp = std::min<std::size_t>(kToneRate / 200, frames / 2);
-    for (std::size_t i = 0; i < frames; ++i) {
-        double gain = 1.0;
-        if (i < ramp)
-            gain = static_cast<double>(i) / static_cast<double>(ramp);
-        else if (frames - i <= ramp)
-            gain = static_cast<double>(frames - i - 1) / static_cast<double>(ramp);
-        tone[i] = static_cast<std::int16_t>(std::lround(12000.0 * gain * std::sin(step * static_cast<double>(i))));
+    // Made and written in blocks, so a long tone from the settings file needs no more memory.
+    std::vector<std::int16_t> block(4096);
+    for (std::size_t at = 0; at < frames; at += block.size()) {
+        const std::size_t n = std::min(block.size(), frames - at);
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t i = at + k;
+            double gain = 1.0;
+            if (i < ramp)
+                gain = static_cast<double>(i) / static_cast<double>(ramp);
+            else if (frames - i <= ramp)
+                gain = static_cast<double>(frames - i - 1) / static_cast<double>(ramp);
+            block[k] = static_cast<std::int16_t>(std::lround(12000.0 * gain * std::sin(step * static_cast<double>(i))));
+        }
+        if (!pcm.write(reinterpret_cast<const std::uint8_t*>(block.data()), n))
+            break;
     }
-    pcm.write(reinterpret_cast<const std::uint8_t*>(tone.data()), frames);
     // Draining in the destructor holds the caller until the last sample has been played.
 }
 
