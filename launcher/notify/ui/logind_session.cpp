@@ -14,6 +14,9 @@ namespace {
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
+// Any client on the system bus may send a signal with logind's path and interface; naming the
+// service makes the bus and Qt pass only those whose sender owns logind's name.
+const QString kService = QStringLiteral("org.freedesktop.login1");
 
 } // namespace
 
@@ -48,8 +51,8 @@ QString LogindSessionEvents::ownSessionPath()
     if (!id.isEmpty())
         return QStringLiteral("/org/freedesktop/login1/session/") + pathElement(id);
     // A plain call with a bound wait: no introspection, no hang when logind does not answer.
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.login1"), kManagerPath,
-                                                       kManagerInterface, QStringLiteral("GetSessionByPID"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, QStringLiteral("GetSessionByPID"));
     call.setArguments({static_cast<quint32>(::getpid())});
     const QDBusReply<QDBusObjectPath> reply = QDBusConnection::systemBus().call(call, QDBus::Block, 1000);
     return reply.isValid() ? reply.value().path() : QString();
@@ -63,12 +66,11 @@ bool LogindSessionEvents::start()
     if (!bus.isConnected())
         return false;
     sessionPath_ = ownSessionPath();
-    // No service name: the signals count whoever sends them on this bus.
-    const bool lock = bus.connect(QString(), sessionPath_, kSessionInterface, QStringLiteral("Lock"), this,
+    const bool lock = bus.connect(kService, sessionPath_, kSessionInterface, QStringLiteral("Lock"), this,
                                   SLOT(onLock()));
-    const bool unlock = bus.connect(QString(), sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this,
+    const bool unlock = bus.connect(kService, sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this,
                                     SLOT(onUnlock()));
-    const bool sleep = bus.connect(QString(), kManagerPath, kManagerInterface, QStringLiteral("PrepareForSleep"),
+    const bool sleep = bus.connect(kService, kManagerPath, kManagerInterface, QStringLiteral("PrepareForSleep"),
                                    this, SLOT(onPrepareForSleep(bool)));
     started_ = lock || unlock || sleep;
     return started_;
@@ -80,9 +82,9 @@ void LogindSessionEvents::stop()
         return;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected()) {
-        bus.disconnect(QString(), sessionPath_, kSessionInterface, QStringLiteral("Lock"), this, SLOT(onLock()));
-        bus.disconnect(QString(), sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock()));
-        bus.disconnect(QString(), kManagerPath, kManagerInterface, QStringLiteral("PrepareForSleep"), this,
+        bus.disconnect(kService, sessionPath_, kSessionInterface, QStringLiteral("Lock"), this, SLOT(onLock()));
+        bus.disconnect(kService, sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock()));
+        bus.disconnect(kService, kManagerPath, kManagerInterface, QStringLiteral("PrepareForSleep"), this,
                        SLOT(onPrepareForSleep(bool)));
     }
     started_ = false;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Session and power events from logind on the system D-Bus: the own session's Lock and Unlock,
 // the manager's PrepareForSleep(true/false), folded into one callback. The bus is the one
-// QDBusConnection::systemBus() reaches, so DBUS_SYSTEM_BUS_ADDRESS can name another.
+// QDBusConnection::systemBus() reaches, so DBUS_SYSTEM_BUS_ADDRESS can name another. Only signals
+// sent by the current owner of the name org.freedesktop.login1 count.
 #pragma once
 
 #include "platform/session.h"

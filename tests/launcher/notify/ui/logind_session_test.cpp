@@ -14,6 +14,9 @@ namespace {
 
 const QString kOwnSession = QStringLiteral("/org/freedesktop/login1/session/_37"); // XDG_SESSION_ID 7
 const QString kOtherSession = QStringLiteral("/org/freedesktop/login1/session/_38");
+const QString kLogindName = QStringLiteral("org.freedesktop.login1");
+const QString kLogindConnection = QStringLiteral("notify-test-logind");
+const QString kIntruderConnection = QStringLiteral("notify-test-intruder");
 
 } // namespace
 
@@ -31,10 +34,13 @@ protected:
         address_ = QString::fromLatin1(daemon_->readLine()).trimmed();
         // Read when the process first reaches the system bus.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLatin1());
+        // This connection stands in for logind; the intruder is any other client of the bus.
+        logindOwned_ = logind().registerService(kLogindName);
     }
     static void TearDownTestSuite()
     {
-        QDBusConnection::disconnectFromBus(QStringLiteral("notify-test-sender"));
+        QDBusConnection::disconnectFromBus(kLogindConnection);
+        QDBusConnection::disconnectFromBus(kIntruderConnection);
         daemon_->kill();
         daemon_->waitForFinished(5000);
         delete daemon_;
@@ -45,6 +51,7 @@ protected:
     {
         NotifyWindowTest::SetUp();
         ASSERT_FALSE(address_.isEmpty()) << "dbus-daemon did not start";
+        ASSERT_TRUE(logindOwned_) << "the test could not own " << kLogindName.toStdString();
         qputenv("XDG_SESSION_ID", "7");
     }
 
@@ -63,21 +70,30 @@ protected:
         return w;
     }
 
-    static void send(const QString& path, const QString& interface, const QString& name, const QVariantList& args = {})
+    static QDBusConnection logind() { return QDBusConnection::connectToBus(address_, kLogindConnection); }
+    static QDBusConnection intruder() { return QDBusConnection::connectToBus(address_, kIntruderConnection); }
+
+    static void send(QDBusConnection bus, const QString& path, const QString& interface, const QString& name,
+                     const QVariantList& args = {})
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("notify-test-sender"));
         QDBusMessage m = QDBusMessage::createSignal(path, interface, name);
         m.setArguments(args);
         ASSERT_TRUE(bus.send(m));
     }
-    static void sendSession(const QString& path, const char* name)
+    static void sendSession(QDBusConnection bus, const QString& path, const char* name)
     {
-        send(path, QStringLiteral("org.freedesktop.login1.Session"), QLatin1String(name));
+        send(bus, path, QStringLiteral("org.freedesktop.login1.Session"), QLatin1String(name));
     }
-    static void sendSleep(bool start)
+    static void sendSleep(QDBusConnection bus, bool start)
     {
-        send(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        send(bus, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
              QStringLiteral("PrepareForSleep"), {start});
+    }
+    // Once the bus has answered a call of the connection, it has routed that connection's earlier
+    // signals: a signal sent after this reaches the listener after them.
+    static void flush(QDBusConnection bus)
+    {
+        ASSERT_TRUE(bus.interface()->isServiceRegistered(kLogindName).value());
     }
     std::string log() const { return testutil::readFile(start / "memory.log"); }
     bool logHasLines(int n) const
@@ -88,6 +104,7 @@ protected:
 
     static inline QProcess* daemon_ = nullptr;
     static inline QString address_;
+    static inline bool logindOwned_ = false;
 };
 
 TEST_F(LogindSessionTest, OwnSessionLockAndUnlockDriveTheTimersSleepAndResumeGoToTheLog)
@@ -95,22 +112,22 @@ TEST_F(LogindSessionTest, OwnSessionLockAndUnlockDriveTheTimersSleepAndResumeGoT
     writeStartFile("memory.log", "");
     auto w = listeningWindow();
 
-    sendSession(kOwnSession, "Lock");
+    sendSession(logind(), kOwnSession, "Lock");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }, 5000));
     EXPECT_FALSE(w->Timer2->isActive());
 
     // Another user's session, then a signal that shows the first has been delivered.
-    sendSession(kOtherSession, "Unlock");
-    sendSleep(true);
+    sendSession(logind(), kOtherSession, "Unlock");
+    sendSleep(logind(), true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return logHasLines(1); }, 5000));
     EXPECT_FALSE(w->Timer1->isActive());
     EXPECT_NE(log().find(" STROMSPARMODUS - AN\r\n"), std::string::npos) << log();
 
-    sendSession(kOwnSession, "Unlock");
+    sendSession(logind(), kOwnSession, "Unlock");
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->Timer1->isActive(); }, 5000));
     EXPECT_TRUE(w->Timer2->isActive());
 
-    sendSleep(false);
+    sendSleep(logind(), false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return logHasLines(2); }, 5000));
     EXPECT_NE(log().find(" STROMSPARMODUS - AUS\r\n"), std::string::npos) << log();
     EXPECT_TRUE(boxes.shown.empty());
@@ -118,10 +135,36 @@ TEST_F(LogindSessionTest, OwnSessionLockAndUnlockDriveTheTimersSleepAndResumeGoT
 
 TEST_F(LogindSessionTest, WithoutAKnownOwnSessionEverySessionCounts)
 {
-    qunsetenv("XDG_SESSION_ID"); // and no logind on this bus to ask
+    qunsetenv("XDG_SESSION_ID"); // and the stand-in for logind does not know the session
     auto w = listeningWindow();
-    sendSession(kOtherSession, "Lock");
+    sendSession(logind(), kOtherSession, "Lock");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }, 5000));
+}
+
+TEST_F(LogindSessionTest, SignalsFromAClientThatDoesNotOwnLogindsNameAreIgnored)
+{
+    writeStartFile("memory.log", "");
+    auto w = listeningWindow();
+
+    sendSession(intruder(), kOwnSession, "Lock");
+    sendSleep(intruder(), true);
+    flush(intruder());
+    sendSleep(logind(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHasLines(1); }, 5000));
+    EXPECT_EQ(log().find(" STROMSPARMODUS - AN\r\n"), std::string::npos) << log();
+    EXPECT_NE(log().find(" STROMSPARMODUS - AUS\r\n"), std::string::npos) << log();
+    EXPECT_TRUE(w->Timer1->isActive());
+
+    // Locked by logind, a forged Unlock leaves the timers stopped.
+    sendSession(logind(), kOwnSession, "Lock");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->Timer1->isActive(); }, 5000));
+    sendSession(intruder(), kOwnSession, "Unlock");
+    flush(intruder());
+    sendSleep(logind(), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logHasLines(2); }, 5000));
+    EXPECT_FALSE(w->Timer1->isActive());
+    EXPECT_FALSE(w->Timer2->isActive());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST(LogindSessionPath, SessionIdsAreEscapedAsLogindDoes)
