@@ -130,6 +130,19 @@ bool parseHexBytes(std::string_view text, std::size_t pos, std::string& out)
     return expectByte ? out.empty() : true;
 }
 
+// The value type of "str(N):" and "hex(N):", a hexadecimal number of at most 32 bits.
+bool parseHexType(std::string_view digits, std::uint32_t& type)
+{
+    type = 0;
+    for (char c : digits) {
+        const int d = hexDigit(c);
+        if (d < 0 || type > 0xFFFFFFF)
+            return false;
+        type = type * 16 + static_cast<std::uint32_t>(d);
+    }
+    return true;
+}
+
 bool parseValue(std::string_view line, RegValue& value, std::string& name)
 {
     std::size_t pos = 0;
@@ -157,14 +170,8 @@ bool parseValue(std::string_view line, RegValue& value, std::string& name)
         std::size_t close = line.find("):\"", pos);
         if (close == std::string_view::npos)
             return false;
-        std::uint32_t type = 0;
-        for (std::size_t i = pos + 4; i < close; ++i) {
-            int d = hexDigit(line[i]);
-            if (d < 0 || type > 0xFFFFFFF)
-                return false;
-            type = type * 16 + static_cast<std::uint32_t>(d);
-        }
-        value.type = type;
+        if (!parseHexType(line.substr(pos + 4, close - pos - 4), value.type))
+            return false;
         pos = close + 3;
         return parseString(line, pos, '"', value.text);
     }
@@ -191,14 +198,8 @@ bool parseValue(std::string_view line, RegValue& value, std::string& name)
         std::size_t close = line.find("):", pos);
         if (close == std::string_view::npos)
             return false;
-        std::uint32_t type = 0;
-        for (std::size_t i = pos + 4; i < close; ++i) {
-            int d = hexDigit(line[i]);
-            if (d < 0 || type > 0xFFFFFFF)
-                return false;
-            type = type * 16 + static_cast<std::uint32_t>(d);
-        }
-        value.type = type;
+        if (!parseHexType(line.substr(pos + 4, close - pos - 4), value.type))
+            return false;
         value.isHex = true;
         return parseHexBytes(line, close + 2, value.data);
     }

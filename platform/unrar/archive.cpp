@@ -348,7 +348,12 @@ int RARCloseArchive(HANDLE h)
     return ERAR_SUCCESS;
 }
 
-int RARReadHeader(HANDLE h, RARHeaderData* hd)
+namespace {
+
+// Reads the next header into either record: the fields both records have are filled here, the
+// rest by `more`; archive errors and lack of memory become their codes.
+template <class Record, class More>
+int readHeaderInto(HANDLE h, Record* hd, More&& more)
 {
     auto* a = static_cast<Archive*>(h);
     if (!a)
@@ -371,6 +376,7 @@ int RARReadHeader(HANDLE h, RARHeaderData* hd)
         hd->UnpVer = unsigned(e.unpVer);
         hd->Method = unsigned(e.format == Format::Rar4 ? e.method : 0x30 + e.method);
         hd->FileAttr = e.attr;
+        more(*a, e);
         return ERAR_SUCCESS;
     } catch (const RarError& e) {
         a->haveCurrent = false;
@@ -380,33 +386,20 @@ int RARReadHeader(HANDLE h, RARHeaderData* hd)
     }
 }
 
+} // namespace
+
+int RARReadHeader(HANDLE h, RARHeaderData* hd)
+{
+    return readHeaderInto(h, hd, [](const Archive&, const Entry&) {});
+}
+
 int RARReadHeaderEx(HANDLE h, RARHeaderDataEx* hd)
 {
-    auto* a = static_cast<Archive*>(h);
-    if (!a)
-        return ERAR_UNKNOWN;
-    try {
-        hd->CmtSize = 0;
-        hd->CmtState = 0;
-        const int r = readHeader(a, hd->CmtBuf, hd->CmtBufSize, hd->CmtSize, hd->CmtState);
-        if (r != ERAR_SUCCESS)
-            return r;
-        const Entry& e = a->current;
-        copyName(hd->ArcName, sizeof hd->ArcName, a->arcName);
-        copyWide(hd->ArcNameW, 1024, a->arcName);
-        copyName(hd->FileName, sizeof hd->FileName, e.name);
+    return readHeaderInto(h, hd, [hd](const Archive& a, const Entry& e) {
+        copyWide(hd->ArcNameW, 1024, a.arcName);
         copyWide(hd->FileNameW, 1024, e.name);
-        hd->Flags = headerFlags(e);
-        hd->PackSize = unsigned(e.packSize);
         hd->PackSizeHigh = unsigned(e.packSize >> 32);
-        hd->UnpSize = unsigned(e.unpSize);
         hd->UnpSizeHigh = unsigned(e.unpSize >> 32);
-        hd->HostOS = hostOs(e);
-        hd->FileCRC = e.crc;
-        hd->FileTime = dosTime(e);
-        hd->UnpVer = unsigned(e.unpVer);
-        hd->Method = unsigned(e.format == Format::Rar4 ? e.method : 0x30 + e.method);
-        hd->FileAttr = e.attr;
         hd->DictSize = unsigned(e.dictSize / 1024);
         hd->HashType = e.hasBlake2 ? RAR_HASH_BLAKE2 : e.hasCrc ? RAR_HASH_CRC32 : RAR_HASH_NONE;
         if (e.hasBlake2)
@@ -417,13 +410,7 @@ int RARReadHeaderEx(HANDLE h, RARHeaderDataEx* hd)
         hd->DirTarget = e.redirDir ? 1 : 0;
         hd->MtimeLow = unsigned(e.mtime);
         hd->MtimeHigh = unsigned(e.mtime >> 32);
-        return ERAR_SUCCESS;
-    } catch (const RarError& e) {
-        a->haveCurrent = false;
-        return e.code;
-    } catch (const std::bad_alloc&) {
-        return ERAR_NO_MEMORY;
-    }
+    });
 }
 
 int RARProcessFile(HANDLE h, int operation, const char* destPath, const char* destName)
