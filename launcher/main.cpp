@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launcher/linux_services.h"
+#include "platform/gui/linux_services.h"
 #include "launcher/tzarn_start.h"
 
 #include <QApplication>
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     // The program title; not a display name, which Qt would append to every window title.
     QApplication::setApplicationName(QStringLiteral("Zarn-Start v4.0.5.3b"));
 
-    LinuxServices services;
+    platform::LinuxServices services;
     TZARN_START window(services.services());
     window.FormCreate();
     if (window.ended())

@@ -5,7 +5,7 @@
 #include "launcher/core/startup.h"
 #include "platform/errors.h"
 #include "platform/http.h"
-#include "platform/messagebox.h"
+#include "platform/gui/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"

@@ -3,7 +3,7 @@
 #include "launcher/tzarn_start.h"
 
 #include "platform/errors.h"
-#include "platform/eventguard.h"
+#include "platform/gui/eventguard.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "launcher/launcherstate.h"
+#include "launcher/notify/trayicon_logic.h"
 #include "platform/services.h"
 #include "platform/session.h"
 
@@ -267,10 +268,7 @@ public:
     // --- end monitor members ---
 
     // --- notify --- (launcher/notify/ui/*.cpp)
-    // The tray icon and the session/power events. Whoever builds the window may hand in its own
-    // before FormCreate(); otherwise the window uses the desktop's (QSystemTrayIcon, logind).
-    platform::TrayIcon* tray = nullptr;
-    platform::SessionEvents* sessionEvents = nullptr;
+    // The tray icon and the session/power events are the services' tray and session.
     // The tray icon's callback; lParam carries the mouse message in its low 16 bits.
     void TrayIconMessage(std::uint32_t lParam);
     // A session or power event: the timers stop or start, the power log gets a line.
@@ -328,10 +326,7 @@ private:
     platform::TrayIcon& trayIcon();
     void hideToTray();
     void restoreFromTray();
-    std::shared_ptr<platform::TrayIcon> ownTray_;
-    std::shared_ptr<platform::SessionEvents> ownSession_;
-    bool trayWired_ = false;
-    bool trayAdded_ = false;
+    notify::TrayState tray_;
     // --- end notify ---
     // --- shoutbox ---
     void showShoutboxEnd();

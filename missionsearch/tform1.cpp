@@ -4,7 +4,7 @@
 #include "missionsearch/missionlisting.h"
 #include "platform/desktop.h"
 #include "platform/errors.h"
-#include "platform/eventguard.h"
+#include "platform/gui/eventguard.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"

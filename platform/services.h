@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The platform services a program's forms are given through their constructors; tests hand in
-// fakes (tests/support), main() hands in the Linux implementations.
+// The platform services a program's forms are given through their constructors. main() hands
+// in the Linux implementations (platform/gui/linux_services.h, built in that one place); tests
+// hand in fakes (tests/support/fake_services.h).
 #pragma once
 
 namespace platform {
@@ -8,12 +9,14 @@ namespace platform {
 class PathResolver;
 class Registry;
 class ProgramStarter;
-class MessageBoxes;
+class MessageBoxes; // gui/messagebox.h
 class GameProbe;
 class HttpClient;
 class Sound;       // sound.h: beeps and wave files
 class UdpExchange; // udp.h: one datagram out, at most one back
-class DesktopText; // osd.h: the on-screen text
+class DesktopText; // gui/osd.h: the on-screen text
+class TrayIcon;    // gui/tray.h: the icon in the notification area
+class SessionEvents; // session.h: lock, unlock, suspend, resume
 
 struct Services {
     PathResolver* paths = nullptr;
@@ -25,6 +28,8 @@ struct Services {
     Sound* sound = nullptr;
     UdpExchange* udp = nullptr;
     DesktopText* osd = nullptr;
+    TrayIcon* tray = nullptr;
+    SessionEvents* session = nullptr;
 };
 
 } // namespace platform

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/http.h"
-#include "platform/messagebox.h"
+#include "platform/gui/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"

@@ -2,9 +2,9 @@
 #include "updater/tform1.h"
 
 #include "platform/errors.h"
-#include "platform/eventguard.h"
+#include "platform/gui/eventguard.h"
 #include "platform/fileversion.h"
-#include "platform/messagebox.h"
+#include "platform/gui/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"

@@ -2,7 +2,7 @@
 // The launcher as main() builds it, ending once its main window is painted. Message boxes print
 // instead of waiting for an answer, so a failing start-up cannot stall the measurement.
 #include "first_paint.h"
-#include "launcher/linux_services.h"
+#include "platform/gui/linux_services.h"
 #include "launcher/tzarn_start.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchStage("application");
     PrintedBoxes messages;
-    LinuxServices services(&messages);
+    platform::LinuxServices services(&messages);
     TZARN_START window(services.services());
     benchStage("window built");
     window.FormCreate();

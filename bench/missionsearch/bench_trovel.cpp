@@ -3,7 +3,7 @@
 // same match over the same folders. Usage: bench_trovel [files] [text]
 #include "missionsearch/missionlisting.h"
 #include "missionsearch/tform1.h"
-#include "platform/messagebox.h"
+#include "platform/gui/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"

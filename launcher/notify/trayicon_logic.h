@@ -61,4 +61,10 @@ void tickMinuteClock(std::int32_t& seconds, std::int32_t& minuteCount, std::stri
 enum class TrayMouse { None, LeftDown, LeftDoubleClick, RightDown };
 TrayMouse trayMouseMessage(std::uint32_t lParam);
 
+// The main window's hold on its tray icon.
+struct TrayState {
+    bool wired = false; // the icon's mouse messages reach the window
+    bool added = false; // the icon has been added and not removed since
+};
+
 } // namespace notify

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launcher/core/argstring.h"
-#include "launcher/core/modlist.h"
+#include "launcher/gamestart/argstring.h"
+#include "launcher/gamestart/modlist.h"
 #include "launcher/core/serversettings.h"
 #include "launcher/core/startup.h"
 #include "test_utils.h"

@@ -1,19 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_fixture.h"
 
-#include "platform/errors.h"
-
 namespace fs = std::filesystem;
-
-platform::HttpResponse ScriptedHttp::get(const std::string& url, const platform::HttpOptions& options,
-                                         const std::function<bool(std::uint64_t, std::uint64_t)>&)
-{
-    urls.push_back(url);
-    lastOptions = options;
-    if (fail)
-        throw platform::NetworkError("Socket Error # 10061 Connection refused.");
-    return {200, body};
-}
 
 void LauncherWindowTest::SetUp()
 {
@@ -24,7 +12,6 @@ void LauncherWindowTest::SetUp()
     fs::create_directories(game);
     previousDir = fs::current_path();
     fs::current_path(start);
-    paths = std::make_unique<platform::PathResolver>(prefix);
     registry.set(platform::Hive::LocalMachine, kGameKey, "MAIN", "C:\\Games\\OFP");
     registry.set(platform::Hive::CurrentUser, kGameKey, "Player Name", "Tester");
 }
@@ -33,16 +20,9 @@ void LauncherWindowTest::TearDown() { fs::current_path(previousDir); }
 
 std::unique_ptr<TZARN_START> LauncherWindowTest::makeWindow()
 {
-    platform::Services s;
-    s.paths = paths.get();
-    s.registry = &registry;
-    s.programs = starter;
-    s.messages = &boxes;
-    s.game = &probe;
+    platform::Services s = fake.services();
     s.http = httpClient;
-    s.udp = &udp;
-    s.sound = &sound;
-    s.osd = &osd;
+    s.programs = starter;
     return std::make_unique<TZARN_START>(s);
 }
 

@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher window in a temporary start folder, with a Wine prefix whose drive C holds the
-// game folder, and fakes for message boxes, program starts, the game probe and HTTP.
+// game folder, and every platform service as a fake (FakeServices).
 #pragma once
 
-#include "fake_gameprobe.h"
-#include "fake_messageboxes.h"
-#include "fake_programs.h"
-#include "fake_osd.h"
-#include "fake_registry.h"
-#include "fake_sound.h"
+#include "fake_services.h"
 #include "launcher/tzarn_start.h"
 #include "platform/http.h"
 #include "platform/paths.h"
@@ -32,27 +27,8 @@
 #include <string>
 #include <vector>
 
-// Answers every request with a set body, or fails; records the URLs.
-class ScriptedHttp : public platform::HttpClient {
-public:
-    platform::HttpResponse get(const std::string& url, const platform::HttpOptions& options,
-                               const std::function<bool(std::uint64_t, std::uint64_t)>& = {}) override;
-    std::vector<std::string> urls;
-    platform::HttpOptions lastOptions;
-    std::string body = "4.0.5.3\n";
-    bool fail = false;
-};
-
-// The watched server never answers; nothing leaves the machine.
-class SilentUdp : public platform::UdpExchange {
-public:
-    std::string exchange(const std::string& host, int port, const std::string& request, int) override
-    {
-        sent.push_back(host + ":" + std::to_string(port) + " " + request);
-        return {};
-    }
-    std::vector<std::string> sent;
-};
+using fakes::ScriptedHttp;
+using fakes::SilentUdp;
 
 class LauncherWindowTest : public ::testing::Test {
 protected:
@@ -77,15 +53,20 @@ protected:
     std::filesystem::path game;
     std::filesystem::path previousDir;
 
-    fakes::FakeRegistry registry;
-    fakes::FakeMessageBoxes boxes;
-    fakes::FakePrograms programs;
-    fakes::FakeGameProbe probe;
-    ScriptedHttp http;
-    SilentUdp udp;
-    fakes::FakeSound sound;
-    fakes::FakeDesktopText osd;
-    std::unique_ptr<platform::PathResolver> paths;
+    // Every service as a fake; the names below are the fixture's handles on them.
+    fakes::FakeServices fake{root.path() / "prefix"};
+    fakes::FakeRegistry& registry = fake.registry;
+    fakes::FakeMessageBoxes& boxes = fake.boxes;
+    fakes::FakePrograms& programs = fake.programs;
+    fakes::FakeGameProbe& probe = fake.probe;
+    ScriptedHttp& http = fake.http;
+    SilentUdp& udp = fake.udp;
+    fakes::FakeSound& sound = fake.sound;
+    fakes::FakeDesktopText& osd = fake.osd;
+    std::unique_ptr<platform::PathResolver>& paths = fake.paths;
+    // As on a desktop without a tray and without logind.
+    bool noTray = (fake.tray.trayAvailable = false, fake.session.startResult = false, true);
+    // A test hands in a real service by changing these before makeWindow().
     platform::HttpClient* httpClient = &http;
     platform::ProgramStarter* starter = &programs;
 };

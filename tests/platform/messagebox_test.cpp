@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_messageboxes.h"
-#include "platform/eventguard.h"
+#include "platform/gui/eventguard.h"
 #include "platform/errors.h"
-#include "platform/messagebox.h"
+#include "platform/gui/messagebox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Message boxes that never block: answers are queued in advance, every box is recorded.
 #pragma once
 
-#include "platform/messagebox.h"
+#include "platform/gui/messagebox.h"
 
 #include <QString>
 #include <deque>

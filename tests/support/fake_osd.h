@@ -3,7 +3,7 @@
 // as a timer tick would.
 #pragma once
 
-#include "platform/osd.h"
+#include "platform/gui/osd.h"
 
 #include <QPoint>
 #include <QString>

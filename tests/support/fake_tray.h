@@ -3,7 +3,7 @@
 // sending the callback's LPARAM.
 #pragma once
 
-#include "platform/tray.h"
+#include "platform/gui/tray.h"
 
 #include <QIcon>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Joining the watched server: server selection, join preparation, Connect, auto-join, the timer.
-#include "launcher/core/modlist.h"
+#include "launcher/gamestart/modlist.h"
 #include "launcher/monitor/join_rules.h"
 #include "launcher/monitor/mission_state.h"
 #include "launcher/monitor/status_query.h"
 #include "launcher/tzarn_start.h"
-#include "platform/messagebox.h"
+#include "platform/gui/messagebox.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/textfile.h"

@@ -5,7 +5,7 @@
 #include "launcher/monitor/status_query.h"
 #include "launcher/tzarn_start.h"
 #include "platform/errors.h"
-#include "platform/osd.h"
+#include "platform/gui/osd.h"
 #include "platform/sound.h"
 #include "platform/text.h"
 

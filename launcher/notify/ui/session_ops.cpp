@@ -2,7 +2,7 @@
 // Session lock and unlock stop and start the periodic timers; suspend and resume go to the
 // power log.
 #include "launcher/notify/session_logic.h"
-#include "launcher/notify/ui/logind_session.h"
+#include "platform/session.h"
 #include "launcher/tzarn_start.h"
 
 #include <QLocale>
@@ -11,20 +11,20 @@
 
 bool TZARN_START::RegisterSessionEvents()
 {
-    if (!sessionEvents) {
-        ownSession_ = std::make_shared<notify::LogindSessionEvents>();
-        sessionEvents = ownSession_.get();
-    }
-    sessionEvents->onEvent = [this](platform::SessionEvent e) { entry([this, e] { SessionMessage(e); }); };
-    return sessionEvents->start();
+    platform::SessionEvents* events = services_.session;
+    if (!events)
+        return false;
+    events->onEvent = [this](platform::SessionEvent e) { entry([this, e] { SessionMessage(e); }); };
+    return events->start();
 }
 
 void TZARN_START::UnregisterSessionEvents()
 {
-    if (!sessionEvents)
+    platform::SessionEvents* events = services_.session;
+    if (!events)
         return;
-    sessionEvents->stop();
-    sessionEvents->onEvent = nullptr;
+    events->stop();
+    events->onEvent = nullptr;
 }
 
 void TZARN_START::SessionMessage(platform::SessionEvent event)

@@ -4,7 +4,7 @@
 #include "launcher/tzarn_start.h"
 #include "platform/errors.h"
 #include "platform/text.h"
-#include "platform/tray.h"
+#include "platform/gui/tray.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -30,17 +30,24 @@ std::uint32_t iconHandle(const QPixmap& picture)
 
 QString qtPath(const fs::path& p) { return QString::fromStdString(p.string()); }
 
+// Without a tray service the icon calls go nowhere and the desktop counts as having no tray.
+class NoTrayIcon : public platform::TrayIcon {
+public:
+    void shellNotifyIcon(int /*message*/, const platform::NotifyIconRecord& /*record*/, const QIcon& /*picture*/) override
+    {
+    }
+    bool available() const override { return false; }
+};
+
 } // namespace
 
 platform::TrayIcon& TZARN_START::trayIcon()
 {
-    if (!tray) {
-        ownTray_ = std::make_shared<platform::QtTrayIcon>();
-        tray = ownTray_.get();
-    }
-    if (!trayWired_) {
+    static NoTrayIcon none;
+    platform::TrayIcon* tray = services_.tray ? services_.tray : &none;
+    if (!tray_.wired) {
         tray->onMessage = [this](std::uint32_t lParam) { entry([this, lParam] { TrayIconMessage(lParam); }); };
-        trayWired_ = true;
+        tray_.wired = true;
     }
     return *tray;
 }
@@ -77,16 +84,16 @@ void TZARN_START::Button19Click()
         static_cast<std::uint32_t>(internalWinId()), iconHandle(picture),
         notify::tipText(s.missionstatecaption, s.playercount, s.deadcount, s.stateminutes));
     trayIcon().shellNotifyIcon(platform::NIM_ADD, record.bytes(), picture.isNull() ? QIcon() : QIcon(qtPath(file)));
-    trayAdded_ = true;
+    tray_.added = true;
 }
 
 void TZARN_START::RemoveTrayIcon()
 {
-    if (!tray)
-        return; // nothing was ever added
+    if (!services_.tray)
+        return; // no tray, nothing was ever added
     const auto record = notify::deleteRecord(static_cast<std::uint32_t>(internalWinId()));
     trayIcon().shellNotifyIcon(platform::NIM_DELETE, record.bytes(), QIcon());
-    trayAdded_ = false;
+    tray_.added = false;
 }
 
 void TZARN_START::TrayIconMessage(std::uint32_t lParam)
@@ -122,7 +129,7 @@ void TZARN_START::hideToTray()
     minimizeApplication();
     // Without an icon in a tray that shows, a hidden launcher would have no way back: it then
     // stays minimized with its taskbar entry.
-    if (!trayAdded_ || !trayIcon().available())
+    if (!tray_.added || !trayIcon().available())
         return;
     hide();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real on-screen text: shown at its place over other windows for two seconds while events
 // run, then gone.
-#include "platform/osd.h"
+#include "platform/gui/osd.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // The launcher's own logind listener on a private bus that stands in for the system bus.
 #include "notify_window.h"
 
-#include "launcher/notify/ui/logind_session.h"
+#include "platform/logind_session.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -58,8 +58,9 @@ protected:
     // A window listening through its own logind listener, with Timer1 running.
     std::unique_ptr<TZARN_START> listeningWindow()
     {
-        auto w = makeWindow();
-        w->tray = &tray;
+        platform::Services s = fake.services();
+        s.session = &listener_;
+        auto w = std::make_unique<TZARN_START>(s);
         TZARN_START::setText(w->startdir, start.string());
         const bool registered = w->RegisterSessionEvents();
         w->state().sessionnotifyregistered = registered;
@@ -105,6 +106,7 @@ protected:
     static inline QProcess* daemon_ = nullptr;
     static inline QString address_;
     static inline bool logindOwned_ = false;
+    platform::LogindSessionEvents listener_;
 };
 
 TEST_F(LogindSessionTest, OwnSessionLockAndUnlockDriveTheTimersSleepAndResumeGoToTheLog)
@@ -175,5 +177,5 @@ TEST(LogindSessionPath, SessionIdsAreEscapedAsLogindDoes)
     };
     const Case cases[] = {{"7", "_37"}, {"12", "_312"}, {"c2", "c2"}, {"a-b", "a_2db"}, {"", "_"}};
     for (const Case& c : cases)
-        EXPECT_EQ(notify::LogindSessionEvents::pathElement(QLatin1String(c.id)), QLatin1String(c.element)) << c.id;
+        EXPECT_EQ(platform::LogindSessionEvents::pathElement(QLatin1String(c.id)), QLatin1String(c.element)) << c.id;
 }

@@ -3,8 +3,7 @@
 // temporary start folder of the launcher's window fixture, with tray pictures of four colours.
 #pragma once
 
-#include "../../window_fixture.h"
-#include "fake_tray.h"
+#include "window_fixture.h"
 #include "launcher/notify/trayicon_logic.h"
 #include "platform/session.h"
 
@@ -12,22 +11,7 @@
 #include <QImage>
 #include <QPixmap>
 
-class FakeSessionEvents : public platform::SessionEvents {
-public:
-    bool start() override
-    {
-        started = true;
-        return startResult;
-    }
-    void stop() override { started = false; }
-    void send(platform::SessionEvent e)
-    {
-        if (onEvent)
-            onEvent(e);
-    }
-    bool started = false;
-    bool startResult = true;
-};
+using fakes::FakeSessionEvents;
 
 class NotifyWindowTest : public LauncherWindowTest {
 protected:
@@ -63,8 +47,6 @@ protected:
     std::unique_ptr<TZARN_START> window()
     {
         auto w = makeWindow();
-        w->tray = &tray;
-        w->sessionEvents = &session;
         TZARN_START::setText(w->startdir, start.string());
         return w;
     }
@@ -73,12 +55,12 @@ protected:
     {
         writeStartFile("no.update", "");
         auto w = makeWindow();
-        w->tray = &tray;
-        w->sessionEvents = &session;
         w->FormCreate();
         return w;
     }
 
-    fakes::FakeTray tray;
-    FakeSessionEvents session;
+    // The recording tray and session events that every window of the fixture gets, here with a
+    // tray that shows and a session bus that delivers.
+    fakes::FakeTray& tray = (fake.tray.trayAvailable = true, fake.tray);
+    FakeSessionEvents& session = (fake.session.startResult = true, fake.session);
 };

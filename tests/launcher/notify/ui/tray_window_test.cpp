@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "notify_window.h"
 
-#include "platform/tray.h"
+#include "platform/gui/tray.h"
 
 #include <QApplication>
 #include <QLabel>
