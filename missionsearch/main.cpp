@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "missionsearch/tform1.h"
-#include "platform/gui/messagebox.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
+#include "platform/gui/linux_services.h"
 
 #include <QApplication>
 
@@ -11,11 +8,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trovel"));
-    const platform::PathResolver paths = platform::PathResolver::fromEnvironment();
-    const platform::WineRegistry registry(paths.winePrefix());
-    platform::LinuxProgramStarter programs(paths);
-    platform::QtMessageBoxes messages;
-    TForm1 form(TrovelServices{registry, paths, programs, messages, {}});
+    const platform::LinuxServices services;
+    TForm1 form(trovelServices(services.services()));
     form.show();
     return app.exec();
 }

@@ -2,6 +2,8 @@
 // The window of Trovel: a search box over the game's two multiplayer mission folders.
 #pragma once
 
+#include "platform/services.h"
+
 #include <QWidget>
 
 #include <filesystem>
@@ -30,6 +32,12 @@ struct TrovelServices {
     platform::MessageBoxes& messages;
     std::function<std::filesystem::path()> desktopFolder; // empty: platform::desktopFolder
 };
+
+// Trovel's part of the platform services.
+inline TrovelServices trovelServices(const platform::Services& s)
+{
+    return {*s.registry, *s.paths, *s.programs, *s.messages, {}};
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT

@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/http.h"
-#include "platform/gui/messagebox.h"
-#include "platform/paths.h"
-#include "platform/process.h"
+#include "platform/gui/linux_services.h"
 #include "platform/text.h"
 #include "updater/tform1.h"
 
@@ -16,16 +13,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zarn_Updater"));
 
-    const platform::PathResolver paths = platform::PathResolver::fromEnvironment();
-    platform::CurlHttpClient http;
-    platform::QtMessageBoxes messages;
-    platform::LinuxProgramStarter programs(paths);
+    const platform::LinuxServices services;
 
     std::optional<std::string> argument;
     if (argc > 1)
         argument = platform::fromQt(QString::fromLocal8Bit(argv[1]));
 
-    updater::TForm1 form(updater::UpdaterServices{http, messages, programs, paths, {}, {}}, argument);
+    updater::TForm1 form(updater::updaterServices(services.services()), argument);
     updater::endProgramWithWindow(app, form);
     form.FormCreate();
     if (form.ended())

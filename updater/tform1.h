@@ -3,6 +3,8 @@
 // product zip, and the restart of the launcher.
 #pragma once
 
+#include "platform/services.h"
+
 #include "updater/transfer.h"
 
 #include <QWidget>
@@ -38,6 +40,13 @@ struct UpdaterServices {
     std::string startFolder;              // a path text; empty: the current directory
     std::function<void(int ms)> wait;     // empty: wait while handling window events
 };
+
+// The updater's part of the platform services.
+inline UpdaterServices updaterServices(const platform::Services& s, std::string startFolder = {},
+                                       std::function<void(int ms)> wait = {})
+{
+    return {*s.http, *s.messages, *s.programs, *s.paths, std::move(startFolder), std::move(wait)};
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT

@@ -2,12 +2,7 @@
 // bench_monitor [rounds]: time and CPU of one full status refresh against the project's status
 // responder on loopback, the same "\status\" exchange done by quakestat (package qstat), and the
 // refresh against a silent server, whose wait must end at 1000 ms.
-#include "fake_gameprobe.h"
-#include "fake_messageboxes.h"
-#include "fake_osd.h"
-#include "fake_programs.h"
-#include "fake_registry.h"
-#include "fake_sound.h"
+#include "fake_services.h"
 #include "launcher/monitor/status_query.h"
 #include "launcher/tzarn_start.h"
 #include "monitor_responder.h"
@@ -95,23 +90,10 @@ int main(int argc, char** argv)
     for (const QString& icon : shipped.entryList({ QStringLiteral("*.ico") }, QDir::Files))
         QFile::copy(shipped.filePath(icon), QString::fromStdString(start + "/txt/") + icon);
     QDir::setCurrent(QString::fromStdString(start));
-    platform::PathResolver paths(root.filePath(QStringLiteral("prefix")).toStdString());
-    fakes::FakeRegistry registry;
-    fakes::FakeMessageBoxes boxes;
-    fakes::FakePrograms programs;
-    fakes::FakeGameProbe probe;
-    fakes::FakeSound sound;
-    fakes::FakeDesktopText osd;
+    fakes::FakeServices fake(root.filePath(QStringLiteral("prefix")).toStdString());
     platform::PosixUdpExchange udp;
-    platform::Services s;
-    s.paths = &paths;
-    s.registry = &registry;
-    s.programs = &programs;
-    s.messages = &boxes;
-    s.game = &probe;
-    s.sound = &sound;
+    platform::Services s = fake.services();
     s.udp = &udp;
-    s.osd = &osd;
     TZARN_START w(s);
     TZARN_START::setText(w.startdir, start);
     w.state().beepfrequency = "1000";

@@ -64,8 +64,6 @@ protected:
     fakes::FakeSound& sound = fake.sound;
     fakes::FakeDesktopText& osd = fake.osd;
     std::unique_ptr<platform::PathResolver>& paths = fake.paths;
-    // As on a desktop without a tray and without logind.
-    bool noTray = (fake.tray.trayAvailable = false, fake.session.startResult = false, true);
     // A test hands in a real service by changing these before makeWindow().
     platform::HttpClient* httpClient = &http;
     platform::ProgramStarter* starter = &programs;

@@ -24,6 +24,9 @@ std::string SilentUdp::exchange(const std::string& host, int port, const std::st
 FakeServices::FakeServices(const std::filesystem::path& prefix)
     : paths(std::make_unique<platform::PathResolver>(prefix))
 {
+    // As the offscreen desktop of the tests is: no tray shows, no session bus delivers.
+    tray.trayAvailable = false;
+    session.startResult = false;
 }
 
 platform::Services FakeServices::services()

@@ -44,7 +44,8 @@ public:
 };
 
 struct FakeServices {
-    // prefix: the Wine prefix that Windows paths are mapped through.
+    // prefix: the Wine prefix that Windows paths are mapped through. The tray shows nothing and
+    // the session events do not start, as on the offscreen desktop; a test turns them on.
     explicit FakeServices(const std::filesystem::path& prefix);
 
     std::unique_ptr<platform::PathResolver> paths;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The updater's window against a loopback HTTPS update folder, with recorded message boxes and
 // program starts.
-#include "fake_messageboxes.h"
-#include "fake_programs.h"
+#include "fake_services.h"
 #include "https_server.h"
 #include "pe_image.h"
 #include "platform/http.h"
@@ -57,7 +56,7 @@ protected:
     TForm1& form(std::optional<std::string> argument = std::nullopt)
     {
         form_ = std::make_unique<TForm1>(
-            updater::UpdaterServices{http, boxes, programs, paths, sd, [this](int ms) { waits.push_back(ms); }},
+            updater::updaterServices(services(), sd, [this](int ms) { waits.push_back(ms); }),
             std::move(argument));
         return *form_;
     }
@@ -83,10 +82,18 @@ protected:
     testutil::TempDir dir;
     fs::path start;
     std::string sd;
+    // Every service a fake but HTTP, which talks to the loopback server.
+    fakes::FakeServices fake{dir.path() / "prefix"};
     platform::CurlHttpClient http;
-    fakes::FakeMessageBoxes boxes;
-    fakes::FakePrograms programs;
-    platform::PathResolver paths{dir.path() / "prefix"};
+    fakes::FakeMessageBoxes& boxes = fake.boxes;
+    fakes::FakePrograms& programs = fake.programs;
+    platform::PathResolver& paths = *fake.paths;
+    platform::Services services()
+    {
+        platform::Services s = fake.services();
+        s.http = &http;
+        return s;
+    }
     std::vector<int> waits;
     std::unique_ptr<TForm1> form_;
 };
@@ -413,7 +420,7 @@ TEST_F(UpdaterForm, TheWaitHandlesWindowEvents)
 {
     installLauncher();
     server.setBody("/version.txt", "4.0.5.3\n");
-    TForm1 f(updater::UpdaterServices{http, boxes, programs, paths, sd, {}}, std::string("1"));
+    TForm1 f(updater::updaterServices(services(), sd), std::string("1"));
     bool ticked = false;
     QTimer::singleShot(50, &f, [&] { ticked = true; });
     f.FormCreate();
@@ -425,7 +432,7 @@ TEST_F(UpdaterForm, ClosingDuringTheWaitEndsTheProgramBeforeAnyRequest)
 {
     server.setBody("/version.txt", "4.0.5.3\n");
     form_ = std::make_unique<TForm1>(
-        updater::UpdaterServices{http, boxes, programs, paths, sd, [this](int) { form_->Button2->click(); }},
+        updater::updaterServices(services(), sd, [this](int) { form_->Button2->click(); }),
         std::string("5"));
     form_->FormCreate();
     EXPECT_TRUE(form_->ended());

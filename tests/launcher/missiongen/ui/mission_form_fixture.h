@@ -2,8 +2,7 @@
 // The mission generator window in a temporary start folder, opened as the launcher opens it.
 #pragma once
 
-#include "fake_messageboxes.h"
-#include "fake_programs.h"
+#include "fake_services.h"
 #include "launcher/missiongen/ui/tmissioncreate.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -34,11 +33,7 @@ namespace fs = std::filesystem;
 class MissionFormTest : public ::testing::Test {
 protected:
     MissionFormTest()
-        : paths(tmp.path() / "prefix")
     {
-        services.paths = &paths;
-        services.messages = &boxes;
-        services.programs = &programs;
         // The launcher creates the work folder as "txt\Mission"; the generator says "txt\mission".
         fs::create_directories(start() / "txt" / "Mission");
         fs::create_directories(missions());
@@ -128,9 +123,9 @@ protected:
     std::vector<QString> errors() const { return boxes.errors(); }
 
     testutil::TempDir tmp;
-    platform::PathResolver paths;
-    fakes::FakeMessageBoxes boxes;
-    fakes::FakePrograms programs;
-    platform::Services services;
+    fakes::FakeServices fake{tmp.path() / "prefix"};
+    fakes::FakeMessageBoxes& boxes = fake.boxes;
+    fakes::FakePrograms& programs = fake.programs;
+    platform::Services services = fake.services();
     std::unique_ptr<TMissionCreate> form;
 };

@@ -1,15 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher window set up for the watched-server operations: a temporary start folder and
-// Wine prefix, fakes for boxes, starts, the game probe, sound and on-screen text, and the real
-// UDP exchange against status responders on loopback addresses.
+// Wine prefix, every other service as a fake (FakeServices), and the real UDP exchange against
+// status responders on loopback addresses.
 #pragma once
 
-#include "fake_gameprobe.h"
-#include "fake_messageboxes.h"
-#include "fake_osd.h"
-#include "fake_programs.h"
-#include "fake_registry.h"
-#include "fake_sound.h"
+#include "fake_services.h"
 #include "launcher/tzarn_start.h"
 #include "monitor_responder.h"
 #include "platform/paths.h"
@@ -43,18 +38,10 @@ protected:
                 fs::copy_file(icon.path(), start / "txt" / icon.path().filename());
         previousDir = fs::current_path();
         fs::current_path(start);
-        paths = std::make_unique<platform::PathResolver>(prefix);
         registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN", "C:\\Games\\OFP");
 
-        platform::Services s;
-        s.paths = paths.get();
-        s.registry = &registry;
-        s.programs = &programs;
-        s.messages = &boxes;
-        s.game = &probe;
-        s.sound = &sound;
+        platform::Services s = fake.services();
         s.udp = &udp;
-        s.osd = &osd;
         w = std::make_unique<TZARN_START>(s);
         // What the start-up would have put there.
         TZARN_START::setText(w->startdir, start.string());
@@ -94,13 +81,15 @@ protected:
     std::filesystem::path start;
     std::filesystem::path prefix;
     std::filesystem::path previousDir;
-    std::unique_ptr<platform::PathResolver> paths;
-    fakes::FakeRegistry registry;
-    fakes::FakeMessageBoxes boxes;
-    fakes::FakePrograms programs;
-    fakes::FakeGameProbe probe;
-    fakes::FakeSound sound;
-    fakes::FakeDesktopText osd;
+    fakes::FakeServices fake{root.path() / "prefix"};
+    std::unique_ptr<platform::PathResolver>& paths = fake.paths;
+    fakes::FakeRegistry& registry = fake.registry;
+    fakes::FakeMessageBoxes& boxes = fake.boxes;
+    fakes::FakePrograms& programs = fake.programs;
+    fakes::FakeGameProbe& probe = fake.probe;
+    fakes::FakeSound& sound = fake.sound;
+    fakes::FakeDesktopText& osd = fake.osd;
+    // The real exchange, against responders on loopback.
     platform::PosixUdpExchange udp;
     std::unique_ptr<TZARN_START> w;
 };

@@ -3,12 +3,7 @@
 // real files in a temporary start folder.
 #include "launcher/tzarn_start.h"
 
-#include "fake_gameprobe.h"
-#include "fake_messageboxes.h"
-#include "fake_osd.h"
-#include "fake_programs.h"
-#include "fake_registry.h"
-#include "fake_sound.h"
+#include "fake_services.h"
 #include "platform/errors.h"
 #include "platform/http.h"
 #include "platform/paths.h"
@@ -83,7 +78,6 @@ std::vector<std::string> items(const QComboBox* box)
 class OptionsWindow : public ::testing::Test {
 protected:
     OptionsWindow()
-        : paths(tmp.path() / "prefix")
     {
         start = tmp.path() / "start";
         game = tmp.path() / "game";
@@ -91,15 +85,8 @@ protected:
         for (const char* mod : {"@alpha", "@beta"})
             fs::create_directories(game / mod / "addons");
         registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN", game.string());
-        services.paths = &paths;
-        services.registry = &registry;
-        services.programs = &programs;
-        services.messages = &messages;
-        services.game = &probe;
         services.http = &http;
-        services.sound = &sound;
         services.udp = &udp;
-        services.osd = &osd;
     }
 
     fs::path cfg(const char* name) const { return start / "txt" / "cfg" / name; }
@@ -138,16 +125,13 @@ protected:
 
     testutil::TempDir tmp;
     fs::path start, game;
-    platform::PathResolver paths;
-    fakes::FakeRegistry registry;
-    fakes::FakePrograms programs;
-    fakes::FakeMessageBoxes messages;
-    fakes::FakeGameProbe probe;
-    fakes::FakeSound sound;
-    fakes::FakeDesktopText osd;
+    fakes::FakeServices fake{tmp.path() / "prefix"};
+    fakes::FakeRegistry& registry = fake.registry;
+    fakes::FakePrograms& programs = fake.programs;
+    fakes::FakeMessageBoxes& messages = fake.boxes;
     OfflineHttp http;
     CountingUdp udp;
-    platform::Services services;
+    platform::Services services = fake.services();
     std::unique_ptr<TZARN_START> w;
 };
 
