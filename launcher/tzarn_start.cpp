@@ -331,13 +331,13 @@ void TZARN_START::connectControls()
     connect(CheckListBox1, &QListWidget::itemChanged, this,
             [this](QListWidgetItem* item) { entry([this, item] { CheckListBox1ClickCheck(item); }); });
     connect(CheckListBox1, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
-        pressedItem_ = item;
-        pressedMark_ = item->checkState() == Qt::Checked;
+        markPress_.item = item;
+        markPress_.wasTicked = item->checkState() == Qt::Checked;
     });
     connect(CheckListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // A click that also changed the mark has run its action already.
-        const bool changed = item == pressedItem_ && (item->checkState() == Qt::Checked) != pressedMark_;
-        pressedItem_ = nullptr;
+        const bool changed = item == markPress_.item && (item->checkState() == Qt::Checked) != markPress_.wasTicked;
+        markPress_.item = nullptr;
         if (!changed)
             entry([this] { CheckListBox1Click(); });
     });
@@ -429,19 +429,19 @@ void TZARN_START::entry(const std::function<void()>& operation)
 {
     platform::guarded(*services_.messages, [&] {
         operation();
-        if (boxFailure_)
-            std::rethrow_exception(std::exchange(boxFailure_, nullptr));
+        if (boxes_.failure)
+            std::rethrow_exception(std::exchange(boxes_.failure, nullptr));
     });
 }
 
 void TZARN_START::boxAction(QAbstractButton* b, void (TZARN_START::*action)())
 {
-    if (!settingBoxes_.empty() && settingBoxes_.back() == b) {
+    if (!boxes_.setting.empty() && boxes_.setting.back() == b) {
         try {
             (this->*action)();
         } catch (...) {
-            if (!boxFailure_)
-                boxFailure_ = std::current_exception();
+            if (!boxes_.failure)
+                boxes_.failure = std::current_exception();
         }
         return;
     }
@@ -452,11 +452,11 @@ void TZARN_START::setBox(QAbstractButton* b, bool on)
 {
     if (b->isChecked() == on)
         return;
-    settingBoxes_.push_back(b);
+    boxes_.setting.push_back(b);
     b->setChecked(on);
-    settingBoxes_.pop_back();
-    if (boxFailure_)
-        std::rethrow_exception(std::exchange(boxFailure_, nullptr));
+    boxes_.setting.pop_back();
+    if (boxes_.failure)
+        std::rethrow_exception(std::exchange(boxes_.failure, nullptr));
 }
 
 void TZARN_START::setMark(int row, bool ticked)
@@ -507,6 +507,8 @@ void TZARN_START::setClientSize(int width, int height)
     scroll_->setFixedSize(width + vbar, height + hbar);
     setFixedSize(width + vbar, height + hbar);
 }
+
+std::string TZARN_START::startDir() const { return text(startdir); }
 
 std::filesystem::path TZARN_START::native(const std::string& windowsPath) const
 {

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The launcher's main window: its controls, the fields it keeps state in, and its operations.
+// The launcher's main window: its controls (mainwindow_controls.h), the program-wide values
+// (launcherstate.h) and its operations. Each feature's operations live in that feature's folder
+// below launcher/, named in the groups below; the window itself builds the controls, starts up
+// and ends (tzarn_start.cpp, startup_ops.cpp, layout_actions.cpp).
 //
 // Conventions every operation follows:
 // - Operations are plain methods; one operation runs another by calling it, nested.
@@ -14,6 +17,7 @@
 #pragma once
 
 #include "launcher/launcherstate.h"
+#include "launcher/mainwindow_controls.h"
 #include "launcher/notify/trayicon_logic.h"
 #include "platform/services.h"
 #include "platform/session.h"
@@ -23,133 +27,33 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 class QAbstractButton;
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
-class QMenu;
-class QAction;
-class QPlainTextEdit;
-class QPushButton;
 class QScrollArea;
-class QSpinBox;
-class QTextEdit;
-class QTimer;
-class TMissionCreate;
 class Tmselect;
-namespace platform {
-class TrayIcon;
-}
 
-class TZARN_START : public QMainWindow {
+class TZARN_START : public QMainWindow, public launcher::MainWindowControls {
     Q_OBJECT
 
 public:
+    // The check box "window" is meant wherever the window's code says window, not QWidget::window().
+    using launcher::MainWindowControls::window;
+
     explicit TZARN_START(const platform::Services& services, QWidget* parent = nullptr);
     ~TZARN_START() override;
+    TZARN_START(const TZARN_START&) = delete;
+    TZARN_START& operator=(const TZARN_START&) = delete;
+    TZARN_START(TZARN_START&&) = delete;
+    TZARN_START& operator=(TZARN_START&&) = delete;
 
     launcher::LauncherState& state() { return state_; }
     const launcher::LauncherState& state() const { return state_; }
     const platform::Services& services() const { return services_; }
 
-    // ---- controls, in creation order of the visible layout ----
-    QLabel* anzahl = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* mapname = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* Label12 = nullptr;
-    QLabel* Label13 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label16 = nullptr;
-    QTextEdit* shoutbox = nullptr;
-    QPushButton* Button23 = nullptr;
-    QLineEdit* shoutboxtext = nullptr;
-    QListWidget* CheckListBox1 = nullptr;
-    QCheckBox* autojoin = nullptr;
-    QSpinBox* SpinEdit1 = nullptr;
-    QCheckBox* window = nullptr;
-    QCheckBox* client = nullptr;
-    QCheckBox* nosound = nullptr;
-    QCheckBox* TL = nullptr;
-    QPushButton* Button1 = nullptr;
-    QPushButton* Beenden = nullptr;
-    QCheckBox* dplay = nullptr;
-    QPushButton* Button3 = nullptr;
-    QCheckBox* nomap = nullptr;
-    QComboBox* serverip = nullptr;
-    QPushButton* Button5 = nullptr;
-    QPushButton* Button11 = nullptr;
-    QCheckBox* OSD = nullptr;
-    QCheckBox* pcspeaker = nullptr;
-    QPushButton* Button14 = nullptr;
-    QLineEdit* srvpasswd = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QCheckBox* shutdown = nullptr;
-    QPushButton* Button10 = nullptr;
-    QPushButton* Button21 = nullptr;
-    QCheckBox* savewindowposition = nullptr;
-    QCheckBox* pcspeakeron = nullptr;
-    QTextEdit* playernames = nullptr;
-    QFrame* Panel1 = nullptr;
-    QLabel* Image3 = nullptr;
-    QPushButton* Button8 = nullptr;
-    QPushButton* Button24 = nullptr;
-    QMenu* PopupMenu1 = nullptr;      // "Add to favorites" on mapname and Label3
-    QAction* Addtofavorites1 = nullptr;
-
-    // ---- hidden fields used as variables ----
-    QLabel* startdir = nullptr;
-    QLabel* path = nullptr;
-    QLabel* playername = nullptr;
-    QLabel* exefile = nullptr;
-    QLabel* mods = nullptr;
-    QLabel* modstring = nullptr;
-    QLabel* cmd = nullptr;
-    QLineEdit* Port = nullptr;
-    QComboBox* configfile = nullptr;
-    QLineEdit* serverquery = nullptr;
-    QCheckBox* Server = nullptr;
-    QCheckBox* Resistance = nullptr;
-    QCheckBox* addmod = nullptr;
-    QCheckBox* nosplash = nullptr;
-    QLabel* Image2 = nullptr;         // picture of the tray icon
-    QPushButton* Button16 = nullptr;  // its caption carries the listed-player count
-
-    // ---- status detail fields right of the client area (reachable by scrolling) ----
-    QLabel* Label4 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label10 = nullptr;
-    QLabel* Label11 = nullptr;
-    QLabel* Label14 = nullptr;
-    QLabel* Label15 = nullptr;
-    QLabel* servername = nullptr;
-    QListWidget* ListBox1 = nullptr;
-    QListWidget* ListBox2 = nullptr;
-    QPlainTextEdit* Memo2 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-
-    QTimer* Timer1 = nullptr; // 10000 ms, status refresh and favourite check
-    QTimer* Timer2 = nullptr; // 1000 ms, off at start, favourite arming
-    QTimer* Timer3 = nullptr; // 1000 ms, minute clock of the tray tip
-    QTimer* Timer4 = nullptr; // 1 ms once, window position
-    QTimer* Timer5 = nullptr; // 2000 ms, off at start, shoutbox
-
-    // The mission generator window, created hidden by createSecondaryWindows(); null until then.
-    QWidget* MissionCreate = nullptr;
-
-    // ---- start, end ----
+    // ---- start, end, layout (startup_ops.cpp, tzarn_start.cpp, layout_actions.cpp) ----
     void FormCreate(); // the start-up sequence; runs as an event-loop entry point
     void createSecondaryWindows();
     // The same, once the main window has been painted for the first time, so that the hidden
@@ -162,8 +66,11 @@ public:
     void endProgram();
     // The application's minimize: the launcher hides to the tray.
     void minimizeApplication();
+    void Button21Click();
+    void Button8Click();
+    void Button24Click();
 
-    // ---- mod folders ----
+    // ---- mod folders (gamestart/ui/modfolders_ops.cpp) ----
     void suchen();
     void Button7Click();
     void Button2Click();
@@ -172,7 +79,7 @@ public:
     void CheckListBox1Click();
     void CheckListBox1DblClick();
 
-    // ---- argument string and game start ----
+    // ---- argument string and game start (gamestart/ui/gamestart_ops.cpp) ----
     void umwandeln();
     void ServerClick();
     void ResistanceClick();
@@ -182,21 +89,15 @@ public:
     void Button3Click();
     void Button12Click();
 
-    // ---- main window ----
-    void Button21Click();
-    void Button8Click();
-    void Button24Click();
-
-    // --- options --- (launcher/options*.cpp)
+    // ---- options file, sound settings, server list (options/ui/options_ops.cpp) ----
     void Speichern();
     void Laden();
     void Button6Click();
     void Button5Click();
     void serveripKeyPress(char& key); // key set to 0: the key is dropped
     void Timer4Timer();
-    // --- end options ---
 
-    // --- monitor --- (launcher/monitor/ui/*.cpp)
+    // ---- watching the server (monitor/ui/refresh.cpp, monitor/ui/connect.cpp) ----
     void Button10Click();
     void Button11Click();
     void Button16Click();
@@ -204,29 +105,58 @@ public:
     void autojoinClick();
     void TryAutoJoin();
     void Timer1Timer();
-    // --- end monitor ---
+    // The on-screen text at its fixed place; events are handled for the two seconds it shows.
+    void ShowOsdText(const std::string& text);
+    // The favourite-missions window's part in joining: whether it is open, its chosen mission
+    // and the saved favourites. Unset, the window counts as closed and the lists as empty.
+    std::function<bool()> favouritesVisible;
+    std::function<std::string()> favouriteChoice;
+    std::function<std::vector<std::string>()> favouriteMissions;
+    // Connect's pause after bringing the window back, before the options are saved.
+    int connectRestoreWaitMs = 500;
 
-    // ---- later subsystems: empty until they land ----
+    // ---- tray icon, session and power events (notify/ui/tray_ops.cpp, session_ops.cpp) ----
+    // The icon and the events are the services' tray and session.
     void changetrayiconClick();
     void Button18Click();
     void Button19Click();
     void RemoveTrayIcon();
     void AppMinimize();
     void Timer3Timer();
+    // The tray icon's callback; lParam carries the mouse message in its low 16 bits.
+    void TrayIconMessage(std::uint32_t lParam);
     bool RegisterSessionEvents();
     void UnregisterSessionEvents();
+    // A session or power event: the timers stop or start, the power log gets a line.
+    void SessionMessage(platform::SessionEvent event);
+
+    // ---- map preview (mappreview/ui/mappreview_ops.cpp) ----
     void UpdateMapPreview();
+    // The preview update as the server selection runs it: the ".JPG" name, no caption, no line
+    // in "missing.txt", and the picture brought to the front.
+    void UpdateMapPreviewOnSelect();
     void mapnameDblClick();
     void Image3DblClick();
+
+    // ---- favourite missions (favourites/ui/favourites_ops.cpp) ----
     void Timer2Timer();
-    void Timer5Timer();
     void Button14Click();
     void Button15Click();
-    void Button23Click();
     void Addtofavorites1Click();
-    void shoutboxtextKeyPress(char& key);
+    // The favourite-missions window, made hidden on first use; until then there are no
+    // favourites and no favourite choice.
+    Tmselect* mselect = nullptr;
+    Tmselect& favouritesWindow();
 
-    // ---- helpers for every subsystem ----
+    // ---- shoutbox (shoutbox/ui/shoutbox_ops.cpp) ----
+    void Button23Click();
+    void Timer5Timer();
+    void shoutboxtextKeyPress(char& key);
+    // Bounds of the board's reload (kept below Timer5's interval) and of sending a message.
+    long shoutboxReloadTimeoutMs = 1500;
+    long shoutboxSendTimeoutMs = 5000;
+
+    // ---- helpers for every feature (tzarn_start.cpp) ----
     // Runs an event-loop entry point under the default error report.
     void entry(const std::function<void()>& operation);
     // Sets a check box from code; its click action runs when the state changes, and a failure
@@ -244,52 +174,13 @@ public:
     static void setText(QLineEdit* w, const std::string& bytes);
     static void setText(QComboBox* w, const std::string& bytes);
     static void setText(QAbstractButton* w, const std::string& bytes);
-    std::string startDir() const { return text(startdir); }
+    std::string startDir() const;
     // Client area of the form (420 wide; 251 collapsed, 420 expanded).
     int clientWidth() const { return clientWidth_; }
     int clientHeight() const { return clientHeight_; }
     void setClientSize(int width, int height);
     // Native path of a Windows-style path text (both separators, letter case ignored).
     std::filesystem::path native(const std::string& windowsPath) const;
-
-    // --- options members ---
-    // --- end options members ---
-
-    // --- monitor members ---
-    // The on-screen text at its fixed place; events are handled for the two seconds it shows.
-    void ShowOsdText(const std::string& text);
-    // The favourite-missions window's part in joining: whether it is open, its chosen mission
-    // and the saved favourites. Unset, the window counts as closed and the lists as empty.
-    std::function<bool()> favouritesVisible;
-    std::function<std::string()> favouriteChoice;
-    std::function<std::vector<std::string>()> favouriteMissions;
-    // Connect's pause after bringing the window back, before the options are saved.
-    int connectRestoreWaitMs = 500;
-    // --- end monitor members ---
-
-    // --- notify --- (launcher/notify/ui/*.cpp)
-    // The tray icon and the session/power events are the services' tray and session.
-    // The tray icon's callback; lParam carries the mouse message in its low 16 bits.
-    void TrayIconMessage(std::uint32_t lParam);
-    // A session or power event: the timers stop or start, the power log gets a line.
-    void SessionMessage(platform::SessionEvent event);
-    // --- end notify ---
-
-    // --- shoutbox --- (launcher/shoutbox_ops.cpp)
-    // Bounds of the board's reload (kept below Timer5's interval) and of sending a message.
-    long shoutboxReloadTimeoutMs = 1500;
-    long shoutboxSendTimeoutMs = 5000;
-    // --- end shoutbox ---
-
-    // --- favourites --- (launcher/favourites_ops.cpp, launcher/mappreview_ops.cpp)
-    // The favourite-missions window, made hidden on first use; until then there are no
-    // favourites and no favourite choice.
-    Tmselect* mselect = nullptr;
-    Tmselect& favouritesWindow();
-    // The preview update as the server selection runs it: the ".JPG" name, no caption, no line
-    // in "missing.txt", and the picture brought to the front.
-    void UpdateMapPreviewOnSelect();
-    // --- end favourites ---
 
 Q_SIGNALS:
     void programEnded();
@@ -301,6 +192,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The window's own: controls, start-up, layout, the box and mark rules.
     void buildControls();
     void connectControls();
     void startUp();
@@ -308,7 +200,17 @@ private:
     // Runs a box's click action; from setBox a failure is kept for the caller.
     void boxAction(QAbstractButton* box, void (TZARN_START::*action)());
     void placeLayout(int base, int missionButtonTop);
-    void startGame(const std::string& file, const std::string& params);
+
+    // A box whose action runs from setBox, innermost last, and the failure it left.
+    struct BoxActions {
+        std::vector<QAbstractButton*> setting;
+        std::exception_ptr failure;
+    };
+    // A mouse press on a mod-list mark, to tell a click that changed it.
+    struct MarkPress {
+        QListWidgetItem* item = nullptr;
+        bool wasTicked = false;
+    };
 
     platform::Services services_;
     launcher::LauncherState state_;
@@ -317,19 +219,18 @@ private:
     int clientWidth_ = 420;
     int clientHeight_ = 251;
     bool ended_ = false;
-    std::vector<QAbstractButton*> settingBoxes_;
-    std::exception_ptr boxFailure_;
-    QListWidgetItem* pressedItem_ = nullptr;
-    bool pressedMark_ = false;
     bool secondaryWhenShown_ = false;
-    // --- notify ---
+    BoxActions boxes_;
+    MarkPress markPress_;
+
+    // gamestart
+    void startGame(const std::string& file, const std::string& params);
+    // notify
     platform::TrayIcon& trayIcon();
     void hideToTray();
     void restoreFromTray();
     notify::TrayState tray_;
-    // --- end notify ---
-    // --- shoutbox ---
+    // shoutbox
     void showShoutboxEnd();
     bool shoutboxBusy_ = false; // a request of the board runs
-    // --- end shoutbox ---
 };

@@ -3,6 +3,7 @@
 // when joining, the server's address, port and password. Values go in exactly as they stand.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace launcher {
@@ -33,5 +34,11 @@ struct Composed {
 };
 
 Composed compose(const ArgInputs& in);
+
+// Whether the next start plays locally, and whether joining a server is possible at all.
+struct GameStartState {
+    std::uint8_t localplay = 1;
+    std::uint8_t onlineenabled = 1;
+};
 
 } // namespace launcher

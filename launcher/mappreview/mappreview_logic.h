@@ -27,4 +27,9 @@ std::string withoutFirstColon(std::string name);
 // Appends one line (CR LF) to a text file, creating it when it does not exist. Throws IoError.
 void appendLine(const std::filesystem::path& file, const std::string& line);
 
+// The mission whose picture the preview shows.
+struct PreviewState {
+    std::string previewmapname;
+};
+
 } // namespace mappreview

@@ -62,4 +62,12 @@ std::vector<std::string> defaultSoundLines();
 // Whether Enter in the server box adds its text to the list.
 bool addsServer(const std::string& text);
 
+// The sound settings and the option lines as the last load or save left them.
+struct OptionsState {
+    std::string alarmsoundfile;
+    std::string beepfrequency;
+    std::string beepduration;
+    std::array<std::string, 40> optionlines{};
+};
+
 } // namespace launcher

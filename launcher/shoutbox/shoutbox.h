@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,10 @@ bool isWebUrl(std::string_view url);
 std::optional<std::string> shoutboxPostRequest(std::string_view postUrl, std::string_view message);
 // The board's text with CR LF and lone CR as line feeds, for a plain-text box.
 std::string shoutboxBoardText(std::string_view body);
+
+// Whether the board takes the place of "New Mission" (a file "shoutbox.on").
+struct ShoutboxState {
+    std::uint8_t shoutboxenabled = 0;
+};
 
 } // namespace launcher

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the watching of the server keeps between refreshes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace monitor {
+
+struct MonitorState {
+    std::uint8_t serveranswered = 0;
+    std::uint8_t aloneflag = 1;
+    std::uint8_t joinprepared = 0;
+    std::uint8_t favouritemaprunning = 0;
+    std::string gamerunning = "0";
+
+    std::string missionstate;
+    std::string missionstatecaption;
+    std::uint8_t playercount = 0;
+    std::uint8_t deadcount = 0;
+
+    std::array<std::string, 250> statusfields{};
+    std::string refreshtarget;
+};
+
+} // namespace monitor
