@@ -85,7 +85,14 @@ public:
     void refreshFileList();
 
 private:
+    // buildControls() in parts, each making its group of controls with a ControlMaker.
+    struct ControlMaker;
     void buildControls();
+    void createHiddenControls(const ControlMaker& make);
+    void createMissionInputs(const ControlMaker& make);
+    void createEnemyInputs(const ControlMaker& make);
+    void createEditingControls(const ControlMaker& make);
+    void layOutControls(const ControlMaker& make);
     void buildMenu();
     void connectControls();
 

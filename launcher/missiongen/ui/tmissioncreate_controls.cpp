@@ -46,29 +46,32 @@ QStringList townItems()
 
 } // namespace
 
-void TMissionCreate::buildControls()
-{
-    auto* central = new QWidget(this);
-    central->setObjectName(qs("MissionCreateClient"));
-    setCentralWidget(central);
+// Makes the window's controls with their object names, on one parent.
+struct TMissionCreate::ControlMaker {
+    QWidget* parent;
 
-    auto named = [](auto* w, const char* name) {
+    template <class W>
+    static W* named(W* w, const char* name)
+    {
         w->setObjectName(qs(name));
         return w;
-    };
-    auto label = [&](const char* name, const char* caption) { return named(new QLabel(qs(caption), central), name); };
-    auto check = [&](const char* name, const char* caption, bool checked) {
-        auto* box = named(new QCheckBox(qs(caption), central), name);
+    }
+    QLabel* label(const char* name, const char* caption) const { return named(new QLabel(qs(caption), parent), name); }
+    QCheckBox* check(const char* name, const char* caption, bool checked) const
+    {
+        auto* box = named(new QCheckBox(qs(caption), parent), name);
         box->setChecked(checked);
         return box;
-    };
-    auto button = [&](const char* name, const char* caption) {
-        return named(new QPushButton(qs(caption), central), name);
-    };
-    auto edit = [&](const char* name, const char* text) { return named(new QLineEdit(qs(text), central), name); };
+    }
+    QPushButton* button(const char* name, const char* caption) const
+    {
+        return named(new QPushButton(qs(caption), parent), name);
+    }
+    QLineEdit* edit(const char* name, const char* text) const { return named(new QLineEdit(qs(text), parent), name); }
     // Combo boxes offer their list and also take typed text; the writers read the text.
-    auto combo = [&](const char* name, const QStringList& items, const char* text) {
-        auto* box = named(new QComboBox(central), name);
+    QComboBox* combo(const char* name, const QStringList& items, const char* text) const
+    {
+        auto* box = named(new QComboBox(parent), name);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->addItems(items);
@@ -76,130 +79,158 @@ void TMissionCreate::buildControls()
         box->completer()->setCaseSensitivity(Qt::CaseSensitive);
         box->setEditText(qs(text));
         return box;
-    };
-    auto list = [&](const char* name) { return named(new QListWidget(central), name); };
+    }
+    QListWidget* list(const char* name) const { return named(new QListWidget(parent), name); }
+};
 
+void TMissionCreate::buildControls()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(qs("MissionCreateClient"));
+    setCentralWidget(central);
+    const ControlMaker make{central};
+    createMissionInputs(make);
+    createEnemyInputs(make);
+    createEditingControls(make);
+    createHiddenControls(make);
+    layOutControls(make);
+}
+
+void TMissionCreate::createHiddenControls(const ControlMaker& make)
+{
     // Hidden state.
-    Startdir2 = label("Startdir2", "Zarn-Start Startdir");
-    Label3 = label("Label3", "Mission Directory Label 3");
+    Startdir2 = make.label("Startdir2", "Zarn-Start Startdir");
+    Label3 = make.label("Label3", "Mission Directory Label 3");
     Startdir2->hide();
     Label3->hide();
 
+    // Hidden operation buttons.
+    Button4 = make.button("Button4", "Load Weapons");
+    Button5 = make.button("Button5", "Load Ammunition");
+    Button16 = make.button("Button16", "Create Init.sqs");
+    Button11 = make.button("Button11", "Create Description.ext");
+    Button12 = make.button("Button12", "Create Briefing.html");
+    Button13 = make.button("Button13", "Create Overview.html");
+    for (QPushButton* b : {Button4, Button5, Button16, Button11, Button12, Button13})
+        b->hide();
+}
+
+void TMissionCreate::createMissionInputs(const ControlMaker& make)
+{
     // Mission parameters.
-    missionsname = edit("missionsname", "Mission1");
-    Edit3 = edit("Edit3", "Clear Base");
-    ComboBox1 = combo("ComboBox1", {qs("Nogova")}, "Nogova");
-    ComboBox2 = combo("ComboBox2", townItems(), "Lipany");
-    Edit2 = edit("Edit2", "10836,127,3123");
-    Button14 = button("Button14", "Positions");
-    ComboBox3 = combo("ComboBox3", {qs("None"), qs("Seagull"), qs("Instant"), qs("Base"), qs("Group"), qs("Side")},
+    missionsname = make.edit("missionsname", "Mission1");
+    Edit3 = make.edit("Edit3", "Clear Base");
+    ComboBox1 = make.combo("ComboBox1", {qs("Nogova")}, "Nogova");
+    ComboBox2 = make.combo("ComboBox2", townItems(), "Lipany");
+    Edit2 = make.edit("Edit2", "10836,127,3123");
+    Button14 = make.button("Button14", "Positions");
+    ComboBox3 = make.combo("ComboBox3", {qs("None"), qs("Seagull"), qs("Instant"), qs("Base"), qs("Group"), qs("Side")},
                       "Seagull");
-    ComboBox5 = combo("ComboBox5", numbers(1, 9), "1");
-    ComboBox7 = combo("ComboBox7", {qs("West"), qs("East")}, "West");
-    ComboBox6 = combo("ComboBox6", numbers(1, 5), "1");
-    randomstarton = check("randomstarton", "Random Start", false);
-    CheckBox6 = check("CheckBox6", "Respawn", false);
-    CheckBox7 = check("CheckBox7", "Debriefing", false);
-    CheckBox3 = check("CheckBox3", "Map", true);
-    CheckBox2 = check("CheckBox2", "Compass", true);
-    CheckBox1 = check("CheckBox1", "GPS", false);
-    CheckBox4 = check("CheckBox4", "Watch", false);
-    CheckBox5 = check("CheckBox5", "Notepad", true);
-    enemyon = check("enemyon", "ENEMIE", true);
-    giveammoon = check("giveammoon", "Ammo", false);
-    CheckBox11 = check("CheckBox11", "Crates", false);
-    caron = check("caron", "Car", false);
-    truckon = check("truckon", "LKW", true);
-    bmpon = check("bmpon", "Bmp", false);
-    panzeron = check("panzeron", "Tank", false);
-    helicopteron = check("helicopteron", "Helicopter", false);
-    CheckBox12 = check("CheckBox12", "Flags", false);
-    ComboBox4 = combo("ComboBox4", {}, "BAS");
+    ComboBox5 = make.combo("ComboBox5", numbers(1, 9), "1");
+    ComboBox7 = make.combo("ComboBox7", {qs("West"), qs("East")}, "West");
+    ComboBox6 = make.combo("ComboBox6", numbers(1, 5), "1");
+    randomstarton = make.check("randomstarton", "Random Start", false);
+    CheckBox6 = make.check("CheckBox6", "Respawn", false);
+    CheckBox7 = make.check("CheckBox7", "Debriefing", false);
+    CheckBox3 = make.check("CheckBox3", "Map", true);
+    CheckBox2 = make.check("CheckBox2", "Compass", true);
+    CheckBox1 = make.check("CheckBox1", "GPS", false);
+    CheckBox4 = make.check("CheckBox4", "Watch", false);
+    CheckBox5 = make.check("CheckBox5", "Notepad", true);
+    enemyon = make.check("enemyon", "ENEMIE", true);
+    giveammoon = make.check("giveammoon", "Ammo", false);
+    CheckBox11 = make.check("CheckBox11", "Crates", false);
+    caron = make.check("caron", "Car", false);
+    truckon = make.check("truckon", "LKW", true);
+    bmpon = make.check("bmpon", "Bmp", false);
+    panzeron = make.check("panzeron", "Tank", false);
+    helicopteron = make.check("helicopteron", "Helicopter", false);
+    CheckBox12 = make.check("CheckBox12", "Flags", false);
+    ComboBox4 = make.combo("ComboBox4", {}, "BAS");
     CheckBox12->setEnabled(false);
     ComboBox4->setEnabled(false);
+}
 
-    // Enemy parameters.
-    ComboBox8 = combo("ComboBox8", townItems(), "Modrova");
-    Edit4 = edit("Edit4", "1768,40,9566");
-    enemycount = combo("enemycount", numbers(1, 5), "1");
-    attackson = check("attackson", "Attacks", false);
-    CheckBox17 = check("CheckBox17", "AT Soldier", false);
-    CheckBox8 = check("CheckBox8", "MG Soldier", false);
-    CheckBox9 = check("CheckBox9", "LAW Soldier", false);
-    CheckBox10 = check("CheckBox10", "Grenadier", false);
-    CheckBox14 = check("CheckBox14", "Medic", false);
-    CheckBox15 = check("CheckBox15", "OPS", false);
-    CheckBox13 = check("CheckBox13", "Sniper", false);
-    CheckBox16 = check("CheckBox16", "M16", true);
-    CheckBox19 = check("CheckBox19", "BMP", false);
-    CheckBox18 = check("CheckBox18", "Tank", false);
-    CheckBox20 = check("CheckBox20", "BMP2", false);
-    CheckBox21 = check("CheckBox21", "Helicop.", false);
-    CheckBox22 = check("CheckBox22", "Random", false);
+void TMissionCreate::createEnemyInputs(const ControlMaker& make)
+{
+    ComboBox8 = make.combo("ComboBox8", townItems(), "Modrova");
+    Edit4 = make.edit("Edit4", "1768,40,9566");
+    enemycount = make.combo("enemycount", numbers(1, 5), "1");
+    attackson = make.check("attackson", "Attacks", false);
+    CheckBox17 = make.check("CheckBox17", "AT Soldier", false);
+    CheckBox8 = make.check("CheckBox8", "MG Soldier", false);
+    CheckBox9 = make.check("CheckBox9", "LAW Soldier", false);
+    CheckBox10 = make.check("CheckBox10", "Grenadier", false);
+    CheckBox14 = make.check("CheckBox14", "Medic", false);
+    CheckBox15 = make.check("CheckBox15", "OPS", false);
+    CheckBox13 = make.check("CheckBox13", "Sniper", false);
+    CheckBox16 = make.check("CheckBox16", "M16", true);
+    CheckBox19 = make.check("CheckBox19", "BMP", false);
+    CheckBox18 = make.check("CheckBox18", "Tank", false);
+    CheckBox20 = make.check("CheckBox20", "BMP2", false);
+    CheckBox21 = make.check("CheckBox21", "Helicop.", false);
+    CheckBox22 = make.check("CheckBox22", "Random", false);
     for (QCheckBox* box : {CheckBox19, CheckBox18, CheckBox20, CheckBox21, CheckBox22})
         box->setEnabled(false);
-    Button8 = button("Button8", "BUILD");
+    Button8 = make.button("Button8", "BUILD");
+}
 
-    // Buffer, lists and editing.
-    memo1 = named(new QPlainTextEdit(central), "memo1");
+// The buffer, the lists and the editing buttons.
+void TMissionCreate::createEditingControls(const ControlMaker& make)
+{
+    memo1 = ControlMaker::named(new QPlainTextEdit(make.parent), "memo1");
     memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Leads of blanks and tabs are part of the files: a fixed font shows them as they are.
     memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Edit1 = edit("Edit1", "filename");
-    Button15 = button("Button15", "Save");
-    weaponbox = list("weaponbox");
-    Button2 = button("Button2", "load");
-    weaponcount = edit("weaponcount", "3");
-    ammobox = list("ammobox");
-    Button19 = button("Button19", "load");
-    ammocount = edit("ammocount", "20");
-    ListBox1 = list("ListBox1");
+    Edit1 = make.edit("Edit1", "filename");
+    Button15 = make.button("Button15", "Save");
+    weaponbox = make.list("weaponbox");
+    Button2 = make.button("Button2", "load");
+    weaponcount = make.edit("weaponcount", "3");
+    ammobox = make.list("ammobox");
+    Button19 = make.button("Button19", "load");
+    ammocount = make.edit("ammocount", "20");
+    ListBox1 = make.list("ListBox1");
     for (const std::string& entry : missiongen::snippetEntries())
         ListBox1->addItem(platform::toQt(entry));
-    Button1 = button("Button1", "Edit");
-    Button7 = button("Button7", "Unit Script");
-    Button6 = button("Button6", "Crate Script");
-    Button17 = button("Button17", "Vehicle Script");
+    Button1 = make.button("Button1", "Edit");
+    Button7 = make.button("Button7", "Unit Script");
+    Button6 = make.button("Button6", "Crate Script");
+    Button17 = make.button("Button17", "Vehicle Script");
     Button17->setEnabled(false);
-    FileListBox1 = list("FileListBox1");
+    FileListBox1 = make.list("FileListBox1");
     FileListBox1->setSortingEnabled(true);
-    DirectoryListBox1 = list("DirectoryListBox1");
-    Button3 = button("Button3", "delete");
-    Button20 = button("Button20", "Build-All");
-    Button18 = button("Button18", "Copy ");
+    DirectoryListBox1 = make.list("DirectoryListBox1");
+    Button3 = make.button("Button3", "delete");
+    Button20 = make.button("Button20", "Build-All");
+    Button18 = make.button("Button18", "Copy ");
+}
 
-    // Hidden operation buttons.
-    Button4 = button("Button4", "Load Weapons");
-    Button5 = button("Button5", "Load Ammunition");
-    Button16 = button("Button16", "Create Init.sqs");
-    Button11 = button("Button11", "Create Description.ext");
-    Button12 = button("Button12", "Create Briefing.html");
-    Button13 = button("Button13", "Create Overview.html");
-    for (QPushButton* b : {Button4, Button5, Button16, Button11, Button12, Button13})
-        b->hide();
-
-    // Layout: inputs on the left, the buffer in the middle, the lists on the right.
-    auto* mission = named(new QGroupBox(qs("Mission"), central), "GroupBox1");
+// Inputs on the left, the buffer in the middle, the lists on the right.
+void TMissionCreate::layOutControls(const ControlMaker& make)
+{
+    QWidget* central = make.parent;
+    auto* mission = ControlMaker::named(new QGroupBox(qs("Mission"), central), "GroupBox1");
     auto* mg = new QGridLayout(mission);
     int row = 0;
-    mg->addWidget(label("Label1", "Name"), row, 0);
+    mg->addWidget(make.label("Label1", "Name"), row, 0);
     mg->addWidget(missionsname, row++, 1, 1, 3);
-    mg->addWidget(label("Label2", "Title"), row, 0);
+    mg->addWidget(make.label("Label2", "Title"), row, 0);
     mg->addWidget(Edit3, row++, 1, 1, 3);
-    mg->addWidget(label("Label4", "Island"), row, 0);
+    mg->addWidget(make.label("Label4", "Island"), row, 0);
     mg->addWidget(ComboBox1, row++, 1, 1, 3);
-    mg->addWidget(label("Label5", "Start"), row, 0);
+    mg->addWidget(make.label("Label5", "Start"), row, 0);
     mg->addWidget(ComboBox2, row, 1);
     mg->addWidget(Edit2, row, 2);
     mg->addWidget(Button14, row++, 3);
-    mg->addWidget(label("Label6", "Respawn type"), row, 0);
+    mg->addWidget(make.label("Label6", "Respawn type"), row, 0);
     mg->addWidget(ComboBox3, row++, 1);
-    mg->addWidget(label("Label7", "Player"), row, 0);
+    mg->addWidget(make.label("Label7", "Player"), row, 0);
     mg->addWidget(ComboBox5, row, 1);
-    mg->addWidget(label("Label8", "Side"), row, 2);
+    mg->addWidget(make.label("Label8", "Side"), row, 2);
     mg->addWidget(ComboBox7, row++, 3);
-    mg->addWidget(label("Label9", "Objectives"), row, 0);
+    mg->addWidget(make.label("Label9", "Objectives"), row, 0);
     mg->addWidget(ComboBox6, row, 1);
     mg->addWidget(randomstarton, row++, 2, 1, 2);
     mg->addWidget(CheckBox6, row, 0);
@@ -220,13 +251,13 @@ void TMissionCreate::buildControls()
     mg->addWidget(CheckBox12, row, 1);
     mg->addWidget(ComboBox4, row++, 2);
 
-    auto* enemy = named(new QGroupBox(qs("Enemy"), central), "GroupBox2");
+    auto* enemy = ControlMaker::named(new QGroupBox(qs("Enemy"), central), "GroupBox2");
     auto* eg = new QGridLayout(enemy);
     row = 0;
-    eg->addWidget(label("Label10", "Town"), row, 0);
+    eg->addWidget(make.label("Label10", "Town"), row, 0);
     eg->addWidget(ComboBox8, row, 1);
     eg->addWidget(Edit4, row++, 2, 1, 2);
-    eg->addWidget(label("Label11", "Enemys *"), row, 0);
+    eg->addWidget(make.label("Label11", "Enemys *"), row, 0);
     eg->addWidget(enemycount, row, 1);
     eg->addWidget(attackson, row++, 2);
     eg->addWidget(CheckBox17, row, 0);
@@ -268,15 +299,15 @@ void TMissionCreate::buildControls()
     middle->addWidget(ListBox1);
 
     auto* right = new QGridLayout;
-    right->addWidget(label("Label12", "Weapons"), 0, 0);
+    right->addWidget(make.label("Label12", "Weapons"), 0, 0);
     right->addWidget(weaponcount, 0, 1);
     right->addWidget(Button2, 0, 2);
     right->addWidget(weaponbox, 1, 0, 1, 3);
-    right->addWidget(label("Label13", "Ammo"), 2, 0);
+    right->addWidget(make.label("Label13", "Ammo"), 2, 0);
     right->addWidget(ammocount, 2, 1);
     right->addWidget(Button19, 2, 2);
     right->addWidget(ammobox, 3, 0, 1, 3);
-    right->addWidget(label("Label14", "Mission files"), 4, 0, 1, 2);
+    right->addWidget(make.label("Label14", "Mission files"), 4, 0, 1, 2);
     right->addWidget(Button3, 4, 2);
     right->addWidget(FileListBox1, 5, 0, 1, 3);
     right->addWidget(DirectoryListBox1, 6, 0, 1, 3);
