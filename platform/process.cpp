@@ -162,7 +162,7 @@ LinuxProgramStarter::LinuxProgramStarter(const PathResolver& paths)
 }
 
 int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string& file, const std::string& params,
-                                      const std::string& dir, int showCommand)
+                                      const std::string& dir, int /*showCommand*/)
 {
     const QString v = toQt(verb);
     if (!v.isEmpty() && v.compare(QStringLiteral("open"), Qt::CaseInsensitive) != 0

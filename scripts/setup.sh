@@ -14,6 +14,7 @@ packages=(
   xvfb xauth dbus libglib2.0-bin trayer
   imagemagick
   sox libarchive-tools qstat iproute2 util-linux
+  clang-format clang-tidy
 )
 
 missing=()

@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. Needs no display: widget tests use the offscreen platform.
-# The tests run in a network namespace of their own with only loopback, where the system allows
-# it, so that no test can reach beyond this machine.
+# Sets up, builds and runs every check: the format of the sources, the whole suite, and the
+# whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer (in
+# $BUILD_DIR-asan). ZARN_NO_SANITIZE=1 skips that second build for a quick local run.
+# Needs no display: widget tests use the offscreen platform. The tests run in a network
+# namespace of their own with only loopback, where the system allows it, so that no test can
+# reach beyond this machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cd "$BUILD_DIR"
 
-tests=(ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
-isolated='ip link set lo up && exec "$@"'
-if unshare -n true 2>/dev/null && unshare -n sh -c 'ip link set lo up' 2>/dev/null; then
-  exec unshare -n sh -c "$isolated" sh "${tests[@]}"
-elif unshare -rn sh -c 'ip link set lo up' 2>/dev/null; then
-  exec unshare -rn sh -c "$isolated" sh "${tests[@]}"
-else
-  echo "test.sh: no network namespace available; running the tests in the host's network" >&2
-  exec "${tests[@]}"
+run_suite() {
+  local dir=$1
+  local tests=(ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)" --timeout 300)
+  local isolated='ip link set lo up && exec "$@"'
+  if unshare -n true 2>/dev/null && unshare -n sh -c 'ip link set lo up' 2>/dev/null; then
+    unshare -n sh -c "$isolated" sh "${tests[@]}"
+  elif unshare -rn sh -c 'ip link set lo up' 2>/dev/null; then
+    unshare -rn sh -c "$isolated" sh "${tests[@]}"
+  else
+    echo "test.sh: no network namespace available; running the tests in the host's network" >&2
+    "${tests[@]}"
+  fi
+}
+
+run_suite "$BUILD_DIR"
+
+if [ "${ZARN_NO_SANITIZE:-0}" != 1 ]; then
+  SAN_DIR="$BUILD_DIR-asan"
+  cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON >/dev/null
+  cmake --build "$SAN_DIR" --parallel "$(nproc)"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite "$SAN_DIR"
 fi

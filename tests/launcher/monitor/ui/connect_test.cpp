@@ -81,8 +81,9 @@ TEST_F(ConnectTest, StartCondition)
             EXPECT_TRUE(programs.starts.empty());
             EXPECT_EQ(w->state().serveranswered, 1);
         }
-        if (!*c.game)
+        if (!*c.game) {
             EXPECT_EQ(TZARN_START::text(w->ComboBox1), "Select game");
+        }
         EXPECT_TRUE(boxes.shown.empty()) << "refusals are silent";
         w->setWindowState(Qt::WindowNoState);
     }
