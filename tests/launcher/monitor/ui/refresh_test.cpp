@@ -2,6 +2,8 @@
 // The refresh against status responders on loopback: labels, player list, states, alarms.
 #include "monitor_window.h"
 
+#include "launcher/favourites_window.h"
+
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -248,6 +250,25 @@ TEST_F(MonitorWindowTest, RemoteTextsShowAsTheyStand)
     else
         shown.setPlainText(tip);
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>x</b>"));
+}
+
+// A server can put line breaks into its mission name; the list of missions without a picture
+// must still get one line per refresh, and nothing of the server's making.
+TEST_F(MonitorWindowTest, MissionNameWithLineBreaksAddsNoLineToTheMissingList)
+{
+    StatusResponder server(QStringLiteral("127.0.1.90"), { QStringLiteral("mission=X\r\nInjected line") });
+    watch("127.0.1.90");
+    w->Button10Click();
+    w->Button10Click();
+    ASSERT_EQ(label(w->Label3), "X\r\nInjected line");
+    EXPECT_FALSE(std::filesystem::exists(start / "missing.txt"));
+    EXPECT_EQ(w->mapname->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+
+    // Favourites from the map label: nothing of it reaches the favourites list.
+    w->Addtofavorites1Click();
+    ASSERT_NE(w->mselect, nullptr);
+    EXPECT_TRUE(w->mselect->favourites().empty());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(MonitorWindowTest, JoinThreshold)
