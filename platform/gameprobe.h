@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whether the game is running (the original looks for its window class "Operation Flashpoint").
+// Whether the game is running: a process of one of the game's client programs.
 #pragma once
 
 #include <filesystem>

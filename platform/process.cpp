@@ -194,7 +194,7 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
             if (native && isExecutableFile(*native))
                 found = native;
         }
-        // A bare program name is looked for on PATH and in the Windows folders, as Windows does.
+        // A bare program name is looked for on PATH and in the prefix's Windows folders.
         const bool bare = file.find_first_of("\\/") == std::string::npos && file.find(':') == std::string::npos;
         if (!found && bare) {
             if (auto onPath = findOnPath(toQt(file).toStdString()))
