@@ -5,6 +5,7 @@ LinuxServices::LinuxServices(platform::MessageBoxes* messages)
     : paths_(platform::PathResolver::fromEnvironment())
     , registry_(paths_.winePrefix())
     , programs_(paths_)
+    , game_(paths_.winePrefix())
 {
     services_.paths = &paths_;
     services_.registry = &registry_;
