@@ -320,7 +320,13 @@ void TZARN_START::connectControls()
 
     connect(srvpasswd, &QLineEdit::textChanged, this, [this] { entry([this] { umwandeln(); }); });
     connect(ComboBox1, &QComboBox::activated, this, [this](int i) { entry([this, i] { ComboBox1Change(i); }); });
-    connect(serverip, &QComboBox::activated, this, [this] { entry([this] { serveripSelect(); }); });
+    // A pick sets the box's text before it is reported, so any later change of the text
+    // undoes the choice.
+    connect(serverip, &QComboBox::editTextChanged, this, [this] { pickedServer_ = -1; });
+    connect(serverip, &QComboBox::activated, this, [this](int index) {
+        pickedServer_ = index;
+        entry([this] { serveripSelect(); });
+    });
     // The box keeps the keyboard focus and hands each key to its edit line directly, past any
     // filter there: keys are watched on the box itself.
     serverip->installEventFilter(this);
@@ -494,7 +500,7 @@ void TZARN_START::setText(QComboBox* w, const std::string& bytes)
 {
     w->setEditText(platform::toQt(bytes));
     if (QLineEdit* edit = w->lineEdit())
-        edit->setCursorPosition(0); // show the start of a long text, as the original box does
+        edit->setCursorPosition(0); // a long text shows from its start
 }
 void TZARN_START::setText(QAbstractButton* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
 

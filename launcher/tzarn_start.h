@@ -225,6 +225,10 @@ private:
 
     // gamestart
     void startGame(const std::string& file, const std::string& params);
+    // options: the server entry picked from the list, while the box text is still the one the
+    // pick gave; -1 otherwise. The box's own current index is no choice: it becomes 0 on the
+    // first added entry without anybody picking it.
+    int pickedServer_ = -1;
     // notify
     platform::TrayIcon& trayIcon();
     void hideToTray();

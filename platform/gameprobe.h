@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Whether the game is running (the original looks for its window class "Operation Flashpoint").
+// Whether the game is running: a process of one of the game's client programs.
 #pragma once
 
 #include <filesystem>
@@ -12,16 +12,26 @@ public:
     virtual bool gameWindowExists() const = 0;
 };
 
-// A process of the game's client programs in /proc (flashpoint*.exe, ofp*.exe, ...),
-// names matched without regard to letter case.
+// A process of the game's client programs in /proc (flashpoint*.exe, ofp*.exe, ...), names
+// matched without regard to letter case, that belongs to this user and this Wine prefix: the
+// process is owned by uid, and its WINEPREFIX (its HOME + "/.wine" when unset) is the same
+// folder as winePrefix once links are resolved. A process whose environment cannot be read
+// (another user's) is not counted.
 class ProcGameProbe : public GameProbe {
 public:
     // procRoot: the process table to scan (tests hand in a folder laid out like /proc).
-    explicit ProcGameProbe(std::filesystem::path procRoot = "/proc");
+    explicit ProcGameProbe(std::filesystem::path winePrefix, std::filesystem::path procRoot = "/proc",
+                           unsigned uid = currentUid());
     bool gameWindowExists() const override;
 
+    static unsigned currentUid();
+
 private:
+    bool isOurs(const std::filesystem::path& process) const;
+
+    std::filesystem::path winePrefix_;
     std::filesystem::path procRoot_;
+    unsigned uid_;
 };
 
 } // namespace platform

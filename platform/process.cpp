@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -31,6 +32,7 @@ constexpr int kOutOfResources = 0;
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
 constexpr int kAccessDenied = 5;
+constexpr int kBadFormat = 11;
 constexpr int kNoAssociation = 31;
 
 bool isPe(const fs::path& file)
@@ -45,6 +47,81 @@ bool isExecutableFile(const fs::path& file)
     std::error_code ec;
     return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
 }
+
+std::uint32_t little(const unsigned char* p, int bytes)
+{
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+constexpr std::uint32_t kMachineI386 = 0x14C;
+
+// The machine field of a PE file's header; 0 when the file has no whole PE header.
+std::uint32_t peMachine(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char dos[64];
+    if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
+        return 0;
+    const std::uint32_t at = little(dos + 60, 4);
+    unsigned char pe[6];
+    if (at < sizeof dos || at > (1u << 20) || !in.seekg(at) || !in.read(reinterpret_cast<char*>(pe), sizeof pe)
+        || std::memcmp(pe, "PE\0\0", 4) != 0)
+        return 0;
+    return little(pe + 4, 2);
+}
+
+// 32 or 64 for an ELF file, 0 for anything else.
+int elfBits(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char id[5];
+    if (!in.read(reinterpret_cast<char*>(id), sizeof id) || std::memcmp(id, "\x7f" "ELF", 4) != 0)
+        return 0;
+    return id[4] == 1 ? 32 : id[4] == 2 ? 64 : 0;
+}
+
+// The 32-bit loader that a wrapper script of wine names in a line "wine32=PATH" (Debian's
+// /usr/bin/wine does: wine32=/usr/lib/wine/wine), if it names one.
+std::optional<fs::path> declaredWine32(const fs::path& script)
+{
+    std::ifstream in(script, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("#!", 0) != 0)
+        return std::nullopt;
+    for (int n = 0; n < 400 && std::getline(in, line); ++n) {
+        const std::size_t from = line.find_first_not_of(" \t");
+        if (from == std::string::npos || line.compare(from, 7, "wine32=") != 0)
+            continue;
+        std::string value = line.substr(from + 7);
+        value = value.substr(0, value.find_first_of(" \t;#\r"));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        if (!value.empty())
+            return fs::path(value);
+    }
+    return std::nullopt;
+}
+
+// Whether the wine found on PATH can run a 32-bit program. Only a known layout without its
+// 32-bit loader says no: a wrapper script whose wine32 loader is not there, or a 64-bit loader
+// "wine64" without the "wine" beside it that it hands 32-bit programs to. Anything else may try.
+bool runs32Bit(const fs::path& wine)
+{
+    std::error_code ec;
+    const fs::path loader = fs::canonical(wine, ec);
+    if (ec)
+        return true;
+    if (const std::optional<fs::path> wine32 = declaredWine32(loader))
+        return isExecutableFile(*wine32);
+    if (elfBits(loader) == 64 && loader.filename() == "wine64")
+        return isExecutableFile(loader.parent_path() / "wine");
+    return true;
+}
+
+constexpr char kInstallWine32[] = "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386";
 
 // A program of that name on PATH, looked up at each call (tests put their own first).
 std::optional<fs::path> findOnPath(const std::string& name)
@@ -156,6 +233,25 @@ int openWithDesktop(const fs::path& target, const fs::path& workdir)
 
 } // namespace
 
+std::string wineStartProblem(const fs::path& program, const std::optional<fs::path>& wine)
+{
+    const std::string name = program.filename().string();
+    if (!isPe(program))
+        return program.string() + " is not a Windows program, so Wine cannot start it.\n"
+               "Install the game into the Wine prefix again, or choose another game program.";
+    if (!wine)
+        return name + " is a Windows program and starts through Wine, but there is no wine on PATH.\n"
+               "Install Wine with its 32-bit part (as root):\n"
+               "dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386";
+    if (peMachine(program) == kMachineI386 && !runs32Bit(*wine))
+        return name + " is a 32-bit Windows program, and the Wine installed (" + wine->string()
+               + ") cannot run 32-bit programs: wine32 is missing.\n"
+                 "Install it (as root):\n"
+               + kInstallWine32
+               + "\nA Wine prefix made while wine32 was missing stays broken: make it anew afterwards.";
+    return {};
+}
+
 LinuxProgramStarter::LinuxProgramStarter(const PathResolver& paths)
     : paths_(paths)
 {
@@ -164,6 +260,7 @@ LinuxProgramStarter::LinuxProgramStarter(const PathResolver& paths)
 int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string& file, const std::string& params,
                                       const std::string& dir, int /*showCommand*/)
 {
+    wineProblem_.clear();
     const QString v = toQt(verb);
     if (!v.isEmpty() && v.compare(QStringLiteral("open"), Qt::CaseInsensitive) != 0
         && v.compare(QStringLiteral("explore"), Qt::CaseInsensitive) != 0)
@@ -194,7 +291,7 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
             if (native && isExecutableFile(*native))
                 found = native;
         }
-        // A bare program name is looked for on PATH and in the Windows folders, as Windows does.
+        // A bare program name is looked for on PATH and in the prefix's Windows folders.
         const bool bare = file.find_first_of("\\/") == std::string::npos && file.find(':') == std::string::npos;
         if (!found && bare) {
             if (auto onPath = findOnPath(toQt(file).toStdString()))
@@ -221,7 +318,8 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
         args.push_back(toQt(a).toStdString());
     if (isPe(target)) {
         std::optional<fs::path> wine = findOnPath("wine");
-        if (!wine)
+        wineProblem_ = wineStartProblem(target, wine);
+        if (!wineProblem_.empty())
             return kNoAssociation;
         std::vector<std::string> argv{wine->string(), target.string()};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -231,6 +329,11 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
         std::vector<std::string> argv{target.string()};
         argv.insert(argv.end(), args.begin(), args.end());
         return startDetached(argv, workdir);
+    }
+    // A program by its name that holds no program: no desktop application is asked to open it.
+    if (endsWithExe(target.filename().string())) {
+        wineProblem_ = wineStartProblem(target, findOnPath("wine"));
+        return kBadFormat;
     }
     return openWithDesktop(target, workdir);
 }

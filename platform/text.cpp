@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 
 // 0x80..0x9F of Windows-1252. The five unassigned bytes map onto the C1 controls of the same
-// value (as Windows does), so every byte round-trips.
+// value, so every byte round-trips.
 constexpr std::array<char16_t, 32> kHigh = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F

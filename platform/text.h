@@ -12,7 +12,7 @@ QString toQt(std::string_view cp1252);
 // Characters without a Windows-1252 form become '?'.
 std::string fromQt(const QString& text);
 
-// Integer conversion with the rules of the original runtime: optional blanks, sign, decimal
+// Integer conversion of the numbers in fields and files: optional blanks, sign, decimal
 // digits or "$"/"0x" hexadecimal; anything else throws ConvertError with the message
 // "'<text>' is not a valid integer value".
 int toInt(std::string_view text);

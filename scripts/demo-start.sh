@@ -127,12 +127,8 @@ if [ -x "$BIN/zarn-status-responder" ]; then
 else
   echo "demo-start: $BIN/zarn-status-responder is missing: the watched server will not answer" >&2
 fi
-# The wave alarm plays C:\windows\media\notify.wav, which a fresh Wine prefix does not have.
-MEDIA=$PREFIX/drive_c/windows/media
-if [ ! -e "$MEDIA/notify.wav" ] && command -v sox >/dev/null 2>&1; then
-  mkdir -p "$MEDIA"
-  sox -q -n -r 22050 -b 16 -c 1 "$MEDIA/notify.wav" synth 0.35 sine 880 fade 0.01 0.35 0.15 || true
-fi
+# The demo prefix, like a fresh one, has no windows\media: the wave alarm plays the launcher's
+# own txt/media/notify.wav, copied with data/.
 # The speaker beeps take their frequency and length from sound.INI (the launcher's defaults).
 [ -e "$START/txt/cfg/sound.INI" ] || crlf 'c:\windows\media\tada.wav' 1000 3000 >"$START/txt/cfg/sound.INI"
 # The on-screen text is not kept in the options: tick "OSD" in the window to see the state

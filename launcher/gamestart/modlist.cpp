@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace launcher {
 
@@ -18,17 +22,73 @@ std::string upper(std::string s)
     return s;
 }
 
+// The game folder opened once. Its path usually runs through the prefix's dosdevices links, so
+// every look below it goes relative to the open folder instead of walking that path again.
+class OpenFolder {
+public:
+    explicit OpenFolder(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+    }
+    ~OpenFolder()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Whether relative names a folder (a link to one counts).
+    bool isFolder(const std::string& relative) const
+    {
+        struct stat st {};
+        return ::fstatat(fd_, relative.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+
+    // The folders among the entries of relative ("." for the folder itself), in listing order.
+    std::vector<std::string> subfolders(const std::string& relative) const
+    {
+        std::vector<std::string> out;
+        const int fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return out;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return out;
+        }
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == "..")
+                continue;
+            bool folder = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                struct stat st {};
+                folder = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (folder)
+                out.push_back(name);
+        }
+        ::closedir(dir);
+        return out;
+    }
+
+private:
+    int fd_;
+};
+
 // A subfolder "addons", "dta" or "bin" in any letter case. The exact spellings are tried
 // first; only a folder without them is read.
-bool isModFolder(const fs::path& dir)
+bool isModFolder(const OpenFolder& game, const std::string& name)
 {
-    std::error_code ec;
     for (const char* exact : {"addons", "dta", "bin", "Addons", "AddOns", "ADDONS", "Dta", "DTA", "Bin", "BIN"})
-        if (fs::is_directory(dir / exact, ec))
+        if (game.isFolder(name + "/" + exact))
             return true;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = upper(it->path().filename().string());
-        if ((name == "ADDONS" || name == "DTA" || name == "BIN") && it->is_directory(ec))
+    for (const std::string& sub : game.subfolders(name)) {
+        const std::string u = upper(sub);
+        if (u == "ADDONS" || u == "DTA" || u == "BIN")
             return true;
     }
     return false;
@@ -39,15 +99,13 @@ bool isModFolder(const fs::path& dir)
 std::vector<std::string> listModFolders(const fs::path& gameFolder)
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(gameFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code dec;
-        if (!it->is_directory(dec))
-            continue;
-        std::string name = it->path().filename().string();
+    const OpenFolder game(gameFolder);
+    if (!game.isOpen())
+        return names;
+    for (std::string& name : game.subfolders(".")) {
         if (upper(name) == "RES")
             continue;
-        if (isModFolder(it->path()))
+        if (isModFolder(game, name))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

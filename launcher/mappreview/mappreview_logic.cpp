@@ -7,14 +7,19 @@
 
 namespace mappreview {
 
+bool hasControlCharacter(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    return false;
+}
+
 bool namesPicture(std::string_view mission)
 {
-    if (mission.find("..") != std::string_view::npos)
+    if (mission.find("..") != std::string_view::npos || hasControlCharacter(mission))
         return false;
     for (char c : mission) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20)
-            return false;
         switch (c) {
         case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
             return false;

@@ -16,6 +16,10 @@ namespace mappreview {
 // picture never exists, as in the game's own folders.
 bool namesPicture(std::string_view mission);
 
+// Whether a text holds a control character (CR, LF, tab and the rest below a blank). Such a
+// remote text names no picture and never goes into a line file: a line break would add lines.
+bool hasControlCharacter(std::string_view text);
+
 // The path text of a mission's picture below the start folder:
 // startdir + "\txt\briefings\" + mission + extension; none when the name names no file.
 std::optional<std::string> picturePath(const std::string& startdir, const std::string& mission,

@@ -7,6 +7,7 @@ LinuxServices::LinuxServices(MessageBoxes* messages)
     : paths_(PathResolver::fromEnvironment())
     , registry_(paths_.winePrefix())
     , programs_(paths_)
+    , game_(paths_.winePrefix())
 {
     services_.paths = &paths_;
     services_.registry = &registry_;

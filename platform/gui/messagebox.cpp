@@ -65,7 +65,8 @@ int QtMessageBoxes::messageBox(QWidget* owner, const QString& text, const QStrin
         if (clicked == b.first)
             return b.second;
     }
-    // Closed without a button (a Yes/No box has no escape button on Windows either).
+    // Closed without a button (a Yes/No box has no escape button): Cancel where the box has
+    // it, else its last button.
     return hasCancel ? IDCANCEL : buttons.back().second;
 }
 

@@ -28,7 +28,7 @@ public:
     virtual int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) = 0;
     // The application's default error report: the message with an OK button, caption = program title.
     virtual void showError(const QString& message) = 0;
-    // Delphi's ShowMessage: the text with an OK button, caption = program title.
+    // A plain message: the text with an OK button, caption = program title.
     virtual void showMessage(const QString& text) = 0;
 };
 

@@ -85,6 +85,25 @@ TEST(ModFolders, ListsFoldersWithAddonsDtaOrBinButNeverRes)
     EXPECT_TRUE(listModFolders(g / "missing").empty());
 }
 
+// The game folder as the launcher reaches it, through the prefix's drive link; mod folders and
+// their "addons" may be links to folders elsewhere.
+TEST(ModFolders, LinksToFoldersCountAsFolders)
+{
+    testutil::TempDir dir;
+    const fs::path drive = dir.path() / "drive_c";
+    fs::create_directories(drive / "OFP" / "@real" / "addons");
+    fs::create_directories(dir.path() / "elsewhere" / "@linked" / "dta");
+    fs::create_directories(dir.path() / "elsewhere" / "aDDons");
+    fs::create_directories(drive / "OFP" / "@sublink");
+    fs::create_directory_symlink(dir.path() / "elsewhere" / "@linked", drive / "OFP" / "@linked");
+    fs::create_directory_symlink(dir.path() / "elsewhere" / "aDDons", drive / "OFP" / "@sublink" / "aDDons");
+    fs::create_directory_symlink(dir.path() / "nowhere", drive / "OFP" / "@dangling");
+    fs::create_directories(dir.path() / "dosdevices");
+    fs::create_directory_symlink("../drive_c", dir.path() / "dosdevices" / "c:");
+    EXPECT_EQ(listModFolders(dir.path() / "dosdevices" / "c:" / "OFP"),
+              (std::vector<std::string>{"@linked", "@real", "@sublink"}));
+}
+
 TEST(ModFolders, ResInAnyCaseIsSkipped)
 {
     for (const char* name : {"res", "Res", "RES", "rEs"}) {

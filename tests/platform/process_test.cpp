@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -177,6 +178,98 @@ TEST_F(ProgramsFixture, FailuresReturnTheShellExecuteCodes)
     setenv("PATH", bin.string().c_str(), 1);
     EXPECT_EQ(run("open", "OperationFlashpoint.exe", "", game.string()), 31);
     EXPECT_FALSE(fs::exists(tmp.path() / "wine.record"));
+}
+
+// What speaks against starting a program through the wine found on PATH, for the layouts a
+// Wine installation has: Debian's wrapper script naming its 32-bit loader, bare loaders.
+TEST(WineStart, ProblemsNameTheCauseAndTheMend)
+{
+    testutil::TempDir tmp;
+    const fs::path t = tmp.path();
+    auto executable = [](const fs::path& file, const std::string& bytes) {
+        fs::create_directories(file.parent_path());
+        testutil::writeFile(file, bytes);
+        ::chmod(file.c_str(), 0755);
+    };
+    auto wrapper = [&](const fs::path& file, const fs::path& wine32) {
+        executable(file, "#!/bin/sh -e\n\nwine32=" + wine32.string() + "\nwine64=/usr/lib/wine/wine64\n\nexec $wine \"$@\"\n");
+    };
+    const std::string elf64 = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(57, '\0');
+    const std::string elf32 = std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0');
+
+    executable(t / "lib32" / "wine", elf32);
+    wrapper(t / "debian32" / "wine", t / "lib32" / "wine");
+    wrapper(t / "debian64" / "wine-stable", t / "no-lib32" / "wine");
+    fs::create_directories(t / "alternatives");
+    fs::create_symlink(t / "debian64" / "wine-stable", t / "alternatives" / "wine");
+    executable(t / "lone64" / "wine64", elf64);
+    fs::create_symlink(t / "lone64" / "wine64", t / "lone64" / "wine-link");
+    executable(t / "pair" / "wine64", elf64);
+    executable(t / "pair" / "wine", elf32);
+    executable(t / "wow64" / "wine", elf64);
+    executable(t / "recorder" / "wine", "#!/bin/sh\necho \"$@\" > /dev/null\n");
+
+    testutil::writeFile(t / "i386.exe", testutil::windowsProgramHead(0x14C));
+    testutil::writeFile(t / "amd64.exe", testutil::windowsProgramHead(0x8664));
+    testutil::writeFile(t / "short.exe", "MZ");
+    testutil::writeFile(t / "text.exe", "not a program");
+
+    const std::string none;
+    const std::string no32 = "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386";
+    struct Case {
+        const char* program;
+        std::optional<fs::path> wine;
+        std::string says; // a part of the problem; empty: no problem
+    } cases[] = {
+        {"i386.exe", t / "debian32" / "wine", none},
+        {"i386.exe", t / "alternatives" / "wine", no32},
+        {"amd64.exe", t / "alternatives" / "wine", none},
+        {"short.exe", t / "alternatives" / "wine", none}, // no machine to tell: let Wine try
+        {"i386.exe", t / "lone64" / "wine-link", no32},
+        {"i386.exe", t / "pair" / "wine64", none},
+        {"i386.exe", t / "wow64" / "wine", none},
+        {"i386.exe", t / "recorder" / "wine", none},
+        {"i386.exe", std::nullopt, "apt-get install wine wine32:i386"},
+        {"text.exe", t / "debian32" / "wine", "is not a Windows program"},
+        {"text.exe", std::nullopt, "is not a Windows program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " with " + (c.wine ? c.wine->string() : "no wine"));
+        const std::string problem = platform::wineStartProblem(t / c.program, c.wine);
+        if (c.says.empty())
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
+    }
+    EXPECT_NE(platform::wineStartProblem(t / "i386.exe", std::nullopt).find("no wine on PATH"), std::string::npos);
+    EXPECT_NE(platform::wineStartProblem(t / "i386.exe", t / "alternatives" / "wine").find("wine32 is missing"),
+              std::string::npos);
+}
+
+TEST_F(ProgramsFixture, AGameWineCannotStartIsNotStartedAndSaysWhy)
+{
+    const fs::path wine32 = tmp.path() / "lib" / "wine";
+    testutil::writeFile(bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n. '" + (bin / "record").string() + "'\n");
+    writeRecorder(bin / "record", "wine");
+    testutil::writeFile(game / "FlashpointResistance.exe", testutil::windowsProgramHead(0x14C));
+    platform::PathResolver paths(tmp.path() / "prefix");
+    platform::LinuxProgramStarter starter(paths);
+
+    EXPECT_EQ(starter.shellExecute("", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL), 31);
+    EXPECT_NE(starter.lastWineProblem().find("apt-get install wine32:i386"), std::string::npos);
+    EXPECT_TRUE(record("wine", 200).empty()) << "wine was started";
+
+    testutil::writeFile(wine32, "");
+    ::chmod(wine32.c_str(), 0755);
+    EXPECT_EQ(starter.shellExecute("", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL), 42);
+    EXPECT_EQ(starter.lastWineProblem(), "");
+    EXPECT_FALSE(record("wine").empty());
+
+    // A game file that holds no program opens no desktop application.
+    testutil::writeFile(game / "OperationFlashpoint.exe", "");
+    EXPECT_EQ(starter.shellExecute("", "OperationFlashpoint.exe", "", game.string(), platform::SW_SHOWNORMAL), 11);
+    EXPECT_NE(starter.lastWineProblem().find("is not a Windows program"), std::string::npos);
+    EXPECT_TRUE(record("xdg-open", 200).empty());
 }
 
 TEST_F(ProgramsFixture, ABareProgramNameIsFoundInTheWindowsFolders)

@@ -53,4 +53,16 @@ std::filesystem::path fixturesDir()
     return {};
 }
 
+std::string windowsProgramHead(unsigned machine)
+{
+    std::string b(0x100, '\0');
+    b[0] = 'M';
+    b[1] = 'Z';
+    b[60] = '\x80'; // the PE header's offset
+    b.replace(0x80, 4, std::string("PE\0\0", 4));
+    b[0x84] = static_cast<char>(machine & 0xFF);
+    b[0x85] = static_cast<char>((machine >> 8) & 0xFF);
+    return b;
+}
+
 } // namespace testutil

@@ -26,6 +26,10 @@ private:
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 
+// The head of a Windows program for the given machine (0x14C i386, 0x8664 x86-64): the DOS
+// header and the PE signature with the machine field, as a loader reads it.
+std::string windowsProgramHead(unsigned machine);
+
 // Root of the shared fixtures; empty when they are absent.
 std::filesystem::path fixturesDir();
 

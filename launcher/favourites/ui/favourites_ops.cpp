@@ -5,6 +5,7 @@
 
 #include "launcher/favourites/favourites_logic.h"
 #include "launcher/favourites/ui/favourites_window.h"
+#include "launcher/mappreview/mappreview_logic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,7 +50,11 @@ void TZARN_START::Addtofavorites1Click()
     Button14Click();
     if (ended())
         return;
-    favouritesWindow().addFavourite(text(mapname));
+    // The mission name comes from the server; one that would break the favourites file's lines
+    // cannot be a known map anyway.
+    const std::string mission = text(mapname);
+    if (!mappreview::hasControlCharacter(mission))
+        favouritesWindow().addFavourite(mission);
 }
 
 void TZARN_START::Timer2Timer()

@@ -4,6 +4,7 @@
 
 #include "launcher/gamestart/argstring.h"
 #include "platform/gameprobe.h"
+#include "platform/gui/messagebox.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -79,8 +80,11 @@ void TZARN_START::Button12Click()
 
 void TZARN_START::startGame(const std::string& file, const std::string& params)
 {
-    // A refused start is not reported; the launcher goes on as if it had started.
+    // A refused start is not reported and the launcher goes on as if it had started, except
+    // when Wine cannot start the game here: that is said, with what mends it.
     services_.programs->shellExecute("", file, params, text(path), platform::SW_SHOWNORMAL);
+    if (const std::string problem = services_.programs->lastWineProblem(); !problem.empty())
+        services_.messages->showError(QString::fromStdString(problem));
 }
 
 void TZARN_START::Button1Click()

@@ -66,7 +66,8 @@ bool loadJpeg(QLabel* picture, const fs::path& file)
 
 // Shows the picture of the watched server's mission (its file name ending in extension) unless it
 // is the one shown, and colours the mission's name green; without a picture, the name turns
-// maroon, the picture is cleared and, with listMissing, the name is added to missing.txt.
+// maroon, the picture is cleared and, with listMissing, the name is added to missing.txt
+// (unless a control character in it would break the line).
 // Returns whether the picture is there.
 bool showMissionPicture(TZARN_START& w, std::string_view extension, bool listMissing)
 {
@@ -84,7 +85,7 @@ bool showMissionPicture(TZARN_START& w, std::string_view extension, bool listMis
         return true;
     }
     colour(w.mapname, kMaroon);
-    if (listMissing)
+    if (listMissing && !mappreview::hasControlCharacter(name))
         mappreview::appendLine(w.native(w.startDir() + "\\missing.txt"), name);
     w.Image3->clear();
     s.previewmapname.clear();

@@ -112,8 +112,8 @@ void TMissionCreate::connectControls()
     connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { onEvent([this] { ComboBox2Change(); }); });
     connect(ComboBox8, &QComboBox::currentTextChanged, this, [this] { onEvent([this] { ComboBox8Change(); }); });
 
-    // Double clicks reach the handlers also on the empty part of a list, as they do in the
-    // original lists; the handlers then report that nothing is selected.
+    // Double clicks reach the handlers also on the empty part of a list; the handlers then
+    // report that nothing is selected.
     for (QListWidget* list : {weaponbox, ammobox, ListBox1, FileListBox1, DirectoryListBox1})
         list->viewport()->installEventFilter(this);
 }

@@ -36,6 +36,23 @@ void caretToStart(QTextEdit* box)
     box->setTextCursor(c);
 }
 
+// The wave file an alarm plays for a wave path text: the file itself when it is there, else
+// the launcher's own wave of that name in txt\media (a fresh Wine prefix has no
+// windows\media); empty when neither exists.
+std::filesystem::path alarmWave(const TZARN_START& w, const std::string& wavePath)
+{
+    std::error_code ec;
+    const std::filesystem::path file = w.native(wavePath);
+    if (std::filesystem::is_regular_file(file, ec))
+        return file;
+    const std::size_t cut = wavePath.find_last_of("\\/");
+    const std::string name = cut == std::string::npos ? wavePath : wavePath.substr(cut + 1);
+    if (name.empty())
+        return {};
+    const std::filesystem::path own = w.native(w.startDir() + "\\txt\\media\\" + name);
+    return std::filesystem::is_regular_file(own, ec) ? own : std::filesystem::path();
+}
+
 // The alarm of a mission state, when alarm sounds are on.
 void raiseAlarm(TZARN_START& w, monitor::Alarm alarm)
 {
@@ -49,9 +66,7 @@ void raiseAlarm(TZARN_START& w, monitor::Alarm alarm)
     };
     auto wave = [&] {
         state.alarmsoundfile = state.windowsfolder + "\\media\\notify.wav";
-        const std::filesystem::path file = w.native(state.alarmsoundfile);
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(file, ec))
+        if (const std::filesystem::path file = alarmWave(w, state.alarmsoundfile); !file.empty())
             services.sound->playWave(file);
     };
     switch (alarm) {

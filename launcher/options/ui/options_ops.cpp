@@ -208,13 +208,15 @@ void TZARN_START::Button5Click()
                                                           | platform::MB_DEFBUTTON2);
     if (answer != platform::IDYES)
         return;
-    // The chosen entry is the one the box shows; once the text was edited, no entry is chosen.
+    // Only an entry picked from the list is chosen, and only while the text is the one the
+    // pick gave it.
     const QString shown = serverip->currentText();
-    const int chosen = serverip->currentIndex();
-    if (chosen >= 0 && serverip->itemText(chosen) == shown) {
+    const int chosen = pickedServer_;
+    if (chosen >= 0 && chosen < serverip->count() && serverip->itemText(chosen) == shown) {
         serverip->removeItem(chosen);
         serverip->setEditText(shown);
     }
+    pickedServer_ = -1;
     writeServerList(native(startDir() + launcher::serverListFile), serverip);
     serverip->lineEdit()->setCursorPosition(1);
     serverip->setFocus();

@@ -56,6 +56,7 @@ TEST(MapPreviewLogic, RemoteNamesThatLeaveTheFolderOrCannotBeFileNamesNameNoPict
         {"what?", false},
         {"tab\there", false},
         {"line\r\nbreak", false},
+        {"bell\x07", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mission);

@@ -99,3 +99,62 @@ TEST_F(WineStartTest, DedicatedServerStartsFromTheGameFolder)
     EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()),
               (std::vector<std::string>{"-mod=Alpha;Beta", "-config=zarn_config.cfg", "-port=2302"}));
 }
+
+// When Wine cannot start the game here, "Play locally" says why and what mends it, instead of
+// ending as if the game had started.
+TEST_F(WineStartTest, PlayLocallySaysWhyWineCannotStartTheGame)
+{
+    const std::string recorder = testutil::readFile(bin / "wine");
+    const fs::path wine32 = root.path() / "lib" / "wine";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* says;
+    } cases[] = {
+        {"no wine on PATH",
+         [&] {
+             fs::remove(bin / "wine");
+             setenv("PATH", bin.string().c_str(), 1);
+         },
+         "apt-get install wine wine32:i386"},
+        {"a Wine without its 32-bit loader",
+         [&] { testutil::writeFile(bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n" + recorder.substr(10)); },
+         "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386"},
+        {"a game file that is no Windows program",
+         [&] { testutil::writeFile(game / "FlashpointResistance.exe", "broken download"); }, "is not a Windows program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::writeFile(game / "FlashpointResistance.exe", testutil::windowsProgramHead(0x14C));
+        testutil::writeFile(bin / "wine", recorder);
+        fs::permissions(bin / "wine", fs::perms::owner_all);
+        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        c.arrange();
+        boxes.shown.clear();
+
+        auto w = started();
+        w->ComboBox1->setCurrentIndex(0);
+        Q_EMIT w->ComboBox1->activated(0);
+        w->Button1->click();
+        const std::vector<QString> errors = boxes.errors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.says))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("FlashpointResistance.exe")));
+        EXPECT_FALSE(fs::exists(record)) << "wine was started";
+        EXPECT_TRUE(w->ended()) << "the launcher goes on as after any start";
+    }
+
+    // With the 32-bit loader in place the same Wine starts the game.
+    testutil::writeFile(game / "FlashpointResistance.exe", testutil::windowsProgramHead(0x14C));
+    testutil::writeFile(bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n" + recorder.substr(10));
+    fs::permissions(bin / "wine", fs::perms::owner_all);
+    testutil::writeFile(wine32, "");
+    fs::permissions(wine32, fs::perms::owner_all);
+    boxes.shown.clear();
+    auto w = started();
+    w->ComboBox1->setCurrentIndex(0);
+    Q_EMIT w->ComboBox1->activated(0);
+    w->Button1->click();
+    EXPECT_TRUE(boxes.errors().empty());
+    EXPECT_FALSE(waitForWine().empty());
+}

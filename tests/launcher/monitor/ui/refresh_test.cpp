@@ -2,6 +2,9 @@
 // The refresh against status responders on loopback: labels, player list, states, alarms.
 #include "monitor_window.h"
 
+#include "launcher/favourites/ui/favourites_window.h"
+#include "platform/sound.h"
+
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -250,6 +253,25 @@ TEST_F(MonitorWindowTest, RemoteTextsShowAsTheyStand)
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>x</b>"));
 }
 
+// A server can put line breaks into its mission name; the list of missions without a picture
+// must still get one line per refresh, and nothing of the server's making.
+TEST_F(MonitorWindowTest, MissionNameWithLineBreaksAddsNoLineToTheMissingList)
+{
+    StatusResponder server(QStringLiteral("127.0.1.90"), { QStringLiteral("mission=X\r\nInjected line") });
+    watch("127.0.1.90");
+    w->Button10Click();
+    w->Button10Click();
+    ASSERT_EQ(label(w->Label3), "X\r\nInjected line");
+    EXPECT_FALSE(std::filesystem::exists(start / "missing.txt"));
+    EXPECT_EQ(w->mapname->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+
+    // Favourites from the map label: nothing of it reaches the favourites list.
+    w->Addtofavorites1Click();
+    ASSERT_NE(w->mselect, nullptr);
+    EXPECT_TRUE(w->mselect->favourites().empty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(MonitorWindowTest, JoinThreshold)
 {
     StatusResponder server(QStringLiteral("127.0.1.17"), { QStringLiteral("players=3") });
@@ -301,6 +323,47 @@ TEST_F(MonitorWindowTest, AlarmSwitchesAndSettings)
             if (call.kind == fakes::SoundCall::Wave)
                 call.file = notifyWave();
         EXPECT_EQ(sound.calls, expected) << c.alarmSound << c.speaker << c.wave << c.frequency;
+    }
+}
+
+// A fresh Wine prefix has no windows\media: the launcher's own waves of the same names sound
+// instead; a prefix that has the wave keeps it.
+TEST_F(MonitorWindowTest, WaveAlarmFallsBackToTheShippedWaveWhenThePrefixHasNone)
+{
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / "media", start / "txt" / "media");
+    const fs::path shipped = start / "txt" / "media" / "notify.wav";
+    StatusResponder server(QStringLiteral("127.0.1.91"), { QStringLiteral("state=2") });
+    watch("127.0.1.91");
+
+    w->Button10Click();
+    EXPECT_EQ(sound.calls, (std::vector<fakes::SoundCall> { FakeSound::waveCall(shipped) }));
+    EXPECT_EQ(w->state().alarmsoundfile, w->state().windowsfolder + "\\media\\notify.wav");
+
+    sound.calls.clear();
+    addNotifyWave();
+    w->Button10Click();
+    EXPECT_EQ(sound.calls, (std::vector<fakes::SoundCall> { FakeSound::waveCall(notifyWave()) }));
+
+    sound.calls.clear();
+    fs::remove(notifyWave());
+    fs::remove(shipped);
+    w->Button10Click();
+    EXPECT_TRUE(sound.calls.empty());
+
+    // The shipped waves are short PCM that the sound output plays, and not silent.
+    for (const char* name : { "notify.wav", "tada.wav" }) {
+        SCOPED_TRACE(name);
+        platform::WaveData wave;
+        ASSERT_TRUE(platform::readWave(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / "media" / name, wave));
+        ASSERT_EQ(wave.bitsPerSample, 16u);
+        const double seconds = static_cast<double>(wave.samples.size()) / (2.0 * wave.channels * wave.rate);
+        EXPECT_GT(seconds, 0.2);
+        EXPECT_LT(seconds, 1.5);
+        int loudest = 0;
+        for (std::size_t i = 0; i + 1 < wave.samples.size(); i += 2)
+            loudest = std::max(loudest, std::abs(static_cast<int>(static_cast<std::int16_t>(wave.samples[i] | wave.samples[i + 1] << 8))));
+        EXPECT_GT(loudest, 8000);
     }
 }
 

@@ -536,12 +536,22 @@ TEST_F(OptionsWindow, LeavingTheServerBoxAfterEnterChoosesNoServer)
     EXPECT_EQ(win.state().joinprepared, 1);
 }
 
+// A pick from the list as the keyboard makes it: the arrow key moves to the next entry and
+// reports it as activated.
+void pickNextServer(TZARN_START& win)
+{
+    QTest::keyClick(win.serverip, Qt::Key_Down);
+}
+
 TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
 {
     testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");
     TZARN_START& win = window();
+    win.state().onlineenabled = 0;
     win.Button6Click();
-    win.serverip->setCurrentIndex(1);
+    win.serverip->setCurrentIndex(0);
+    pickNextServer(win);
+    ASSERT_EQ(TZARN_START::text(win.serverip), "10.0.0.2");
 
     messages.setNextAnswer(platform::IDNO);
     win.Button5->click();
@@ -565,6 +575,35 @@ TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
     win.Button5->click();
     EXPECT_EQ(win.serverip->count(), 2);
     EXPECT_EQ(TZARN_START::text(win.serverip), "10.9.9.9");
+
+    // Typed back to an entry's text, it is still no pick.
+    TZARN_START::setText(win.serverip, "10.0.0.3");
+    messages.setNextAnswer(platform::IDYES);
+    win.Button5->click();
+    EXPECT_THAT(items(win.serverip), ElementsAre("10.0.0.1", "10.0.0.3"));
+}
+
+// The list's first entry equals the start text: the box shows it at index 0 without anybody
+// having picked it, so "X" deletes nothing until the user picks an entry.
+TEST_F(OptionsWindow, DeleteAfterStartUpRemovesNothingUntilAServerIsPicked)
+{
+    testutil::writeFile(cfg("serverip.txt"), "127.0.0.1\r\n10.0.0.2\r\n");
+    TZARN_START& win = started();
+    ASSERT_EQ(TZARN_START::text(win.serverip), "127.0.0.1");
+    ASSERT_EQ(win.serverip->currentIndex(), 0);
+    win.state().onlineenabled = 0;
+
+    messages.setNextAnswer(platform::IDYES);
+    win.Button5->click();
+    EXPECT_THAT(items(win.serverip), ElementsAre("127.0.0.1", "10.0.0.2"));
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.0.0.1\r\n10.0.0.2\r\n");
+
+    pickNextServer(win);
+    ASSERT_EQ(TZARN_START::text(win.serverip), "10.0.0.2");
+    messages.setNextAnswer(platform::IDYES);
+    win.Button5->click();
+    EXPECT_THAT(items(win.serverip), ElementsAre("127.0.0.1"));
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.0.0.1\r\n");
 }
 
 } // namespace
