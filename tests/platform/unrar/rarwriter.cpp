@@ -2,6 +2,7 @@
 #include "rarwriter.h"
 
 #include "platform/unrar/blake2sp.h"
+#include "platform/unrar/bytes.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -11,26 +12,9 @@ namespace rarwriter {
 
 namespace {
 
-void put16(std::string& s, std::uint32_t v)
-{
-    s += char(v & 0xff);
-    s += char((v >> 8) & 0xff);
-}
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, v & 0xffff);
-    put16(s, v >> 16);
-}
-void putVint(std::string& s, std::uint64_t v)
-{
-    do {
-        std::uint8_t b = v & 0x7f;
-        v >>= 7;
-        if (v)
-            b |= 0x80;
-        s += char(b);
-    } while (v);
-}
+using unrar::put16;
+using unrar::put32;
+using unrar::putVint;
 
 std::string block4(const std::string& body)
 {
