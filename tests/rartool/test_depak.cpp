@@ -163,6 +163,33 @@ TEST(DepakOutput, ListShowsArchiveAndFileComments)
                          "\r\nComment:\r\nComment2v2\n\r\n");
 }
 
+TEST(DepakOutput, OldStyleArchivesWithFileCommentsListAndExtract)
+{
+    testutil::TempDir dir;
+    rarwriter::Member a{"a.txt", "alpha"};
+    a.unpVer = 20;
+    a.oldComment = "about a";
+    a.oldBlocksAfter = {0x76};
+    rarwriter::Member b{"b.txt", "beta"};
+    b.unpVer = 15;
+    b.oldCommentVer = 15;
+    b.oldComment = "about b";
+    rarwriter::Options o;
+    o.oldComment = "old";
+    rarwriter::write(dir.path() / "old.rar", {a, b}, o);
+    std::vector<bool> f = kNone;
+    f[1] = true;
+    const Result l = runDepak({QStringLiteral("L"), QStringLiteral("old.rar")}, dir.path());
+    EXPECT_EQ(l.out, block("old.rar", f) + "\r\nComment:\r\nold\r\n" + "\r\nFile" + std::string(42, ' ') + "Size" +
+                         "\r\n" + std::string(50, '-') + "\r\na.txt" + std::string(34, ' ') + "          5" +
+                         "\r\nComment:\r\nabout a\r\n" + "\r\nb.txt" + std::string(34, ' ') + "          4" +
+                         "\r\nComment:\r\nabout b\r\n");
+    const Result x = runDepak({QStringLiteral("X"), QStringLiteral("old.rar")}, dir.path());
+    EXPECT_TRUE(x.out.ends_with("b.txt" + std::string(40, ' ') + " Ok")) << x.out;
+    EXPECT_EQ(testutil::readFile(dir.path() / "a.txt"), "alpha");
+    EXPECT_EQ(testutil::readFile(dir.path() / "b.txt"), "beta");
+}
+
 TEST(DepakOutput, ExtractWritesFilesAndFillsNamesTo45)
 {
     testutil::TempDir dir;
