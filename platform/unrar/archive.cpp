@@ -6,17 +6,28 @@
 #include "platform/unrar/scanner.h"
 #include "platform/unrar/unrar.h"
 
-#include <climits>
-#include <ctime>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace unrar {
 
 namespace {
 
 constexpr std::size_t kMaxLinkTarget = 4096;
+
+// What extraction made of a member, by its path below the destination folder.
+struct Made {
+    enum class Kind { File, Link, Folder } kind;
+    std::string target; // of a link
+};
 
 struct Archive {
     explicit Archive(const std::string& name) : ctx(std::make_shared<Context>(name)), scanner(ctx), unpacker(ctx) {}
@@ -28,6 +39,8 @@ struct Archive {
     Entry current;
     bool haveCurrent = false; // a header was read and not yet processed
     int ordinal = -1;
+    std::unique_ptr<DestFolder> dest;
+    std::unordered_map<std::string, Made> made;
 };
 
 void copyName(char* dst, std::size_t cap, const std::string& s)
@@ -147,105 +160,182 @@ int readHeader(Archive* a, char* cmtBuf, unsigned cmtBufSize, unsigned& cmtSize,
     return ERAR_SUCCESS;
 }
 
-// Unpacks the current member into the destination; returns when done, throws RarError.
-void extractCurrent(Archive* a, const Sink& toCaller, const char* destPath, const char* destName)
+// The destination folder of this call, kept open between the members that go into it.
+DestFolder& destFolder(Archive* a, const char* destPath)
+{
+    const std::string root = destPath && *destPath ? destPath : ".";
+    if (!a->dest || a->dest->root() != root)
+        a->dest = std::make_unique<DestFolder>(root);
+    return *a->dest;
+}
+
+// Where a member goes: `rel` below the folder (its parents created), or the caller's own name.
+Place placeFor(DestFolder& dest, const std::string& rel, const char* destName)
+{
+    if (rel.empty())
+        return Place{AT_FDCWD, destName, destName, 0};
+    const auto slash = rel.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+    Place p;
+    p.dir = dest.folder(dir, true);
+    p.name = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    p.shown = dest.root() + "/" + rel;
+    p.depth = dir.empty() ? 0 : std::size_t(std::count(dir.begin(), dir.end(), '/')) + 1;
+    return p;
+}
+
+void remember(Archive* a, const std::string& rel, Made m)
+{
+    if (!rel.empty())
+        a->made[rel] = std::move(m);
+}
+
+void extractFolder(Archive* a, DestFolder& dest, const std::string& rel, const char* destName)
+{
+    a->scanner.finishEntry(a->current);
+    if (rel.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(destName, ec);
+        if (ec || !std::filesystem::is_directory(destName))
+            throw RarError(ERAR_ECREATE, std::string("cannot create folder ") + destName);
+        return;
+    }
+    dest.folder(rel, true);
+    remember(a, rel, {Made::Kind::Folder, {}});
+}
+
+// A symbolic link holding `target`, made only when it stays below the folder from its place.
+void makeSymlink(Archive* a, DestFolder& dest, const std::string& rel, const char* destName, const std::string& target)
+{
+    const Place p = placeFor(dest, rel, destName);
+    clearPlace(p);
+    const bool allowed = rel.empty() ? !target.empty() && target[0] != '/'
+                                     : linkTargetAllowed(p.depth, target) && dest.staysInside(p.dir, p.depth, target);
+    if (!allowed)
+        throw RarError(ERAR_ECREATE, "refused link leading out of the destination folder: " + p.shown);
+    if (::symlinkat(target.c_str(), p.dir, p.name.c_str()) != 0)
+        throw RarError(ERAR_ECREATE, "cannot create link " + p.shown);
+    remember(a, rel, {Made::Kind::Link, target});
+}
+
+void extractSymlink(Archive* a, const Sink& toCaller, DestFolder& dest, const std::string& rel, const char* destName)
 {
     Entry& e = a->current;
-    std::string root = destPath && *destPath ? destPath : ".";
-    std::string target;
-    std::string rel;
-    if (destName && *destName) {
-        target = destName; // the caller chose the full name
+    std::string linkTo = e.redirTarget;
+    if (e.redir == Redir::None) {
+        // RAR 1.5-4.x keeps a link's target as its data.
+        a->unpacker.unpack(a->scanner, e, a->ordinal, [&](const char* p, std::size_t n) {
+            if (linkTo.size() + n > kMaxLinkTarget)
+                throw RarError(ERAR_BAD_DATA, "link target too long");
+            linkTo.append(p, n);
+            toCaller(p, n);
+        });
     } else {
-        auto safe = safeRelativePath(e.name);
-        if (!safe)
-            throw RarError(ERAR_ECREATE, "refused to write outside the destination folder: " + e.name);
-        rel = *safe;
-        makeParents(root, rel);
-        target = root + "/" + rel;
-    }
-    if (e.isDir) {
         a->scanner.finishEntry(e);
-        if (rel.empty())
-            makeFolder(".", target);
-        else
-            makeFolder(root, rel);
+    }
+    std::replace(linkTo.begin(), linkTo.end(), '\\', '/');
+    makeSymlink(a, dest, rel, destName, linkTo);
+}
+
+// A hard link or file copy names an earlier member from the archive's root, and is made from
+// that member as extraction wrote it: a copy of a link is a link checked again from its own
+// place, a copy of a file is the file as it still stands there.
+void extractLinkOrCopy(Archive* a, DestFolder& dest, const std::string& rel, const char* destName)
+{
+    Entry& e = a->current;
+    a->scanner.finishEntry(e);
+    std::string linkTo = e.redirTarget;
+    std::replace(linkTo.begin(), linkTo.end(), '\\', '/');
+    const auto src = safeRelativePath(linkTo);
+    if (!src)
+        throw RarError(ERAR_ECREATE, "refused link target: " + linkTo);
+    const auto it = a->made.find(*src);
+    if (it == a->made.end() || it->second.kind == Made::Kind::Folder)
+        throw RarError(ERAR_ECREATE, "link target is no file or link extracted before: " + linkTo);
+    if (it->second.kind == Made::Kind::Link) {
+        const std::string target = it->second.target;
+        makeSymlink(a, dest, rel, destName, target);
         return;
     }
-    if (e.isSymlink() || e.redir == Redir::HardLink || e.redir == Redir::FileCopy) {
-        std::string linkTo = e.redirTarget;
-        if (e.redir == Redir::None) {
-            // RAR 1.5-4.x keeps a link's target as its data.
-            a->unpacker.unpack(a->scanner, e, a->ordinal, [&](const char* p, std::size_t n) {
-                if (linkTo.size() + n > kMaxLinkTarget)
-                    throw RarError(ERAR_BAD_DATA, "link target too long");
-                linkTo.append(p, n);
-                toCaller(p, n);
-            });
-        } else {
-            a->scanner.finishEntry(e);
-        }
-        for (char& c : linkTo)
-            if (c == '\\')
-                c = '/';
-        if (e.redir == Redir::HardLink || e.redir == Redir::FileCopy) {
-            // The target is another member, named from the archive's root.
-            auto src = safeRelativePath(linkTo);
-            if (!src)
-                throw RarError(ERAR_ECREATE, "refused link target: " + linkTo);
-            const std::string from = root + "/" + *src;
-            char real[PATH_MAX];
-            char rootReal[PATH_MAX];
-            const std::string rootDir = root;
-            if (!::realpath(from.c_str(), real) || !::realpath(rootDir.c_str(), rootReal) ||
-                std::strncmp(real, rootReal, std::strlen(rootReal)) != 0 || real[std::strlen(rootReal)] != '/')
-                throw RarError(ERAR_ECREATE, "link target missing or outside the destination folder: " + linkTo);
-            ::unlink(target.c_str());
-            if (::link(from.c_str(), target.c_str()) != 0) {
-                VolFile in(from);
-                OutFile out(target);
-                std::string buf(1u << 16, '\0');
-                for (std::uint64_t off = 0;;) {
-                    const std::size_t n = in.readAt(off, buf.data(), buf.size());
-                    if (n == 0)
-                        break;
-                    out.write(buf.data(), n);
-                    off += n;
-                }
-                out.close(e.mtime, std::nullopt);
-            }
-            return;
-        }
-        const auto slash = rel.rfind('/');
-        if (rel.empty() ? (linkTo.empty() || linkTo[0] == '/')
-                        : !linkTargetAllowed(physicalDepth(root, slash == std::string::npos ? std::string() : rel.substr(0, slash)),
-                                             linkTo))
-            throw RarError(ERAR_ECREATE, "refused link leading out of the destination folder: " + e.name);
-        ::unlink(target.c_str());
-        if (::symlink(linkTo.c_str(), target.c_str()) != 0)
-            throw RarError(ERAR_ECREATE, "cannot create link " + target);
+    const auto slash = src->rfind('/');
+    const std::string leaf = slash == std::string::npos ? *src : src->substr(slash + 1);
+    const int srcDirAt = dest.folder(slash == std::string::npos ? std::string() : src->substr(0, slash), false);
+    Fd srcDir(srcDirAt < 0 ? -1 : ::fcntl(srcDirAt, F_DUPFD_CLOEXEC, 0));
+    struct stat st{};
+    if (srcDir.get() < 0 || ::fstatat(srcDir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        throw RarError(ERAR_ECREATE, "link target is no longer the file extracted: " + linkTo);
+    const Place p = placeFor(dest, rel, destName);
+    clearPlace(p);
+    if (e.redir == Redir::HardLink && ::linkat(srcDir.get(), leaf.c_str(), p.dir, p.name.c_str(), 0) == 0) {
+        remember(a, rel, {Made::Kind::File, {}});
         return;
     }
-    if (e.redir != Redir::None) {
-        // A redirection of a kind not known here: no empty file stands in for it.
-        a->scanner.finishEntry(e);
-        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown link type of " + e.name);
+    // A file copy, or a hard link the file system cannot make.
+    Fd in(::openat(srcDir.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0)
+        throw RarError(ERAR_EOPEN, "cannot open " + linkTo);
+    OutFile out(p);
+    std::string buf(1u << 16, '\0');
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw RarError(ERAR_EREAD, "cannot read " + linkTo);
+        if (n == 0)
+            break;
+        out.write(buf.data(), std::size_t(n));
     }
+    out.close(e.mtime, std::nullopt);
+    remember(a, rel, {Made::Kind::File, {}});
+}
+
+void extractFile(Archive* a, const Sink& toCaller, DestFolder& dest, const std::string& rel, const char* destName)
+{
+    Entry& e = a->current;
+    const Place p = placeFor(dest, rel, destName);
     // Created with the first data, so a member that cannot be unpacked at all (no password,
     // unknown method) leaves no empty file behind.
     std::optional<OutFile> out;
-    a->unpacker.unpack(a->scanner, e, a->ordinal, [&](const char* p, std::size_t n) {
+    a->unpacker.unpack(a->scanner, e, a->ordinal, [&](const char* d, std::size_t n) {
         if (!out)
-            out.emplace(target);
-        out->write(p, n);
-        toCaller(p, n);
+            out.emplace(p);
+        out->write(d, n);
+        toCaller(d, n);
     });
     if (!out)
-        out.emplace(target);
+        out.emplace(p);
     std::optional<unsigned> mode;
     if (hostOs(e) == 3)
         mode = e.attr & 0777;
     out->close(e.mtime, mode);
+    remember(a, rel, {Made::Kind::File, {}});
+}
+
+// Unpacks the current member into the destination; returns when done, throws RarError.
+void extractCurrent(Archive* a, const Sink& toCaller, const char* destPath, const char* destName)
+{
+    Entry& e = a->current;
+    DestFolder& dest = destFolder(a, destPath);
+    std::string rel; // below the folder; empty when the caller chose the full name
+    if (!destName || !*destName) {
+        auto safe = safeRelativePath(e.name);
+        if (!safe)
+            throw RarError(ERAR_ECREATE, "refused to write outside the destination folder: " + e.name);
+        rel = *safe;
+    }
+    if (e.isDir)
+        extractFolder(a, dest, rel, destName);
+    else if (e.redir == Redir::HardLink || e.redir == Redir::FileCopy)
+        extractLinkOrCopy(a, dest, rel, destName);
+    else if (e.isSymlink())
+        extractSymlink(a, toCaller, dest, rel, destName);
+    else if (e.redir != Redir::None) {
+        // A redirection of a kind not known here: no empty file stands in for it.
+        a->scanner.finishEntry(e);
+        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown link type of " + e.name);
+    } else
+        extractFile(a, toCaller, dest, rel, destName);
 }
 
 int processFile(Archive* a, int op, const char* destPath, const char* destName)

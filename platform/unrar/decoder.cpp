@@ -517,8 +517,11 @@ void Unpacker::decodeAlone(Entry& e, const Sink& sink)
 
 std::string Unpacker::unpackOldComment(const OldComment& c)
 {
-    if (c.method == 0x30)
+    if (c.method == 0x30) {
+        if ((crc32(0, c.data.data(), c.data.size()) & 0xffff) != c.crc)
+            throw RarError(ERAR_BAD_DATA, "comment CRC mismatch");
         return c.data;
+    }
     Entry e;
     e.format = Format::Rar4;
     e.unpVer = c.unpVer;

@@ -5,8 +5,7 @@
 #include "platform/unrar/unrar.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -38,14 +37,6 @@ bool hasDrive(const std::string& s)
     return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
 }
 
-std::string canonical(const std::string& p)
-{
-    char buf[PATH_MAX];
-    if (!::realpath(p.c_str(), buf))
-        throw RarError(ERAR_ECREATE, "cannot resolve " + p);
-    return buf;
-}
-
 // Writes all of [p, p + n) to fd, retrying short and interrupted writes.
 void writeAll(int fd, const std::string& path, const char* p, std::size_t n)
 {
@@ -58,12 +49,6 @@ void writeAll(int fd, const std::string& path, const char* p, std::size_t n)
         p += w;
         n -= std::size_t(w);
     }
-}
-
-bool inside(const std::string& root, const std::string& p)
-{
-    return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
-                         (root == "/" || p[root.size()] == '/'));
 }
 
 } // namespace
@@ -106,53 +91,157 @@ bool linkTargetAllowed(std::size_t parentDepth, const std::string& target)
     return true;
 }
 
-std::size_t physicalDepth(const std::string& root, const std::string& relDir)
+Fd& Fd::operator=(Fd&& o) noexcept
 {
-    const std::string r = canonical(root);
-    const std::string d = canonical(relDir.empty() ? root : root + "/" + relDir);
-    if (!inside(r, d))
-        throw RarError(ERAR_ECREATE, relDir + " leads out of the destination folder");
-    std::size_t depth = 0;
-    for (std::size_t i = r.size(); i < d.size(); ++i)
-        if (d[i] == '/')
-            ++depth;
-    return r == "/" && d != "/" ? depth + 1 : depth;
+    if (this != &o)
+        reset(o.release());
+    return *this;
 }
 
-void makeFolder(const std::string& root, const std::string& relPath)
+int Fd::release()
 {
-    const std::string rootReal = canonical(root);
-    std::string cur = root;
-    for (const std::string& c : split(relPath)) {
-        cur += '/' + c;
-        struct stat st{};
-        if (::lstat(cur.c_str(), &st) != 0) {
-            if (::mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST)
-                throw RarError(ERAR_ECREATE, "cannot create folder " + cur);
-        }
-        // A folder reached through a link must still lie below the root.
-        if (!inside(rootReal, canonical(cur)))
-            throw RarError(ERAR_ECREATE, cur + " leads out of the destination folder");
-        if (::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            throw RarError(ERAR_ECREATE, cur + " is not a folder");
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void Fd::reset(int fd)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+}
+
+DestFolder::DestFolder(const std::string& root) : root_(root)
+{
+    // The root itself is the caller's choice and may be reached through links.
+    rootFd_.reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootFd_.get() < 0)
+        throw RarError(ERAR_ECREATE, "cannot open the destination folder " + root);
+}
+
+int DestFolder::folder(const std::string& relDir, bool create)
+{
+    if (relDir.empty())
+        return rootFd_.get();
+    if (lastFd_.get() >= 0 && relDir == lastRel_)
+        return lastFd_.get();
+    int start = rootFd_.get();
+    std::size_t from = 0;
+    if (lastFd_.get() >= 0 && relDir.size() > lastRel_.size() && relDir.compare(0, lastRel_.size(), lastRel_) == 0 &&
+        relDir[lastRel_.size()] == '/') {
+        start = lastFd_.get();
+        from = lastRel_.size() + 1;
     }
+    Fd cur;
+    while (from <= relDir.size()) {
+        std::size_t slash = relDir.find('/', from);
+        if (slash == std::string::npos)
+            slash = relDir.size();
+        const std::string c = relDir.substr(from, slash - from);
+        const int at = cur.get() >= 0 ? cur.get() : start;
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(at, c.c_str(), flags);
+        if (fd < 0 && errno == ENOENT) {
+            if (!create)
+                return -1;
+            if (::mkdirat(at, c.c_str(), 0777) != 0 && errno != EEXIST)
+                throw RarError(ERAR_ECREATE, "cannot create folder " + root_ + "/" + relDir.substr(0, slash));
+            fd = ::openat(at, c.c_str(), flags);
+        }
+        if (fd < 0) {
+            if (errno == ELOOP || errno == ENOTDIR)
+                throw RarError(ERAR_ECREATE, root_ + "/" + relDir.substr(0, slash) + " is a link or a file, not a folder");
+            throw RarError(ERAR_ECREATE, "cannot open folder " + root_ + "/" + relDir.substr(0, slash));
+        }
+        cur.reset(fd);
+        from = slash + 1;
+    }
+    lastRel_ = relDir;
+    lastFd_ = std::move(cur);
+    return lastFd_.get();
 }
 
-void makeParents(const std::string& root, const std::string& relPath)
+bool DestFolder::staysInside(int dirFd, std::size_t depth, const std::string& target) const
 {
-    const auto slash = relPath.rfind('/');
-    if (slash != std::string::npos)
-        makeFolder(root, relPath.substr(0, slash));
+    constexpr int kMaxHops = 40;
+    if (target.empty() || target[0] == '/')
+        return false;
+    std::deque<std::string> todo;
+    for (std::string& c : split(target))
+        todo.push_back(std::move(c));
+    Fd cur(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (cur.get() < 0)
+        return false;
+    bool asWritten = false; // past a part that does not exist (yet)
+    int hops = 0;
+    while (!todo.empty()) {
+        const std::string c = std::move(todo.front());
+        todo.pop_front();
+        if (c.empty() || c == ".")
+            continue;
+        if (asWritten) {
+            // Below a part that is not there, ".." would count from whatever is made there later.
+            if (c == "..")
+                return false;
+            continue;
+        }
+        if (c == "..") {
+            if (depth == 0)
+                return false;
+            cur.reset(::openat(cur.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (cur.get() < 0)
+                return false;
+            --depth;
+            continue;
+        }
+        struct stat st{};
+        if (::fstatat(cur.get(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))) {
+            asWritten = true;
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (++hops > kMaxHops)
+                return false;
+            std::string link(4096, '\0');
+            const ssize_t n = ::readlinkat(cur.get(), c.c_str(), link.data(), link.size());
+            if (n <= 0 || std::size_t(n) >= link.size() || link[0] == '/')
+                return false;
+            link.resize(std::size_t(n));
+            const std::vector<std::string> parts = split(link);
+            todo.insert(todo.begin(), parts.begin(), parts.end());
+            continue;
+        }
+        cur.reset(::openat(cur.get(), c.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (cur.get() < 0)
+            return false;
+        ++depth;
+    }
+    return true;
 }
 
-OutFile::OutFile(const std::string& path) : path_(path)
+void clearPlace(const Place& p)
 {
     struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        ::unlink(path.c_str());
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (::fstatat(p.dir, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+        ::unlinkat(p.dir, p.name.c_str(), 0) != 0)
+        throw RarError(ERAR_ECREATE, "cannot replace " + p.shown);
+}
+
+OutFile::OutFile(const Place& p) : name_(p.name), path_(p.shown)
+{
+    if (p.dir != AT_FDCWD) {
+        dir_.reset(::fcntl(p.dir, F_DUPFD_CLOEXEC, 0));
+        if (dir_.get() < 0)
+            throw RarError(ERAR_ECREATE, "cannot create " + path_);
+    }
+    const int at = p.dir == AT_FDCWD ? AT_FDCWD : dir_.get();
+    struct stat st{};
+    if (::fstatat(at, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+        ::unlinkat(at, name_.c_str(), 0);
+    fd_ = ::openat(at, name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0)
-        throw RarError(ERAR_ECREATE, "cannot create " + path);
+        throw RarError(ERAR_ECREATE, "cannot create " + path_);
     buf_.reserve(1u << 20);
 }
 
@@ -162,10 +251,9 @@ OutFile::~OutFile()
     // not the member, so it is not left behind under the member's name.
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(path_.c_str());
+        ::unlinkat(dir_.get() >= 0 ? dir_.get() : AT_FDCWD, name_.c_str(), 0);
     }
 }
-
 void OutFile::write(const char* p, std::size_t n)
 {
     if (buf_.size() + n <= buf_.capacity()) {

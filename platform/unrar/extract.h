@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writing members to disk, only ever below the destination folder: stored names that are
 // absolute, carry a drive letter or a ".." component, and links whose targets lead out of the
-// folder are refused.
+// folder are refused. Paths below the folder are walked one component at a time from a
+// descriptor of the folder, never through a symbolic link, so the cost of a member grows with
+// its depth only once.
 #pragma once
 
 #include <cstdint>
@@ -14,24 +16,71 @@ namespace unrar {
 // nothing when the name would leave the destination folder or names nothing.
 std::optional<std::string> safeRelativePath(const std::string& name);
 
-// True when a symbolic link whose folder lies `parentDepth` folders below the destination (as
-// the folders really are, links resolved) may hold `target`. Only relative targets whose ".."
-// components all lead and do not climb above the destination are allowed: a ".." behind
-// another component could climb out through a link made later.
+// True when a symbolic link whose folder lies `parentDepth` folders below the destination may
+// hold `target`. Only relative targets whose ".." components all lead and do not climb above
+// the destination are allowed: a ".." behind another component could climb out through a link
+// made later.
 bool linkTargetAllowed(std::size_t parentDepth, const std::string& target);
 
-// How many real folders below `root` the folder `relDir` (made already) lies.
-std::size_t physicalDepth(const std::string& root, const std::string& relDir);
+// An open descriptor, closed with its owner.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release();
+    void reset(int fd = -1);
 
-// Creates the folders of `relPath` below `root`, making sure no existing component leads out of
-// root (through a symbolic link). Throws RarError(ERAR_ECREATE).
-void makeParents(const std::string& root, const std::string& relPath);
-void makeFolder(const std::string& root, const std::string& relPath);
+private:
+    int fd_ = -1;
+};
 
-// A file being written; replaces what stood at the path (a link is replaced, never followed).
+// The destination folder, held open. A relative path below it ("a/b/c", as safeRelativePath
+// gives) is reached folder by folder with O_NOFOLLOW: a component that is a symbolic link or a
+// file is refused. The folder reached last is kept, so members of one folder, or of folders
+// nested one in the next, do not walk their path again.
+class DestFolder {
+public:
+    explicit DestFolder(const std::string& root); // throws RarError(ERAR_ECREATE)
+    const std::string& root() const { return root_; }
+
+    // The folder `relDir` ("" is the root), created when `create`; the descriptor stays valid
+    // until the next call. Throws RarError(ERAR_ECREATE); without `create` a missing folder
+    // gives -1.
+    int folder(const std::string& relDir, bool create);
+
+    // True when the symbolic link target `target`, followed from the folder `dirFd` that lies
+    // `depth` folders below the root, stays below the root: through the links that stand there
+    // now, and taken as written where nothing stands yet.
+    bool staysInside(int dirFd, std::size_t depth, const std::string& target) const;
+
+private:
+    std::string root_;
+    Fd rootFd_;
+    std::string lastRel_; // the folder last reached, and its descriptor
+    Fd lastFd_;
+};
+
+// A place to write one member: a folder descriptor and a name in it.
+struct Place {
+    int dir = -1;          // AT_FDCWD for a name the caller chose
+    std::string name;      // the last component, or the caller's whole name
+    std::string shown;     // for messages
+    std::size_t depth = 0; // folders between the root and `dir`
+};
+
+// Removes what stands at the place, unless it is a folder. Throws RarError(ERAR_ECREATE).
+void clearPlace(const Place& p);
+
+// A file being written; replaces what stood at the place (a link is replaced, never followed).
 class OutFile {
 public:
-    explicit OutFile(const std::string& path); // throws RarError(ERAR_ECREATE)
+    explicit OutFile(const Place& p); // throws RarError(ERAR_ECREATE)
     ~OutFile();
     OutFile(const OutFile&) = delete;
     OutFile& operator=(const OutFile&) = delete;
@@ -39,8 +88,10 @@ public:
     void close(std::uint64_t mtime, std::optional<unsigned> mode); // throws RarError(ERAR_ECLOSE)
 
 private:
-    int fd_ = -1;
+    Fd dir_;
+    std::string name_;
     std::string path_;
+    int fd_ = -1;
     std::string buf_;
 };
 

@@ -147,6 +147,38 @@ bool rar4HeaderCrcOk(std::string_view hdr)
     return (crc32(0, hdr.data() + 2, hdr.size() - 2) & 0xffff) == want;
 }
 
+std::optional<std::size_t> rar4FileCommentPos(std::string_view hdr)
+{
+    // Salt and extended times came with RAR 2.9, which keeps file comments out of the header.
+    if (hdr.size() < 32 || std::uint8_t(hdr[2]) != 0x74)
+        return std::nullopt;
+    ByteReader r(hdr, 3);
+    const std::uint16_t f = r.u16();
+    if (!(f & 0x0008) || (f & 0x1400))
+        return std::nullopt;
+    r.seek(26);
+    const std::size_t pos = 32 + ((f & 0x0100) ? 8 : 0) + r.u16();
+    if (pos >= hdr.size())
+        return std::nullopt;
+    return pos;
+}
+
+bool rar4BlockCrcOk(std::string_view hdr)
+{
+    if (rar4HeaderCrcOk(hdr))
+        return true;
+    if (hdr.size() < 7)
+        return false;
+    // The blocks of RAR 1.5-2.0 that may stand between members (old comment, authenticity,
+    // sub-block, recovery record) carry nothing read here: they are only skipped by their size.
+    const std::uint8_t type = std::uint8_t(hdr[2]);
+    if (type >= 0x75 && type <= 0x78)
+        return true;
+    // A file header's CRC stops where its comment block begins.
+    const auto at = rar4FileCommentPos(hdr);
+    return at && rar4HeaderCrcOk(hdr.substr(0, *at));
+}
+
 MainHeader parseRar4Main(std::string_view hdr)
 {
     ByteReader r(hdr);
@@ -224,11 +256,12 @@ Entry parseRar4File(std::string_view hdr)
     e.packSize = pack;
     e.unpSize = unp;
     e.rawName = std::string(r.bytes(nameSize));
-    if ((f & 0x0008) && !e.service && r.left() >= 13) {
-        if (auto c = parseOldComment(hdr.substr(r.pos()))) {
-            r.skip(std::min<std::size_t>(r.left(), 13 + c->data.size()));
-            e.oldComment = std::make_shared<OldComment>(std::move(*c));
-        }
+    if (rar4FileCommentPos(hdr)) {
+        auto c = parseOldComment(hdr.substr(r.pos()));
+        if (!c)
+            broken("file comment does not fit in the header");
+        r.skip(13 + c->data.size());
+        e.oldComment = std::make_shared<OldComment>(std::move(*c));
     }
     if (f & 0x0400) {
         e.crypt.rar4HasSalt = true;

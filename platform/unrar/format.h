@@ -148,6 +148,11 @@ Rar4Base parseRar4Base(std::string_view first11);
 MainHeader parseRar4Main(std::string_view hdr);
 Entry parseRar4File(std::string_view hdr); // file (0x74) and sub-headers (0x7a)
 bool rar4HeaderCrcOk(std::string_view hdr);
+// The CRC check of a block met while walking the archive: RAR 1.5-2.0 file headers with a
+// comment inside are checked up to that comment.
+bool rar4BlockCrcOk(std::string_view hdr);
+// Where the comment block of a RAR 1.5-2.0 file header begins (after the name), if it has one.
+std::optional<std::size_t> rar4FileCommentPos(std::string_view hdr);
 
 std::optional<OldComment> parseOldComment(std::string_view block);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/unrar/minimalarchive.h"
 
+#include "platform/unrar/bytes.h"
 #include "platform/unrar/unrar.h"
 
 #include <cerrno>
@@ -77,28 +78,6 @@ void TempFile::writeAll(const void* p, std::size_t n)
 }
 
 namespace {
-
-
-void put16(std::string& s, std::uint32_t v)
-{
-    s += char(v & 0xff);
-    s += char((v >> 8) & 0xff);
-}
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, v & 0xffff);
-    put16(s, v >> 16);
-}
-void putVint(std::string& s, std::uint64_t v)
-{
-    do {
-        std::uint8_t b = v & 0x7f;
-        v >>= 7;
-        if (v)
-            b |= 0x80;
-        s += char(b);
-    } while (v);
-}
 
 // RAR4 block: fills in HEAD_CRC over everything after it.
 std::string rar4Block(std::string body)

@@ -180,7 +180,7 @@ bool Scanner::readBlock(Block& b)
             after = pos_ + b.base4.headSize;
         }
         b.type = b.base4.type;
-        if (b.type != 0x73 && !rar4HeaderCrcOk(hdr))
+        if (b.type != 0x73 && !(encrypted ? rar4HeaderCrcOk(hdr) : rar4BlockCrcOk(hdr)))
             broken("header CRC mismatch");
         b.hdr = std::move(hdr);
         b.dataPos = after;

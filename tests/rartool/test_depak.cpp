@@ -163,6 +163,33 @@ TEST(DepakOutput, ListShowsArchiveAndFileComments)
                          "\r\nComment:\r\nComment2v2\n\r\n");
 }
 
+TEST(DepakOutput, OldStyleArchivesWithFileCommentsListAndExtract)
+{
+    testutil::TempDir dir;
+    rarwriter::Member a{"a.txt", "alpha"};
+    a.unpVer = 20;
+    a.oldComment = "about a";
+    a.oldBlocksAfter = {0x76};
+    rarwriter::Member b{"b.txt", "beta"};
+    b.unpVer = 15;
+    b.oldCommentVer = 15;
+    b.oldComment = "about b";
+    rarwriter::Options o;
+    o.oldComment = "old";
+    rarwriter::write(dir.path() / "old.rar", {a, b}, o);
+    std::vector<bool> f = kNone;
+    f[1] = true;
+    const Result l = runDepak({QStringLiteral("L"), QStringLiteral("old.rar")}, dir.path());
+    EXPECT_EQ(l.out, block("old.rar", f) + "\r\nComment:\r\nold\r\n" + "\r\nFile" + std::string(42, ' ') + "Size" +
+                         "\r\n" + std::string(50, '-') + "\r\na.txt" + std::string(34, ' ') + "          5" +
+                         "\r\nComment:\r\nabout a\r\n" + "\r\nb.txt" + std::string(34, ' ') + "          4" +
+                         "\r\nComment:\r\nabout b\r\n");
+    const Result x = runDepak({QStringLiteral("X"), QStringLiteral("old.rar")}, dir.path());
+    EXPECT_TRUE(x.out.ends_with("b.txt" + std::string(40, ' ') + " Ok")) << x.out;
+    EXPECT_EQ(testutil::readFile(dir.path() / "a.txt"), "alpha");
+    EXPECT_EQ(testutil::readFile(dir.path() / "b.txt"), "beta");
+}
+
 TEST(DepakOutput, ExtractWritesFilesAndFillsNamesTo45)
 {
     testutil::TempDir dir;
@@ -340,6 +367,111 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
     rarwriter::write(work / "good.rar", {{"ok.txt", "fine"}, inside});
     runDepak({QStringLiteral("x"), QStringLiteral("good.rar")}, work);
     EXPECT_EQ(testutil::readFile(work / "sub" / "link"), "fine");
+}
+
+namespace {
+
+// Every entry below `root` that is a symbolic link resolves below it, as far as it resolves.
+void expectAllInside(const fs::path& root)
+{
+    const fs::path r = fs::canonical(root);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_symlink())
+            continue;
+        const fs::path to = fs::weakly_canonical(entry.path());
+        const auto rel = to.lexically_relative(r);
+        EXPECT_TRUE(!rel.empty() && *rel.begin() != "..") << entry.path() << " -> " << to;
+    }
+}
+
+rarwriter::Member redirect(std::string name, std::string target, unsigned type)
+{
+    rarwriter::Member m{std::move(name), ""};
+    m.symlinkTarget = std::move(target);
+    m.redirType = type;
+    return m;
+}
+
+} // namespace
+
+TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
+{
+    constexpr unsigned kLink = 1, kHard = 4, kCopy = 5;
+    struct Case {
+        const char* what;
+        std::vector<rarwriter::Member> members;
+        bool ok;                  // every member " Ok", else the last one "File create error"
+        std::string madeLink;     // a link made, and its target
+        std::string linkTarget;
+    };
+    const rarwriter::Member x{"x", "data of x"};
+    const std::vector<Case> cases = {
+        {"hard link to an inside link, after it", {x, redirect("d/l", "../x", kLink), redirect("h", "d/l", kHard)}, false, {}, {}},
+        {"file copy to an inside link, after it", {x, redirect("d/l", "../x", kLink), redirect("h", "d/l", kCopy)}, false, {}, {}},
+        {"hard link to an inside link, before it", {redirect("h", "d/l", kHard), x, redirect("d/l", "../x", kLink)}, false, {}, {}},
+        {"file copy to an inside link, before it", {redirect("h", "d/l", kCopy), x, redirect("d/l", "../x", kLink)}, false, {}, {}},
+        {"hard link to a link to the folder above", {redirect("a/up", "..", kLink), redirect("h", "a/up", kHard)}, false, {}, {}},
+        {"file copy to a link to the folder above", {redirect("a/up", "..", kLink), redirect("h", "a/up", kCopy)}, false, {}, {}},
+        {"copy of a link that still leads inside from its place",
+         {x, redirect("d/l", "../x", kLink), redirect("e/f/h", "d/l", kCopy)}, true, "e/f/h", "../x"},
+        {"member written through a link", {redirect("d", "sub", kLink), {"sub/keep", "k"}, {"d/file", "f"}}, false, {}, {}},
+        {"link through a link that stood in the folder before", {redirect("q", "p/secret", kLink)}, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir dir;
+        const fs::path work = dir.path() / "work";
+        fs::create_directories(work);
+        fs::create_directory_symlink(dir.path(), work / "p");
+        testutil::writeFile(dir.path() / "secret", "outside");
+        rarwriter::Options five;
+        five.rar5 = true;
+        rarwriter::write(dir.path() / "l.rar", c.members, five);
+        const Result r = runDepak({QStringLiteral("x"), q(dir.path() / "l.rar")}, work);
+        EXPECT_TRUE(r.out.ends_with(c.ok ? " Ok" : "File create error")) << r.out;
+        fs::remove(work / "p");
+        expectAllInside(work);
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work / "h", ec)));
+        EXPECT_FALSE(fs::exists(work / "sub" / "file"));
+        if (!c.madeLink.empty()) {
+            EXPECT_EQ(fs::read_symlink(work / c.madeLink, ec), c.linkTarget);
+        }
+    }
+    // Of a file: a hard link shares it, a copy is a file of its own; both have its bytes.
+    testutil::TempDir dir;
+    rarwriter::Options five;
+    five.rar5 = true;
+    rarwriter::write(dir.path() / "f.rar", {{"x", "data of x"}, redirect("s/h", "x", kHard), redirect("s/c", "x", kCopy)}, five);
+    EXPECT_TRUE(runDepak({QStringLiteral("x"), QStringLiteral("f.rar")}, dir.path()).out.ends_with(" Ok"));
+    EXPECT_EQ(testutil::readFile(dir.path() / "s" / "h"), "data of x");
+    EXPECT_EQ(testutil::readFile(dir.path() / "s" / "c"), "data of x");
+    EXPECT_TRUE(fs::equivalent(dir.path() / "x", dir.path() / "s" / "h"));
+    EXPECT_FALSE(fs::equivalent(dir.path() / "x", dir.path() / "s" / "c"));
+}
+
+TEST(DepakSafety, DeepMembersAndManyNestedFoldersAreExtracted)
+{
+    testutil::TempDir dir;
+    std::string deep;
+    for (int i = 0; i < 1000; ++i)
+        deep += "a/";
+    std::vector<rarwriter::Member> nested;
+    std::string path = "d";
+    for (int i = 0; i < 500; ++i, path += "/d") {
+        rarwriter::Member m{path, ""};
+        m.dir = true;
+        nested.push_back(m);
+    }
+    nested.push_back({path + "/last.txt", "bottom"});
+    rarwriter::write(dir.path() / "deep.rar", {{deep + "f.txt", "deep down"}});
+    rarwriter::write(dir.path() / "nested.rar", nested);
+    for (const char* arc : {"deep.rar", "nested.rar"}) {
+        const Result r = runDepak({QStringLiteral("x"), QString::fromLatin1(arc)}, dir.path());
+        EXPECT_TRUE(r.out.ends_with(" Ok")) << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+    }
+    EXPECT_EQ(testutil::readFile(dir.path() / (deep + "f.txt")), "deep down");
+    EXPECT_EQ(testutil::readFile(dir.path() / (path + "/last.txt")), "bottom");
 }
 
 TEST(DepakSafety, LinksOfAnUnknownKindAreReportedAndLeaveNoFile)

@@ -68,6 +68,7 @@ struct Member {
     std::uint64_t size = 0;
     unsigned flags = 0;
     std::string comment;
+    unsigned cmtState = 0;
     int result = 0;     // of RARProcessFile
     std::string sha;    // of the data seen by the callback (RAR_TEST)
 };
@@ -118,6 +119,7 @@ Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_E
         m.flags = hd->Flags;
         if (hd->CmtState == 1)
             m.comment = fc.data();
+        m.cmtState = hd->CmtState;
         calls.data.clear();
         m.result = RARProcessFile(h, op, nullptr, nullptr);
         m.sha = sha256(calls.data);
@@ -563,6 +565,111 @@ TEST(UnrarBuilt, CommentsOfBothFormats)
     EXPECT_EQ(l.members[1].sha, sha256("z"));
 }
 
+TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
+{
+    testutil::TempDir dir;
+    struct Case {
+        int version;         // of the members and their comments: 15 or 20
+        bool packedComment;  // packed with the 1.5 method, which has no decoder here
+        bool crcOverComment; // the header CRC taken over the whole header
+    };
+    const Case cases[] = {{15, false, false}, {20, false, false}, {15, true, false}, {20, true, false}, {20, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << (c.packedComment ? " packed" : " stored")
+                                        << (c.crcOverComment ? " whole CRC" : ""));
+        const auto commented = [&](std::string name, std::string data, std::string comment) {
+            rarwriter::Member m{std::move(name), std::move(data)};
+            m.hostOs = 0;
+            m.attr = 0x20;
+            m.unpVer = c.version;
+            m.oldCommentVer = c.version;
+            m.crcOverComment = c.crcOverComment;
+            m.oldComment = std::move(comment);
+            if (c.packedComment)
+                m.oldCommentPacked = rarwriter::PackedComment{40, 15, 0x33, 0x1234};
+            return m;
+        };
+        rarwriter::Member a = commented("a.txt", "alpha", "about a");
+        a.oldBlocksAfter = {0x76, 0x77, 0x78};
+        rarwriter::Member b = commented("b.txt", "\x12\x34\x56\x78", "about b");
+        b.unpVer = 15; // RAR 1.5 method: listed, never unpacked
+        b.method = 0x33;
+        b.unpSize = 100;
+        rarwriter::Member cc = commented("c.txt", "gamma", "about c");
+        rarwriter::Options o;
+        o.oldComment = "archive comment";
+        o.extraMainFlags = 0x0004 | 0x0020; // locked, authenticity
+        const auto p = rarwriter::write(dir.path() / "old.rar", {a, b, cc, {"d.txt", "delta"}}, o);
+
+        Calls calls;
+        const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
+        EXPECT_EQ(l.end, ERAR_END_ARCHIVE);
+        EXPECT_EQ(l.flags, ROADF_COMMENT | ROADF_LOCK | ROADF_SIGNED);
+        EXPECT_EQ(l.comment, "archive comment");
+        ASSERT_EQ(l.members.size(), 4u);
+        const std::vector<std::pair<std::string, std::uint64_t>> want = {{"a.txt", 5}, {"b.txt", 100}, {"c.txt", 5}, {"d.txt", 5}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(l.members[i].name, want[i].first);
+            EXPECT_EQ(l.members[i].size, want[i].second);
+            EXPECT_EQ(l.members[i].result, 0);
+        }
+        EXPECT_EQ(l.members[0].comment, c.packedComment ? "" : "about a");
+        EXPECT_EQ(l.members[0].cmtState, c.packedComment ? unsigned(ERAR_UNKNOWN_FORMAT) : 1u);
+        EXPECT_EQ(l.members[2].comment, c.packedComment ? "" : "about c");
+        EXPECT_EQ(l.members[3].cmtState, 0u);
+
+        // Tested member by member: the 1.5 method alone is unknown, the stored data is verified.
+        RAROpenArchiveDataEx d{};
+        const std::string name = p[0].string();
+        d.ArcName = name.c_str();
+        d.OpenMode = RAR_OM_EXTRACT;
+        HANDLE h = RAROpenArchiveEx(&d);
+        ASSERT_NE(h, nullptr);
+        RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
+        std::vector<int> results;
+        std::vector<std::string> data;
+        RARHeaderData hd{};
+        while (RARReadHeader(h, &hd) == 0) {
+            calls.data.clear();
+            results.push_back(RARProcessFile(h, RAR_TEST, nullptr, nullptr));
+            data.push_back(calls.data);
+        }
+        RARCloseArchive(h);
+        EXPECT_EQ(results, (std::vector<int>{0, ERAR_UNKNOWN_FORMAT, 0, 0}));
+        EXPECT_EQ(data, (std::vector<std::string>{"alpha", "", "gamma", "delta"}));
+    }
+}
+
+TEST(UnrarBuilt, OldStyleFileCommentsThatDoNotFitBreakOnlyTheirHeader)
+{
+    testutil::TempDir dir;
+    // Block sizes below the comment header, beyond the file header, and a CRC that fails.
+    for (std::uint16_t size : {std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(0)}) {
+        SCOPED_TRACE(size);
+        rarwriter::Member m{"bad.txt", "b"};
+        m.unpVer = 20;
+        m.oldComment = "comment";
+        if (size != 0)
+            m.oldCommentSize = size;
+        else
+            m.oldCommentPacked = rarwriter::PackedComment{7, 20, 0x30, 0x4321};
+        const auto p = rarwriter::write(dir.path() / "bad.rar", {{"ok.txt", "fine"}, m, {"next.txt", "n"}});
+        Calls calls;
+        const Listing l = walk(p[0], RAR_TEST, calls);
+        if (size != 0) {
+            EXPECT_EQ(l.end, ERAR_BAD_DATA);
+            ASSERT_EQ(l.members.size(), 1u);
+            EXPECT_EQ(l.members[0].sha, sha256("fine"));
+        } else {
+            // A stored comment whose CRC fails is not given out; the member itself is fine.
+            EXPECT_EQ(l.end, ERAR_END_ARCHIVE);
+            ASSERT_EQ(l.members.size(), 3u);
+            EXPECT_EQ(l.members[1].cmtState, unsigned(ERAR_BAD_DATA));
+            EXPECT_EQ(l.members[1].sha, sha256("b"));
+        }
+    }
+}
+
 TEST(UnrarFixtures, PackedOldStyleCommentsAreUnpacked)
 {
     REQUIRE_FIXTURES();
@@ -599,6 +706,17 @@ TEST(UnrarFixtures, PackedOldStyleCommentsAreUnpacked)
     const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
     EXPECT_EQ(l.cmtState, unsigned(ERAR_SMALL_BUF));
     EXPECT_EQ(l.cmtBuf, html.substr(0, 16383));
+    // The same packed text as the comment of a member, inside its header.
+    rarwriter::Member m{"y.txt", "y"};
+    m.unpVer = 20;
+    m.oldComment = packed;
+    m.oldCommentPacked = o.oldCommentPacked;
+    const auto pm = rarwriter::write(dir.path() / "fc.rar", {m, {"z.txt", "z"}});
+    const Listing lm = walk(pm[0], RAR_TEST, calls);
+    ASSERT_EQ(lm.members.size(), 2u);
+    EXPECT_EQ(lm.members[0].cmtState, unsigned(ERAR_SMALL_BUF));
+    EXPECT_EQ(lm.members[0].sha, sha256("y"));
+    EXPECT_EQ(lm.members[1].sha, sha256("z"));
     // A wrong check value gives no text.
     o.oldCommentPacked->crc16 ^= 1;
     rarwriter::write(dir.path() / "oc.rar", {{"x.txt", "x"}}, o);

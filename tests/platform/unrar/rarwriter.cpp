@@ -2,6 +2,7 @@
 #include "rarwriter.h"
 
 #include "platform/unrar/blake2sp.h"
+#include "platform/unrar/bytes.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -11,26 +12,9 @@ namespace rarwriter {
 
 namespace {
 
-void put16(std::string& s, std::uint32_t v)
-{
-    s += char(v & 0xff);
-    s += char((v >> 8) & 0xff);
-}
-void put32(std::string& s, std::uint32_t v)
-{
-    put16(s, v & 0xffff);
-    put16(s, v >> 16);
-}
-void putVint(std::string& s, std::uint64_t v)
-{
-    do {
-        std::uint8_t b = v & 0x7f;
-        v >>= 7;
-        if (v)
-            b |= 0x80;
-        s += char(b);
-    } while (v);
-}
+using unrar::put16;
+using unrar::put32;
+using unrar::putVint;
 
 std::string block4(const std::string& body)
 {
@@ -69,14 +53,15 @@ std::string volumeName(const std::filesystem::path& first, int index, bool newNa
 }
 
 // RAR 1.5-2.x comment block: stored, or packed data with the facts of its text.
-std::string oldCommentBlock(const std::string& data, const PackedComment* packed = nullptr)
+std::string oldCommentBlock(const std::string& data, const PackedComment* packed = nullptr, int storedVer = 20,
+                            std::optional<std::uint16_t> size = std::nullopt)
 {
     std::string c;
     c += char(0x75);
     put16(c, 0);
-    put16(c, std::uint32_t(13 + data.size()));
+    put16(c, size.value_or(std::uint16_t(13 + data.size())));
     put16(c, packed ? packed->unpSize : std::uint32_t(data.size()));
-    c += char(packed ? packed->unpVer : 20);
+    c += char(packed ? packed->unpVer : storedVer);
     c += char(packed ? packed->method : 0x30);
     put16(c, packed ? packed->crc16
                     : std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())) & 0xffff));
@@ -110,9 +95,11 @@ struct Writer {
         put16(b, f);
         put16(b, std::uint32_t(13 + (o.oldComment.empty() ? 0 : 13 + o.oldComment.size())));
         b += std::string(6, '\0');
+        // As with file headers, the CRC of RAR 1.5-2.0 stops where the comment block begins.
+        std::string comment;
         if (!o.oldComment.empty())
-            b += oldCommentBlock(o.oldComment, o.oldCommentPacked ? &*o.oldCommentPacked : nullptr);
-        return std::string("Rar!\x1a\x07\x00", 7) + block4(b);
+            comment = oldCommentBlock(o.oldComment, o.oldCommentPacked ? &*o.oldCommentPacked : nullptr);
+        return std::string("Rar!\x1a\x07\x00", 7) + block4(b) + comment;
     }
 
     void endVolume(bool more)
@@ -165,9 +152,28 @@ struct Writer {
             put32(b, std::uint32_t(unp >> 32));
         }
         b += m.name;
-        if (!m.oldComment.empty())
-            b += oldCommentBlock(m.oldComment);
-        return block4(b);
+        if (m.oldComment.empty())
+            return block4(b);
+        // The header CRC of RAR 1.5-2.0 stops where the comment block begins.
+        const std::string comment = oldCommentBlock(m.oldComment, m.oldCommentPacked ? &*m.oldCommentPacked : nullptr,
+                                                    m.oldCommentVer, m.oldCommentSize);
+        if (m.crcOverComment)
+            return block4(b + comment);
+        return block4(b) + comment;
+    }
+
+    // An old block of RAR 1.5-2.0 (authenticity, sub-block, recovery record) with a little data.
+    static std::string oldBlock(unsigned type)
+    {
+        const std::string data = "old block data";
+        std::string b;
+        b += char(type);
+        const bool withData = type != 0x76;
+        put16(b, withData ? 0x8000 : 0);
+        put16(b, std::uint32_t(7 + (withData ? 4 : 0) + (withData ? 0 : data.size())));
+        if (withData)
+            put32(b, std::uint32_t(data.size()));
+        return block4(b + (withData ? std::string() : data)) + (withData ? data : std::string());
     }
 
     std::string header5(const Member& m, std::uint64_t pack, std::optional<std::uint32_t> crc, std::uint64_t hflags,
@@ -286,6 +292,8 @@ std::vector<std::filesystem::path> write(const std::filesystem::path& first, con
             }
             firstPart = false;
         } while (done < payload.size());
+        for (unsigned t : m.oldBlocksAfter)
+            w.cur += Writer::oldBlock(t);
         if (!o.rar5 && !m.fileComment.empty()) {
             Member c;
             c.name = "CMT";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto_archives.h"
 
+#include "platform/unrar/bytes.h"
 #include "platform/unrar/crypto.h"
 
 #include <openssl/evp.h>
@@ -26,14 +27,7 @@ void putLe(std::string& out, std::uint64_t v, int bytes)
         out.push_back(static_cast<char>(v >> (8 * i)));
 }
 
-void putVint(std::string& out, std::uint64_t v)
-{
-    do {
-        const auto low = static_cast<unsigned char>(v & 0x7F);
-        v >>= 7;
-        out.push_back(static_cast<char>(v ? low | 0x80 : low));
-    } while (v);
-}
+using unrar::putVint;
 
 std::string encrypt(std::string plain, const unsigned char* key, int keyLen, const unsigned char* iv)
 {

@@ -12,6 +12,14 @@
 
 namespace rarwriter {
 
+// How a packed RAR 2.x comment is described in its block.
+struct PackedComment {
+    std::uint16_t unpSize = 0;
+    int unpVer = 29;
+    int method = 0x33;
+    std::uint16_t crc16 = 0; // low half of the text's CRC32
+};
+
 struct Member {
     Member(std::string n = {}, std::string d = {}) : name(std::move(n)), data(std::move(d)) {}
     std::string name;            // stored as given ('\' kept for RAR4)
@@ -31,15 +39,12 @@ struct Member {
     unsigned redirType = 1;      // RAR5 redirection: 1 Unix link, 2 Windows link, 4 hard link, 5 file copy
     std::uint16_t extraFlags = 0; // RAR4 file flags to add (0x10 solid, 0x04 encrypted ...)
     std::string fileComment;     // RAR4: a stored CMT sub-header after the member
-    std::string oldComment;      // RAR4: a RAR 2.x comment block inside the file header
-};
-
-// How a packed RAR 2.x comment is described in its block.
-struct PackedComment {
-    std::uint16_t unpSize = 0;
-    int unpVer = 29;
-    int method = 0x33;
-    std::uint16_t crc16 = 0; // low half of the text's CRC32
+    std::string oldComment;      // RAR4: a RAR 1.5-2.0 comment block inside the file header
+    std::optional<PackedComment> oldCommentPacked; // oldComment then holds packed data
+    int oldCommentVer = 20;      // version in the header of a stored comment block
+    std::optional<std::uint16_t> oldCommentSize; // block size written instead of the true one
+    bool crcOverComment = false; // the header CRC covers the comment block too
+    std::vector<unsigned> oldBlocksAfter; // RAR4 blocks of these types (0x76 ..) after the member
 };
 
 struct Options {
