@@ -37,6 +37,7 @@ struct UpdaterServices {
     const platform::PathResolver& paths;
     std::string startFolder;              // a path text; empty: the current directory
     std::function<void(int ms)> wait;     // empty: wait while handling window events
+    TransferLimits limits = {};
 };
 
 class TForm1 : public QWidget {
