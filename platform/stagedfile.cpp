@@ -16,16 +16,16 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kHeadSize = 16;
+    constexpr std::size_t kHeadSize = 16;
 
-std::string describe(int err) { return std::strerror(err); }
+    std::string describe(int err) { return std::strerror(err); }
 
-mode_t newFileMode()
-{
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
+    mode_t newFileMode()
+    {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }
 
 } // namespace
 
@@ -94,7 +94,7 @@ void StagedFile::finish()
 void StagedFile::commit(bool makeNewExecutable)
 {
     finish();
-    struct stat st {};
+    struct stat st { };
     mode_t mode;
     if (::stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
