@@ -89,13 +89,18 @@ std::string PosixUdpExchange::exchange(const std::string& host, int port, const 
         if (ai->ai_family != AF_INET)
             order.push_back(ai);
     int lastErr = EADDRNOTAVAIL;
+    bool refused = false;
     for (addrinfo* ai : order) {
         Socket sock(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
         if (sock.fd() < 0) {
             lastErr = errno;
             continue;
         }
-        const ssize_t sent = ::sendto(sock.fd(), request.data(), request.size(), 0, ai->ai_addr, ai->ai_addrlen);
+        if (::connect(sock.fd(), ai->ai_addr, ai->ai_addrlen) != 0) {
+            lastErr = errno;
+            continue;
+        }
+        const ssize_t sent = ::send(sock.fd(), request.data(), request.size(), 0);
         if (sent < 0) {
             lastErr = errno;
             continue;
@@ -125,17 +130,23 @@ std::string PosixUdpExchange::exchange(const std::string& host, int port, const 
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
+                if (errno == ECONNREFUSED)
+                    break; // nothing listens there: the next address of the name, if any
                 fail("Socket Error", errno);
             }
             if (!sameSender(from, *ai))
-                continue; // not the server's answer: wait on for it
+                continue; // the connected socket filters already; kept so no stray datagram counts
             if (static_cast<std::size_t>(got) > kBufferSize)
                 throw NetworkError("Received a datagram of " + std::to_string(got)
                                    + " bytes is larger than the buffer of " + std::to_string(kBufferSize));
             buffer.resize(static_cast<std::size_t>(got));
             return buffer;
         }
+        refused = true;
     }
+    if (refused)
+        throw PortUnreachableError("Socket Error: " + std::string(std::strerror(ECONNREFUSED)) + " (" + host + ":"
+                                   + service + ")");
     fail("Socket Error", lastErr);
 }
 

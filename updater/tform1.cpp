@@ -7,6 +7,7 @@
 #include "platform/gui/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/stagedfile.h"
 #include "platform/text.h"
 #include "updater/updatelogic.h"
 
@@ -155,7 +156,10 @@ void TForm1::addLine(const std::string& line)
     Memo1->repaint();
 }
 
-UpdateFolder TForm1::updateFolder() { return UpdateFolder(services_.http, updateServer(services_.paths, startFolder_)); }
+UpdateFolder TForm1::updateFolder()
+{
+    return UpdateFolder(services_.http, updateServer(services_.paths, startFolder_, services_.limits));
+}
 
 TransferProgress TForm1::progress()
 {
@@ -196,7 +200,8 @@ void TForm1::startUp()
     const std::string local
         = platform::fileVersionText(platform::readProgramVersion(services_.paths, startFolder_ + "\\" + launcherFile));
     addLine("Version on Server: " + server);
-    addLine("Current Version  : " + local + "\n");
+    addLine("Current Version  : " + local);
+    addLine(""); // the line feed that ends the version text
 
     const bool installed = local != platform::noVersionText;
     if (installed && !isCurrentVersion(server, local)) {
@@ -226,7 +231,7 @@ void TForm1::startUp()
 void TForm1::fillList(const std::string& listName)
 {
     UpdateFolder folder = updateFolder();
-    downloadList_ = parseFileList(folder.fetch(listName, progress()));
+    downloadList_ = parseFileList(folder.fetchList(listName, progress()));
     ListBox1->clear();
     for (const std::string& entry : downloadList_)
         ListBox1->addItem(platform::toQt(entry));
@@ -257,15 +262,22 @@ void TForm1::downloadFiles()
                                     + "\". " + ec.message());
     }
 
+    // Every file of the run is staged beside its target, and the targets are replaced only
+    // once the last one has arrived: a failure anywhere leaves the installed set as it was,
+    // and the staged files are removed with the vector.
     UpdateFolder folder = updateFolder();
     const std::vector<std::string> entries = downloadList_;
+    std::vector<platform::StagedFile> staged;
+    staged.reserve(entries.size());
     for (const std::string& entry : entries) {
         checkEntry(entry);
         if (entry == firstBriefingVolume)
             addLine("Downloading briefings...");
-        const std::string bytes = folder.fetch(entry, progress());
-        writeDownloaded(services_.paths.resolve(startFolder_ + "\\" + localEntryName(entry)), bytes);
+        staged.emplace_back(services_.paths.resolve(startFolder_ + "\\" + localEntryName(entry)));
+        folder.fetchInto(entry, staged.back(), progress());
     }
+    for (platform::StagedFile& file : staged)
+        commitDownloaded(file);
     addLine("Download finished.");
     Timer1->start();
 
@@ -282,20 +294,22 @@ void TForm1::downloadZip()
     if (startFolder_.empty())
         startFolder_ = services_.startFolder.empty() ? currentFolder() : services_.startFolder;
     UpdateFolder folder = updateFolder();
-    const std::string bytes = folder.fetch(zipName, progress());
     const std::string local = startFolder_ + "\\" + localZipName;
     const fs::path target = services_.paths.resolve(local);
-    writeDownloaded(target, bytes);
+    platform::StagedFile file(target);
+    folder.fetchInto(zipName, file, progress());
+    commitDownloaded(file);
     // Opened by the desktop's zip program, never run: whatever the server sent, the file
     // carries no execute permission and is opened only when it really is a zip archive.
     std::error_code ec;
     fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::remove, ec);
-    if (!isZipArchive(bytes))
-        throw platform::Error("The downloaded file \"" + local + "\" is not a zip archive, so it is not opened.");
+    const std::string shown = platform::fromQt(QString::fromStdString(target.string()));
+    if (!isZipArchive(file.head()))
+        throw platform::Error("The downloaded file \"" + shown + "\" is not a zip archive, so it is not opened.");
     const int result = services_.programs.shellExecute("open", local, "", "", platform::SW_SHOWNORMAL);
     if (result <= 32)
-        throw platform::Error("Cannot open \"" + local + "\": no program opens zip archives (error "
+        throw platform::Error("Cannot open \"" + shown + "\": no program opens zip archives (error "
                               + std::to_string(result) + ").");
 }
 

@@ -39,6 +39,7 @@ struct UpdaterServices {
     const platform::PathResolver& paths;
     std::string startFolder;              // a path text; empty: the current directory
     std::function<void(int ms)> wait;     // empty: wait while handling window events
+    TransferLimits limits = {};
 };
 
 // The updater's part of the platform services.

@@ -5,7 +5,7 @@
 #include "launcher/core/startup.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "platform/textfile.h"
+#include "platform/stagedfile.h"
 #include "updater/updatelogic.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ bool isAbsoluteText(const std::string& path)
 } // namespace
 
 UpdateServer updateServer(const launcher::ServerSettings& settings, const platform::PathResolver& paths,
-                          const std::string& startFolder)
+                          const std::string& startFolder, const TransferLimits& limits)
 {
     if (settings.updateBaseUrl.empty())
         throw platform::NetworkError(std::string("No update server is set (updateBaseUrl in ")
@@ -45,19 +45,22 @@ UpdateServer updateServer(const launcher::ServerSettings& settings, const platfo
     }
     server.smallRequest = common;
     server.smallRequest.totalTimeoutMs = settings.updateTimeoutMs;
+    server.smallRequest.maxBodyBytes = limits.textBytes;
     server.download = common;
     server.download.totalTimeoutMs = 0;
-    server.download.lowSpeedLimitBytes = 1;
-    // Whole seconds, rounded up without adding to the value: any positive setting is accepted.
-    const long ms = settings.updateTimeoutMs;
-    server.download.lowSpeedTimeS = std::max(1L, ms / 1000 + (ms % 1000 != 0 ? 1 : 0));
+    server.download.lowSpeedLimitBytes = limits.lowSpeedBytes;
+    server.download.lowSpeedTimeS = limits.lowSpeedSeconds;
+    server.download.maxBodyBytes = limits.fileBytes;
+    server.list = server.download;
+    server.list.maxBodyBytes = limits.textBytes;
     return server;
 }
 
-UpdateServer updateServer(const platform::PathResolver& paths, const std::string& startFolder)
+UpdateServer updateServer(const platform::PathResolver& paths, const std::string& startFolder,
+                          const TransferLimits& limits)
 {
     const fs::path file = paths.resolve(startFolder + "\\" + launcher::serverSettingsFile);
-    return updateServer(launcher::readServerSettings(file), paths, startFolder);
+    return updateServer(launcher::readServerSettings(file), paths, startFolder, limits);
 }
 
 UpdateFolder::UpdateFolder(platform::HttpClient& http, UpdateServer server)
@@ -86,51 +89,61 @@ std::string UpdateFolder::fetchText(const std::string& name)
     return naming(name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.smallRequest).body; });
 }
 
-std::string UpdateFolder::fetch(const std::string& name, const TransferProgress& progress)
-{
-    struct EndGuard {
-        const TransferProgress& p;
-        ~EndGuard()
-        {
-            if (p.end)
-                p.end();
-        }
-    } guard{progress};
+namespace {
 
-    bool begun = false;
-    std::uint64_t expected = 0;
-    auto onProgress = [&](std::uint64_t received, std::uint64_t total) {
-        if (!begun || total != expected) {
-            begun = true;
-            expected = total;
-            if (progress.begin)
-                progress.begin(total);
-        }
-        if (progress.work)
-            progress.work(received);
-        return true;
-    };
-    return naming(name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.download, onProgress).body; });
-}
-
-void writeDownloaded(const fs::path& target, const std::string& bytes)
-{
-    std::error_code ec;
-    const bool replaces = fs::exists(target, ec);
-    platform::writeFileAtomic(target, bytes);
-    if (!replaces && isNativeProgram(bytes)) {
-        const fs::perms mode = fs::status(target, ec).permissions();
-        fs::perms exec = fs::perms::none;
-        if ((mode & fs::perms::owner_read) != fs::perms::none)
-            exec |= fs::perms::owner_exec;
-        if ((mode & fs::perms::group_read) != fs::perms::none)
-            exec |= fs::perms::group_exec;
-        if ((mode & fs::perms::others_read) != fs::perms::none)
-            exec |= fs::perms::others_exec;
-        fs::permissions(target, exec, fs::perm_options::add, ec);
-        if (ec)
-            throw platform::IoError("Cannot make \"" + target.string() + "\" executable. " + ec.message());
+// Calls progress.begin once a transfer knows its size (again when the size changes), work with
+// every count, and end when the transfer is over, also after a failure.
+class ProgressRelay {
+public:
+    explicit ProgressRelay(const TransferProgress& progress) : p_(progress) {}
+    ~ProgressRelay()
+    {
+        if (p_.end)
+            p_.end();
     }
+    ProgressRelay(const ProgressRelay&) = delete;
+    ProgressRelay& operator=(const ProgressRelay&) = delete;
+
+    platform::HttpProgress callback()
+    {
+        return [this](std::uint64_t received, std::uint64_t total) {
+            if (!begun_ || total != expected_) {
+                begun_ = true;
+                expected_ = total;
+                if (p_.begin)
+                    p_.begin(total);
+            }
+            if (p_.work)
+                p_.work(received);
+            return true;
+        };
+    }
+
+private:
+    const TransferProgress& p_;
+    bool begun_ = false;
+    std::uint64_t expected_ = 0;
+};
+
+} // namespace
+
+std::string UpdateFolder::fetchList(const std::string& name, const TransferProgress& progress)
+{
+    ProgressRelay relay(progress);
+    return naming(name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.list, relay.callback()).body; });
 }
+
+void UpdateFolder::fetchInto(const std::string& name, platform::StagedFile& file, const TransferProgress& progress)
+{
+    ProgressRelay relay(progress);
+    naming(name, [&] {
+        http_.getInto(requestUrl(server_.baseUrl, name), server_.download,
+                      [&file](const char* data, std::size_t size) { file.write(data, size); }, relay.callback());
+        return std::string();
+    });
+    file.finish();
+}
+
+void commitDownloaded(platform::StagedFile& file) { file.commit(isNativeProgram(file.head())); }
 
 } // namespace updater

@@ -14,14 +14,26 @@ struct ServerSettings;
 }
 namespace platform {
 class PathResolver;
+class StagedFile;
 }
 
 namespace updater {
 
+// The bounds of the transfers. A hostile or broken server must not hold the updater for ever
+// nor fill its memory: every answer has a size bound, and a download that crawls below the
+// low speed for that long fails like any other.
+struct TransferLimits {
+    std::uint64_t textBytes = platform::kSmallBodyLimit; // version.txt and the file lists
+    std::uint64_t fileBytes = 1ULL << 30;                 // one downloaded file (1 GiB)
+    long lowSpeedBytes = 1024;                            // bytes a second ...
+    long lowSpeedSeconds = 30;                            // ... for this long
+};
+
 struct UpdateServer {
     std::string baseUrl;
-    platform::HttpOptions smallRequest; // version.txt and the file lists: a bound for the whole request
-    platform::HttpOptions download;     // files of any size: aborted when the transfer stalls
+    platform::HttpOptions smallRequest; // version.txt: a bound for the whole request
+    platform::HttpOptions list;         // the file lists: small, aborted when the transfer crawls
+    platform::HttpOptions download;     // the files: aborted when the transfer crawls
 };
 
 // The update folder of the settings file below startFolder (a path text). Throws
@@ -29,9 +41,10 @@ struct UpdateServer {
 // fetched here are programs that are started afterwards, so they come only over a checked
 // connection.
 UpdateServer updateServer(const launcher::ServerSettings& settings, const platform::PathResolver& paths,
-                          const std::string& startFolder);
+                          const std::string& startFolder, const TransferLimits& limits = {});
 // Reads startFolder + "\txt\cfg\servers.ini" and does the same.
-UpdateServer updateServer(const platform::PathResolver& paths, const std::string& startFolder);
+UpdateServer updateServer(const platform::PathResolver& paths, const std::string& startFolder,
+                          const TransferLimits& limits = {});
 
 // The progress of one transfer, called on the caller's thread.
 struct TransferProgress {
@@ -44,19 +57,22 @@ class UpdateFolder {
 public:
     UpdateFolder(platform::HttpClient& http, UpdateServer server);
 
-    // A small text (version.txt, a file list). Throws platform::NetworkError.
+    // version.txt. Throws platform::NetworkError.
     std::string fetchText(const std::string& name);
-    // A file of any size, with progress. Throws platform::NetworkError.
-    std::string fetch(const std::string& name, const TransferProgress& progress);
+    // A file list, with progress. Throws platform::NetworkError.
+    std::string fetchList(const std::string& name, const TransferProgress& progress);
+    // A file, written into file as it arrives, with progress; file is finished but not put in
+    // place. Throws platform::NetworkError or platform::IoError.
+    void fetchInto(const std::string& name, platform::StagedFile& file, const TransferProgress& progress);
 
 private:
     platform::HttpClient& http_;
     UpdateServer server_;
 };
 
-// Writes downloaded bytes atomically: a failure leaves the previous file whole. A file that
-// replaces another keeps its mode; a new native program is made executable, so a fresh
-// installation can start what it downloaded. Throws platform::IoError.
-void writeDownloaded(const std::filesystem::path& target, const std::string& bytes);
+// Puts a finished download in place. A file that replaces another keeps its mode; a new native
+// program is made executable, so a fresh installation can start what it downloaded.
+// Throws platform::IoError.
+void commitDownloaded(platform::StagedFile& file);
 
 } // namespace updater

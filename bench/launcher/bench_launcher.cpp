@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Times the launcher from process start to its shown main window, in the offscreen platform,
-// with a game folder of 300 mod folders and a status responder on 127.0.0.1, against a minimal
-// Qt program showing one empty window. Prints the medians and their ratio.
+// with a game folder of 300 mod folders, a complete start folder and a status responder on
+// 127.0.0.1, against a minimal Qt program showing one empty window. Prints the medians, the
+// spread and the ratio. Runs in a network namespace of its own (loopback only).
 //   bench_launcher [runs]          measure (default 15 runs each)
 //   bench_launcher --prepare DIR   only lay out DIR/start and DIR/prefix
 //   bench_launcher --stages        one measured start of each, with the launcher's stage times
+#include "bench/netns.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -48,10 +51,14 @@ void prepare(const fs::path& root, int mods)
                                           "\"MAIN\"=\"C:\\\\Games\\\\OFP\"\n");
     write(root / "prefix" / "user.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n"
                                         "\"Player Name\"=\"Bench\"\n");
+    fs::create_directories(root / "runtime");
+    fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path start = root / "start";
+    // Every shipped data file, as an installation has them: the tray icons of every state,
+    // the generator's lists, the positions file.
+    fs::create_directories(start);
+    fs::copy(fs::path(ZARN_SOURCE_DIR) / "data", start, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(start / "txt" / "cfg");
-    fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / "trayicon.ico", start / "txt" / "trayicon.ico",
-                  fs::copy_options::overwrite_existing);
     std::string marks;
     for (int i = 0; i < mods; ++i)
         marks += i % 2 ? "1\r\n" : "0\r\n";
@@ -76,10 +83,8 @@ public:
         a.sin_port = htons(2303);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            std::fprintf(stderr, "bench: 127.0.0.1:2303 is taken; the launcher queries whatever answers there\n");
-            ::close(fd_);
-            fd_ = -1;
-            return;
+            std::fprintf(stderr, "bench: cannot answer on 127.0.0.1:2303\n");
+            std::exit(1);
         }
         timeval tv{0, 100000};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -108,12 +113,18 @@ private:
             sockaddr_in from{};
             socklen_t len = sizeof from;
             const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n > 0)
-                ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            if (n > 0 && ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len) > 0)
+                ++answered_;
         }
     }
     int fd_ = -1;
     std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+
+public:
+    int answered() const { return answered_; }
+
+private:
     std::thread thread_;
 };
 
@@ -131,6 +142,10 @@ double runOnce(const char* program, const fs::path& dir, const fs::path& prefix,
             _exit(127);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("WINEPREFIX", prefix.c_str(), 1);
+        // A private runtime folder, and no note that the offscreen platform has no tray window:
+        // what the launcher prints then is worth reading.
+        ::setenv("XDG_RUNTIME_DIR", (prefix.parent_path() / "runtime").c_str(), 1);
+        ::setenv("QT_LOGGING_RULES", "qt.core.qobject.connect=false", 1);
         if (printStages)
             ::setenv("BENCH_T0", t0ns.c_str(), 1);
         ::execl(program, program, arg, static_cast<char*>(nullptr));
@@ -150,10 +165,20 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// "median (min–max)"
+std::string spread(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.1f ms (%.1f-%.1f)", v[v.size() / 2], v.front(), v.back());
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bench::ownNetwork(argc, argv);
     if (argc > 2 && std::string(argv[1]) == "--prepare") {
         // Only the folders, for profiling one start by hand.
         prepare(argv[2], 300);
@@ -175,11 +200,13 @@ int main(int argc, char** argv)
         launcher.push_back(runOnce(BENCH_WINDOW, root / "start", root / "prefix"));
     }
     fs::remove_all(root);
+    // One first refresh per launcher start, the warm-up included.
+    std::printf("status queries answered: %d of %d launcher starts\n", responder.answered(), runs + 1);
     const double f = median(floor), l = median(launcher);
-    std::printf("runs: %d, 300 mod folders, offscreen\n", runs);
-    std::printf("floor (one empty Qt window): %.1f ms (median)\n", f);
-    std::printf("for reference, that window with one label: %.1f ms (median)\n", median(labelled));
-    std::printf("launcher to shown main window: %.1f ms (median)\n", l);
-    std::printf("ratio: %.2f\n", l / f);
+    std::printf("runs: %d each, interleaved, 300 mod folders, offscreen; median (min-max)\n", runs);
+    std::printf("floor (one empty Qt window): %s\n", spread(floor).c_str());
+    std::printf("for reference, that window with one label: %s\n", spread(labelled).c_str());
+    std::printf("launcher to shown main window: %s\n", spread(launcher).c_str());
+    std::printf("ratio: %.2f (%.2f against the window with a label)\n", l / f, l / median(labelled));
     return 0;
 }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bench_monitor [rounds]: time and CPU of one full status refresh against the project's status
-// responder on loopback, the same "\status\" exchange done by quakestat (package qstat), and the
-// refresh against a silent server, whose wait must end at 1000 ms.
+// responder on loopback; one query by bench_status_query (the launcher's exchange and split as a
+// program of its own) against the same "\status\" query by quakestat (package qstat), both
+// forked the same way and interleaved; the refresh against a port where nothing listens, which
+// fails at once, and against a silent server, whose wait must end at 1000 ms. Runs in a network
+// namespace of its own (loopback only).
+#include "bench/netns.h"
 #include "fake_services.h"
 #include "launcher/monitor/status_query.h"
 #include "launcher/tzarn_start.h"
@@ -74,11 +78,38 @@ Sample median(std::vector<Sample> v)
 
 void row(const char* what, const Sample& s) { std::printf("%-44s %10.3f ms %10.3f ms\n", what, s.wallMs, s.cpuMs); }
 
+// The wall times' smallest and largest value.
+void spread(const char* what, const std::vector<Sample>& v)
+{
+    double lo = v.front().wallMs, hi = lo;
+    for (const Sample& x : v) {
+        lo = std::min(lo, x.wallMs);
+        hi = std::max(hi, x.wallMs);
+    }
+    std::printf("%-44s %10.3f .. %.3f ms\n", what, lo, hi);
+}
+
+// Runs program with args and waits for it, as one forked query. Empty: it did not run.
+QByteArray forked(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bench::ownNetwork(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime; // a private runtime folder, so Qt has nothing to say about it
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtime.isValid()) {
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    }
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
 
@@ -106,11 +137,11 @@ int main(int argc, char** argv)
           QStringLiteral("state=2") });
     testutil::StatusResponder quiet(silent, { QStringLiteral("mode=silent") });
 
-    std::printf("%d rounds, medians; wall and CPU time of this process (quakestat: of the child)\n", rounds);
+    std::printf("%d rounds, medians; wall and CPU time of this process (forked programs: of the child)\n", rounds);
     std::printf("%-44s %13s %13s\n", "", "wall", "cpu");
 
     TZARN_START::setText(w.serverip, live.toStdString());
-    std::vector<Sample> refresh, exchange, qstat;
+    std::vector<Sample> refresh, exchange, ours, qstat;
     for (int i = 0; i < rounds; ++i)
         refresh.push_back(measure([&] { w.Button10Click(); }));
     if (TZARN_START::text(w.Label7) != "Host :Bench server") {
@@ -131,37 +162,47 @@ int main(int argc, char** argv)
         f.write("gametype OFPS new extend GPS\n    name = Operation Flashpoint\n    default port = 2303\n"
                 "    template var = OFP\n    game rule = gametype\nend\n");
     }
-    bool haveQstat = true;
-    QByteArray qstatOut;
-    for (int i = 0; i < rounds && haveQstat; ++i)
-        qstat.push_back(measure([&] {
-            QProcess p;
-            p.start(QStringLiteral("quakestat"), { QStringLiteral("-cfg"), cfg, QStringLiteral("-ofps"), live,
-                                                   QStringLiteral("-raw"), QStringLiteral(","), QStringLiteral("-P"),
-                                                   QStringLiteral("-R") });
-            if (!p.waitForFinished(5000) || p.exitStatus() != QProcess::NormalExit) {
-                haveQstat = false;
-                return;
-            }
-            qstatOut = p.readAllStandardOutput();
-        }, true));
-    if (haveQstat && !qstatOut.contains("Bench server")) {
+    const QStringList qstatArgs { QStringLiteral("-cfg"), cfg, QStringLiteral("-ofps"), live, QStringLiteral("-raw"),
+                                  QStringLiteral(","), QStringLiteral("-P"), QStringLiteral("-R") };
+    const QString query = QStringLiteral(BENCH_QUERY);
+    const QByteArray oursOut = forked(query, { live });
+    if (!oursOut.contains("Bench server")) {
+        std::fprintf(stderr, "bench_status_query did not read the responder:\n%s\n", oursOut.constData());
+        return 1;
+    }
+    QByteArray qstatOut = forked(QStringLiteral("quakestat"), qstatArgs);
+    const bool haveQstat = qstatOut.contains("Bench server");
+    if (!haveQstat)
         std::fprintf(stderr, "quakestat did not read the responder:\n%s\n", qstatOut.constData());
-        haveQstat = false;
+    // Interleaved, so that both see the same state of the machine.
+    for (int i = 0; i < rounds; ++i) {
+        ours.push_back(measure([&] { forked(query, { live }); }, true));
+        if (haveQstat)
+            qstat.push_back(measure([&] { forked(QStringLiteral("quakestat"), qstatArgs); }, true));
     }
 
-    const Sample r = median(refresh), e = median(exchange);
+    const Sample r = median(refresh), e = median(exchange), o = median(ours);
     row("refresh (Button10Click), live server", r);
-    row("exchange + split only, live server", e);
+    row("exchange + split only, in process", e);
+    row("bench_status_query, forked (whole run)", o);
+    spread("  its range", ours);
     if (haveQstat) {
         const Sample q = median(qstat);
-        row("quakestat -ofps, same server (whole run)", q);
-        std::printf("ratio refresh / quakestat: wall %.2f, cpu %.2f\n", r.wallMs / q.wallMs,
-                    q.cpuMs > 0 ? r.cpuMs / q.cpuMs : 0.0);
-        std::printf("ratio exchange / quakestat: wall %.2f\n", e.wallMs / q.wallMs);
+        row("quakestat -ofps, forked (whole run)", q);
+        spread("  its range", qstat);
+        std::printf("ratio bench_status_query / quakestat: wall %.2f, cpu %.2f\n", o.wallMs / q.wallMs,
+                    q.cpuMs > 0 ? o.cpuMs / q.cpuMs : 0.0);
     } else {
         std::printf("quakestat not available (Debian package qstat): no comparison\n");
     }
+
+    // Nothing listens there: the refused port ends the refresh at once.
+    TZARN_START::setText(w.serverip, "127.0.0.203");
+    std::vector<Sample> refused;
+    for (int i = 0; i < rounds; ++i)
+        refused.push_back(measure([&] { w.Button10Click(); }));
+    row("refresh, nothing listening (refused port)", median(refused));
+    spread("  its range", refused);
 
     TZARN_START::setText(w.serverip, silent.toStdString());
     double worst = 0;

@@ -93,6 +93,23 @@ TEST_F(VersionCheckTest, FailuresEndTheStartUpSilently)
                                                        + server.caFile() + "\r\nupdateTimeoutMs=700\r\n");
              server.setHanging("/version.txt", 5000, "4.0.5.3\n");
          }},
+        {"version text without end",
+         [&] {
+             trust(server.caFile());
+             testutil::HttpsRoute endless;
+             endless.endless = true;
+             server.setRoute("/version.txt", endless);
+         }},
+        {"version text trickling",
+         [&] {
+             writeStartFile("txt/cfg/servers.ini", "updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile="
+                                                       + server.caFile() + "\r\nupdateTimeoutMs=700\r\n");
+             testutil::HttpsRoute trickle;
+             trickle.declaredLength = 1000;
+             trickle.trickleBytes = 1;
+             trickle.trickleEveryMs = 100;
+             server.setRoute("/version.txt", trickle);
+         }},
     };
     for (const Case& c : cases) {
         boxes.shown.clear();

@@ -164,3 +164,115 @@ TEST(Http, ARefusedConnectionFails)
     std::string failure = failureOf("https://127.0.0.1:" + std::to_string(port) + "/version.txt", o);
     EXPECT_NE(failure.find("connect"), std::string::npos) << failure;
 }
+
+TEST(Http, EveryRequestSendsTheSameAcceptAndUserAgent)
+{
+    testutil::HttpsServer server;
+    server.setBody("/a", "a");
+    CurlHttpClient().get(server.url("a"), trusting(server));
+    CurlHttpClient().getInto(server.url("a"), trusting(server), [](const char*, std::size_t) {});
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    for (const auto& r : requests) {
+        EXPECT_EQ(r.accept, "text/html, */*");
+        EXPECT_EQ(r.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
+    }
+}
+
+TEST(Http, BodiesAreBounded)
+{
+    testutil::HttpsServer server;
+    testutil::HttpsRoute endless;
+    endless.endless = true;
+    server.setRoute("/endless", endless);
+    testutil::HttpsRoute huge; // 8 GiB declared
+    huge.declaredLength = 8ULL << 30;
+    server.setRoute("/huge", huge);
+    testutil::HttpsRoute overrun; // says 10 bytes, sends 100,000
+    overrun.body = std::string(100000, 'o');
+    overrun.declaredLength = 10;
+    overrun.overrun = true;
+    server.setRoute("/overrun", overrun);
+    server.setBody("/exact", std::string(platform::kSmallBodyLimit, 'e'));
+
+    const HttpOptions small = trusting(server); // the default bound: 1 MiB
+    EXPECT_EQ(failureOf(server.url("endless"), small), "The answer is larger than 1048576 bytes");
+    EXPECT_EQ(failureOf(server.url("huge"), small), "The answer is larger than 1048576 bytes");
+    // The declared length alone fails the request: no more than one buffer of it was sent.
+    EXPECT_LT(server.generatedBytesSent(), 8ULL << 30);
+    EXPECT_EQ(CurlHttpClient().get(server.url("overrun"), small).body, std::string(10, 'o'));
+    EXPECT_EQ(CurlHttpClient().get(server.url("exact"), small).body.size(), platform::kSmallBodyLimit);
+
+    // A download into a sink has a bound of its own.
+    HttpOptions file = trusting(server);
+    file.totalTimeoutMs = 0;
+    file.maxBodyBytes = 3 * 1024 * 1024;
+    std::uint64_t sunk = 0;
+    try {
+        CurlHttpClient().getInto(server.url("endless"), file, [&](const char*, std::size_t n) { sunk += n; });
+        FAIL() << "an endless body ended";
+    } catch (const platform::NetworkError& e) {
+        EXPECT_STREQ(e.what(), "The answer is larger than 3145728 bytes");
+    }
+    EXPECT_LE(sunk, file.maxBodyBytes);
+    EXPECT_GT(sunk, 2u * 1024 * 1024);
+}
+
+TEST(Http, ADownloadGoesToTheSinkAsItArrives)
+{
+    testutil::HttpsServer server;
+    std::string body;
+    for (int i = 0; i < 40000; ++i)
+        body += std::to_string(i) + ",";
+    server.setBody("/file.bin", body);
+    server.setBody("/error", "an error page", 503);
+
+    std::string sunk;
+    int pieces = 0;
+    const platform::HttpResponse r = CurlHttpClient().getInto(server.url("file.bin"), trusting(server),
+                                                              [&](const char* data, std::size_t n) {
+                                                                  sunk.append(data, n);
+                                                                  ++pieces;
+                                                              });
+    EXPECT_EQ(sunk, body);
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body.empty());
+
+    sunk.clear();
+    try {
+        CurlHttpClient().getInto(server.url("error"), trusting(server), [&](const char* d, std::size_t n) { sunk.append(d, n); });
+        FAIL() << "no failure";
+    } catch (const platform::NetworkError& e) {
+        EXPECT_STREQ(e.what(), "HTTP/1.1 503 Service Unavailable");
+    }
+    EXPECT_EQ(sunk, "") << "the error page is not the file";
+
+    // A sink that fails (a full disk) ends the request with its own error.
+    EXPECT_THROW(CurlHttpClient().getInto(server.url("file.bin"), trusting(server),
+                                          [](const char*, std::size_t) { throw platform::IoError("disk full"); }),
+                 platform::IoError);
+}
+
+TEST(Http, ATrickleEndsByTheLowSpeedBound)
+{
+    testutil::HttpsServer server;
+    testutil::HttpsRoute trickle; // 20 bytes a second of a 100 MB body
+    trickle.declaredLength = 100ULL * 1000 * 1000;
+    trickle.trickleBytes = 2;
+    trickle.trickleEveryMs = 100;
+    server.setRoute("/slow.rar", trickle);
+    HttpOptions o = trusting(server);
+    o.totalTimeoutMs = 0;
+    o.maxBodyBytes = 0;
+    o.lowSpeedLimitBytes = 1024;
+    o.lowSpeedTimeS = 1;
+    std::uint64_t sunk = 0;
+    try {
+        CurlHttpClient().getInto(server.url("slow.rar"), o, [&](const char*, std::size_t n) { sunk += n; });
+        FAIL() << "the trickle never ended";
+    } catch (const platform::NetworkError& e) {
+        EXPECT_NE(std::string(e.what()).find("too slow"), std::string::npos) << e.what();
+    }
+    EXPECT_LT(sunk, 1000u);
+}

@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -94,6 +95,7 @@ struct HttpsServer::Impl {
     Key caKey, serverKey;
     Cert caCert, serverCert;
     std::unique_ptr<httplib::SSLServer> server;
+    static void serveGenerated(HttpsServer& self, const HttpsRoute& route, httplib::Response& res);
 };
 
 HttpsServer::HttpsServer()
@@ -124,7 +126,8 @@ HttpsServer::HttpsServer()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             std::string target = req.target.empty() ? req.path : req.target;
-            requests_.push_back({req.method, req.path, target, req.body});
+            requests_.push_back({req.method, req.path, target, req.body, req.get_header_value("Accept"),
+                                 req.get_header_value("User-Agent")});
         }
         HttpsRoute route = routeFor(req.path);
         if (route.delayMs > 0 && !sleepUnlessStopping(route.delayMs))
@@ -132,6 +135,10 @@ HttpsServer::HttpsServer()
         res.status = route.status;
         if (!route.location.empty())
             res.set_header("Location", route.location);
+        if (route.endless || route.declaredLength > 0) {
+            Impl::serveGenerated(*this, route, res);
+            return;
+        }
         if (route.stallAfter == std::string::npos || route.stallAfter >= route.body.size()) {
             res.set_content(route.body, route.contentType.c_str());
             return;
@@ -169,6 +176,36 @@ HttpsServer::~HttpsServer()
     impl_->server.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
+}
+
+void HttpsServer::Impl::serveGenerated(HttpsServer& self, const HttpsRoute& route, httplib::Response& res)
+{
+    auto pattern = std::make_shared<std::string>();
+    const std::string unit = route.body.empty() ? std::string("x") : route.body;
+    while (pattern->size() < 16384)
+        *pattern += unit;
+    const std::size_t piece = route.trickleBytes > 0 ? route.trickleBytes : pattern->size();
+    auto send = [&self, pattern, piece, route](std::size_t offset, std::size_t room, httplib::DataSink& sink) {
+        if (route.trickleBytes > 0 && offset > 0 && !self.sleepUnlessStopping(route.trickleEveryMs))
+            return false;
+        if (self.stopping_)
+            return false;
+        if (route.overrun && offset == 0) {
+            self.generatedSent_ += route.body.size();
+            return sink.write(route.body.data(), route.body.size());
+        }
+        const std::size_t n = std::min({piece, room, pattern->size()});
+        self.generatedSent_ += n;
+        return sink.write(pattern->data(), n);
+    };
+    if (route.endless) {
+        res.set_chunked_content_provider(route.contentType.c_str(),
+                                         [send](std::size_t offset, httplib::DataSink& sink) {
+                                             return send(offset, std::string::npos, sink);
+                                         });
+    } else {
+        res.set_content_provider(static_cast<std::size_t>(route.declaredLength), route.contentType.c_str(), send);
+    }
 }
 
 std::string HttpsServer::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }

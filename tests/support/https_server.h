@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,14 @@ struct HttpsRoute {
     std::size_t stallAfter = std::string::npos; // send this many body bytes, then ...
     int stallMs = 0;                          // ... stop sending for this long
     std::string location;                     // a Location header (redirects)
+    // A generated body, `body` repeated: without end and without a length (chunked) when
+    // endless, else declaredLength bytes under that Content-Length. trickleBytes set: that
+    // many bytes every trickleEveryMs. overrun: all of `body` at once, whatever the length says.
+    bool endless = false;
+    std::uint64_t declaredLength = 0;
+    std::size_t trickleBytes = 0;
+    int trickleEveryMs = 0;
+    bool overrun = false;
 };
 
 struct HttpsRequest {
@@ -29,6 +38,8 @@ struct HttpsRequest {
     std::string path;   // without the query
     std::string target; // path and query as sent
     std::string body;
+    std::string accept;    // the Accept header
+    std::string userAgent; // the User-Agent header
 };
 
 class HttpsServer {
@@ -57,6 +68,8 @@ public:
 
     std::vector<HttpsRequest> requests() const;
     int hits(const std::string& path) const;
+    // Bytes of generated bodies sent so far.
+    std::uint64_t generatedBytesSent() const { return generatedSent_; }
 
 private:
     struct Impl;
@@ -73,6 +86,7 @@ private:
     std::map<std::string, HttpsRoute> routes_;
     std::vector<HttpsRequest> requests_;
     std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> generatedSent_{0};
     std::thread thread_;
 };
 

@@ -55,9 +55,9 @@ protected:
 
     TForm1& form(std::optional<std::string> argument = std::nullopt)
     {
-        form_ = std::make_unique<TForm1>(
-            updater::updaterServices(services(), sd, [this](int ms) { waits.push_back(ms); }),
-            std::move(argument));
+        updater::UpdaterServices s = updater::updaterServices(services(), sd, [this](int ms) { waits.push_back(ms); });
+        s.limits = limits;
+        form_ = std::make_unique<TForm1>(std::move(s), std::move(argument));
         return *form_;
     }
 
@@ -95,8 +95,19 @@ protected:
         return s;
     }
     std::vector<int> waits;
+    updater::TransferLimits limits;
     std::unique_ptr<TForm1> form_;
 };
+
+// Names of files that a write left behind under a temporary name.
+std::vector<std::string> temporaryFiles(const fs::path& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string().find(".tmp") != std::string::npos)
+            found.push_back(e.path().string());
+    return found;
+}
 
 TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWorks)
 {
@@ -106,7 +117,7 @@ TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWo
     f.FormCreate();
 
     EXPECT_EQ(f.memoLines(), (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.3"),
-                                                   QStringLiteral("Current Version  : 4.0.5.3")}));
+                                                   QStringLiteral("Current Version  : 4.0.5.3"), QString()}));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Timer1->isActive());
@@ -135,7 +146,9 @@ TEST_F(UpdaterForm, AZipDownloadThatIsNoZipIsKeptButNeverOpened)
 
     f.Button1Click();
     ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("not a zip archive"))) << boxes.errors()[0].toStdString();
+    // The path in one kind of separator, as the file system names it.
+    EXPECT_EQ(boxes.errors()[0], QString::fromStdString("The downloaded file \"" + (start / "zarn_start.zip").string()
+                                                        + "\" is not a zip archive, so it is not opened."));
     EXPECT_TRUE(programs.starts.empty());
     EXPECT_FALSE(executable(start / "zarn_start.zip"));
 }
@@ -170,7 +183,8 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
     EXPECT_EQ(boxes.shown[1].flags & 0x0F, unsigned(platform::MB_YESNO));
     EXPECT_EQ(f.memoLines(),
               (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.4"), QStringLiteral("Current Version  : 4.0.5.3"),
-                                    QString(), QStringLiteral("Downloading..."), QStringLiteral("Download finished.")}));
+                                    QString(), QString(), QStringLiteral("Downloading..."),
+                                    QStringLiteral("Download finished.")}));
 
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "addons.txt"), big);
     EXPECT_FALSE(fs::exists(start / "TXT"));
@@ -230,7 +244,8 @@ TEST_F(UpdaterForm, AFreshInstallationTakesTheFullListAndUnpacksTheBriefings)
     EXPECT_EQ(captions(), std::vector<QString>{QStringLiteral("Download?")});
     EXPECT_EQ(f.memoLines(),
               (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.3"), QStringLiteral("Current Version  : No version!"),
-                                    QString(), QStringLiteral("Downloading..."), QStringLiteral("Downloading briefings..."),
+                                    QString(), QString(), QStringLiteral("Downloading..."),
+                                    QStringLiteral("Downloading briefings..."),
                                     QStringLiteral("Download finished."), QStringLiteral("Extracting briefings...")}));
     std::vector<std::string> expected{"/version.txt", "/fullfilelist.txt", "/txt\\unpack.bat"};
     for (int i = 1; i <= 7; ++i) {
@@ -262,7 +277,7 @@ TEST_F(UpdaterForm, AnUpdateWithBriefingsFetchesTheVolumesIntoTheTxtFolder)
     EXPECT_FALSE(f.Timer1->isActive());
 }
 
-TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileWhole)
+TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileAsItWas)
 {
     installLauncher();
     testutil::writeFile(start / "txt" / "cfg" / "b.txt", "old b");
@@ -279,7 +294,9 @@ TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileWhole)
 
     ASSERT_EQ(boxes.errors().size(), 1u);
     EXPECT_EQ(boxes.errors()[0], QStringLiteral("HTTP/1.1 500 Internal Server Error (txt\\cfg\\b.txt)"));
-    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "new a");
+    // a.txt arrived whole, but no file is replaced before the last one has arrived.
+    EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "a.txt"));
+    EXPECT_TRUE(temporaryFiles(start).empty());
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "b.txt"), "old b");
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "c.txt"), "old c");
     EXPECT_EQ(server.hits("/txt\\cfg\\c.txt"), 0);
@@ -291,7 +308,7 @@ TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileWhole)
 
 TEST_F(UpdaterForm, AStalledDownloadIsAbortedAndTheOldFileStays)
 {
-    writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile() + "\r\nupdateTimeoutMs=500\r\n");
+    limits.lowSpeedSeconds = 1;
     installLauncher();
     testutil::writeFile(start / "txt" / "cfg" / "a.txt", "old a");
     server.setBody("/version.txt", "4.0.5.4\n");
@@ -310,6 +327,93 @@ TEST_F(UpdaterForm, AStalledDownloadIsAbortedAndTheOldFileStays)
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "old a");
     EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_EQ(f.ProgressBar1->value(), 0);
+}
+
+TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile)
+{
+    // Shortened bounds; the defaults are 1 GiB a file and 1 KiB/s for 30 s.
+    limits.fileBytes = 512 * 1024;
+    limits.lowSpeedSeconds = 1;
+    testutil::HttpsRoute endless;
+    endless.endless = true;
+    testutil::HttpsRoute trickle; // 20 bytes a second of a declared length within the bounds
+    trickle.declaredLength = 400000;
+    trickle.trickleBytes = 2;
+    trickle.trickleEveryMs = 100;
+    testutil::HttpsRoute failing;
+    failing.status = 500;
+    failing.body = "error page";
+
+    struct Case {
+        const char* name;
+        std::string list;                     // filelist.txt
+        std::optional<testutil::HttpsRoute> versionRoute, listRoute, lastRoute;
+        const char* error;                    // part of the message shown
+    };
+    const std::string good = "txt\\cfg\\a.txt\r\nZARN_START\r\n";
+    const std::vector<Case> cases{
+        {"version text without end", good + "txt\\cfg\\last.txt", endless, {}, {}, "larger than 1048576 bytes"},
+        {"file list without end", good, {}, endless, {}, "larger than 1048576 bytes (filelist.txt)"},
+        {"file list trickling", good, {}, trickle, {}, "too slow"},
+        {"download without end", good + "txt\\cfg\\last.txt", {}, {}, endless, "larger than 524288 bytes"},
+        {"download trickling", good + "txt\\cfg\\last.txt", {}, {}, trickle, "too slow"},
+        {"failed download", good + "txt\\cfg\\last.txt", {}, {}, failing, "HTTP/1.1 500"},
+        {"refused entry", good + "..\\last.txt", {}, {}, {}, "Refused file name"},
+        {"folder the updater does not create", good + "addons\\last.pbo", {}, {}, {}, "Cannot create file"},
+    };
+    installLauncher();
+    const std::string oldLauncher = testutil::readFile(start / "zarn_start.exe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.shown.clear();
+        testutil::writeFile(start / "txt" / "cfg" / "a.txt", "old a");
+        testutil::writeFile(start / "ZARN_START", "old launcher");
+        server.setBody("/version.txt", "4.0.5.4\n");
+        server.setBody("/filelist.txt", c.list);
+        server.setBody("/txt\\cfg\\a.txt", "new a");
+        server.setBody("/ZARN_START", std::string("\x7f" "ELF", 4) + "new launcher");
+        server.setBody("/txt\\cfg\\last.txt", "last");
+        server.setBody("/addons\\last.pbo", "pbo");
+        if (c.versionRoute)
+            server.setRoute("/version.txt", *c.versionRoute);
+        if (c.listRoute)
+            server.setRoute("/filelist.txt", *c.listRoute);
+        if (c.lastRoute)
+            server.setRoute("/txt\\cfg\\last.txt", *c.lastRoute);
+        // No answers queued: OK to the update, Yes to the briefings, as a user would click.
+        TForm1& f = form();
+        f.FormCreate();
+
+        ASSERT_EQ(boxes.errors().size(), 1u);
+        EXPECT_TRUE(boxes.errors()[0].contains(QString::fromLatin1(c.error))) << boxes.errors()[0].toStdString();
+        EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "old a");
+        EXPECT_EQ(testutil::readFile(start / "ZARN_START"), "old launcher");
+        EXPECT_EQ(testutil::readFile(start / "zarn_start.exe"), oldLauncher);
+        EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "last.txt"));
+        EXPECT_FALSE(fs::exists(start / "addons"));
+        EXPECT_EQ(temporaryFiles(start), std::vector<std::string>{});
+        EXPECT_FALSE(f.Timer1->isActive());
+        EXPECT_TRUE(programs.starts.empty());
+    }
+}
+
+TEST_F(UpdaterForm, TheZipDownloadIsBoundedAndKeepsTheOldZip)
+{
+    limits.fileBytes = 256 * 1024;
+    installLauncher();
+    server.setBody("/version.txt", "4.0.5.3\n");
+    TForm1& f = form();
+    f.FormCreate();
+    testutil::writeFile(start / "zarn_start.zip", "old zip");
+    testutil::HttpsRoute endless;
+    endless.endless = true;
+    server.setRoute("/Zarn_Start.zip", endless);
+    f.Button1Click();
+    ASSERT_EQ(boxes.errors().size(), 1u);
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("larger than 262144 bytes"))) << boxes.errors()[0].toStdString();
+    EXPECT_EQ(testutil::readFile(start / "zarn_start.zip"), "old zip");
+    EXPECT_EQ(temporaryFiles(start), std::vector<std::string>{});
+    EXPECT_TRUE(programs.starts.empty());
 }
 
 TEST_F(UpdaterForm, AnUnansweredVersionRequestEndsTheStartUp)
@@ -387,7 +491,9 @@ TEST_F(UpdaterForm, ListEntriesOutsideTheStartFolderAreRefused)
         // version.txt, the list and the first entry: nothing after the refused name is asked for.
         EXPECT_EQ(server.requests().size(), before + 3);
         EXPECT_FALSE(fs::exists(dir.path() / "outside.txt"));
+        EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "first.txt"));
         EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "after.txt"));
+        EXPECT_TRUE(temporaryFiles(start).empty());
         EXPECT_FALSE(f.Timer1->isActive());
     }
 }

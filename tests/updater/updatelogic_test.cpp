@@ -137,15 +137,13 @@ TEST(UpdateLogic, ZipAndProgramSignatures)
     EXPECT_FALSE(isNativeProgram("#!/bin/sh"));
 }
 
-TEST(UpdateLogic, RequestBoundsFollowTheTimeoutSettingUpToItsLargestValue)
+TEST(UpdateLogic, RequestBoundsFollowTheTimeoutSettingAndTheTransferLimits)
 {
     struct Case {
         long ms;
         long connectMs;
-        long stallS;
     } cases[] = {
-        {1, 1, 1}, {999, 999, 1}, {1000, 1000, 1}, {1001, 1001, 2}, {60000, 10000, 60},
-        {LONG_MAX, 10000, LONG_MAX / 1000 + 1},
+        {1, 1}, {999, 999}, {60000, 10000}, {LONG_MAX, 10000},
     };
     const platform::PathResolver paths("/nonexistent-prefix");
     for (const Case& c : cases) {
@@ -156,7 +154,29 @@ TEST(UpdateLogic, RequestBoundsFollowTheTimeoutSettingUpToItsLargestValue)
         EXPECT_EQ(server.baseUrl, "https://127.0.0.1/upd/");
         EXPECT_EQ(server.smallRequest.totalTimeoutMs, c.ms);
         EXPECT_EQ(server.smallRequest.connectTimeoutMs, c.connectMs) << c.ms;
-        EXPECT_EQ(server.download.totalTimeoutMs, 0);
-        EXPECT_EQ(server.download.lowSpeedTimeS, c.stallS) << c.ms;
+        EXPECT_EQ(server.smallRequest.maxBodyBytes, 1024u * 1024u);
+        // Lists and files: no total bound, but under 1 KiB/s for 30 s they fail.
+        for (const platform::HttpOptions* o : {&server.list, &server.download}) {
+            EXPECT_EQ(o->totalTimeoutMs, 0);
+            EXPECT_EQ(o->connectTimeoutMs, c.connectMs);
+            EXPECT_EQ(o->lowSpeedLimitBytes, 1024);
+            EXPECT_EQ(o->lowSpeedTimeS, 30);
+        }
+        EXPECT_EQ(server.list.maxBodyBytes, 1024u * 1024u);
+        EXPECT_EQ(server.download.maxBodyBytes, 1024u * 1024u * 1024u);
     }
+
+    updater::TransferLimits shortened;
+    shortened.textBytes = 10;
+    shortened.fileBytes = 20;
+    shortened.lowSpeedBytes = 30;
+    shortened.lowSpeedSeconds = 40;
+    launcher::ServerSettings settings;
+    settings.updateBaseUrl = "https://127.0.0.1/upd/";
+    const UpdateServer server = updateServer(settings, paths, "C:\\zarn", shortened);
+    EXPECT_EQ(server.smallRequest.maxBodyBytes, 10u);
+    EXPECT_EQ(server.list.maxBodyBytes, 10u);
+    EXPECT_EQ(server.download.maxBodyBytes, 20u);
+    EXPECT_EQ(server.download.lowSpeedLimitBytes, 30);
+    EXPECT_EQ(server.list.lowSpeedTimeS, 40);
 }

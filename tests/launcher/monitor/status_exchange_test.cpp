@@ -73,8 +73,6 @@ TEST(StatusExchange, SilentOrLateServerGivesEmptyReply)
     EXPECT_EQ(query("127.0.0.12"), "");
     StatusResponder late(QStringLiteral("127.0.0.13"), { QStringLiteral("mode=late"), QStringLiteral("delay=1300") });
     EXPECT_EQ(query("127.0.0.13"), "");
-    // Nobody listening at all is no reply either, not an error.
-    EXPECT_EQ(query("127.0.0.14"), "");
 }
 
 TEST(StatusExchange, OnlyTheServerAskedMayAnswer)

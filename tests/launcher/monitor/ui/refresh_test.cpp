@@ -139,7 +139,8 @@ TEST_F(MonitorWindowTest, UnknownStateCodeShownAsItStandsAndStateKept)
 
 TEST_F(MonitorWindowTest, NoReplyShowsNotResponding)
 {
-    // Nothing listens on this address: the wait ends after its second without a datagram.
+    // A server that never answers: the wait ends after its second without a datagram.
+    StatusResponder silent(QStringLiteral("127.0.1.12"), { QStringLiteral("mode=silent") });
     watch("127.0.1.12");
     preset(w->OSD, true);
     w->state().playercount = 9;
@@ -181,7 +182,8 @@ TEST_F(MonitorWindowTest, FailedExchangeKeepsEverythingButTheState)
     ASSERT_EQ(label(w->Label14), "Isle: Eden");
 
     // Both names fail inside the resolver, before any name server is asked: tests stay on loopback.
-    for (const char* host : { "no such server", "127.0.1.13:2302" }) {
+    // Nothing listens on 127.0.1.25: the refused port is a failure too, not a second's wait.
+    for (const char* host : { "no such server", "127.0.1.13:2302", "127.0.1.25" }) {
         watch(host);
         TZARN_START::setText(w->Label16, "Playing");
         w->entry([this] { w->Button10Click(); });
