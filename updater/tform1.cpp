@@ -298,9 +298,9 @@ void TForm1::downloadZip()
     const fs::path target = services_.paths.resolve(local);
     platform::StagedFile file(target);
     folder.fetchInto(zipName, file, progress());
-    commitDownloaded(file);
     // Opened by the desktop's zip program, never run: whatever the server sent, the file
     // carries no execute permission and is opened only when it really is a zip archive.
+    file.commit(false);
     std::error_code ec;
     fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::remove, ec);
