@@ -74,7 +74,9 @@ std::optional<std::string> safeRelativePath(const std::string& name)
 
 bool linkTargetAllowed(std::size_t parentDepth, const std::string& target)
 {
-    if (target.empty() || target[0] == '/' || target[0] == '\\' || hasDrive(target))
+    // A NUL ends the target the system sees: "..\0x" would be a "..".
+    if (target.empty() || target[0] == '/' || target[0] == '\\' || hasDrive(target) ||
+        target.find('\0') != std::string::npos)
         return false;
     std::size_t up = 0;
     bool down = false;
@@ -165,7 +167,7 @@ int DestFolder::folder(const std::string& relDir, bool create)
 bool DestFolder::staysInside(int dirFd, std::size_t depth, const std::string& target) const
 {
     constexpr int kMaxHops = 40;
-    if (target.empty() || target[0] == '/')
+    if (target.empty() || target[0] == '/' || target.find('\0') != std::string::npos)
         return false;
     std::deque<std::string> todo;
     for (std::string& c : split(target))

@@ -866,6 +866,7 @@ TEST(UnrarNames, OnlyNamesBelowTheFolderAreAccepted)
         {2, "../c", true},      {2, "../../c/d", true}, {0, "x/y", true},     {0, "./x", true},
         {0, "../x", false},     {1, "../../x", false},  {0, "/etc", false},   {3, "a/../b", false},
         {0, "d/d/d/..", false}, {0, "", false},         {0, "C:/x", false},   {1, "..\\x", true},
+        {2, std::string("..\0", 3), false}, {2, std::string("x\0/../..", 9), false},
     };
     for (const auto& [depth, target, ok] : links)
         EXPECT_EQ(linkTargetAllowed(depth, target), ok) << depth << " " << target;
