@@ -494,7 +494,7 @@ void TZARN_START::setText(QComboBox* w, const std::string& bytes)
 {
     w->setEditText(platform::toQt(bytes));
     if (QLineEdit* edit = w->lineEdit())
-        edit->setCursorPosition(0); // show the start of a long text, as the original box does
+        edit->setCursorPosition(0); // show the start of a long text
 }
 void TZARN_START::setText(QAbstractButton* w, const std::string& bytes) { w->setText(platform::toQt(bytes)); }
 

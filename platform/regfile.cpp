@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/regfile.h"
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ void appendCodePoint(std::u16string& out, char32_t cp)
 }
 
 // One raw character at text[pos]: UTF-8 when it forms a valid sequence, else a Windows-1252 byte.
+// (Wine writes every character outside ASCII as an escape; raw ones come from hand-made files.)
 void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
 {
     auto b = static_cast<unsigned char>(text[pos]);
@@ -43,7 +45,7 @@ void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
             return;
         }
     }
-    out.push_back(toQt(text.substr(pos, 1)).at(0).unicode());
+    out.push_back(toQt(decodeCodePage(1252, text.substr(pos, 1))).at(0).unicode());
     ++pos;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/textfile.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 
 #include <cerrno>
@@ -71,7 +72,7 @@ mode_t newFileMode()
 } // namespace
 
 TextReader::TextReader(const fs::path& file)
-    : data_(readAll(file))
+    : data_(decodeAnsi(readAll(file)))
 {
 }
 
@@ -105,7 +106,7 @@ void writeLinesAtomic(const fs::path& file, const std::vector<std::string>& line
 {
     std::string bytes;
     for (const std::string& line : lines) {
-        bytes += line;
+        bytes += encodeAnsi(line);
         bytes += "\r\n";
     }
     writeFileAtomic(file, bytes);

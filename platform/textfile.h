@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 8-bit text files, one entry per line, CR LF on writing; LF, CR LF or CR accepted on reading.
+// Their bytes are in the ANSI code page (codepage.h); the lines read and written are UTF-8.
 #pragma once
 
 #include <filesystem>
@@ -27,7 +28,8 @@ private:
 std::vector<std::string> readLines(const std::filesystem::path& file);
 
 // Writes every line with CR LF through a temporary file in the same folder, then renames it
-// over the target, so a failure leaves the previous file whole. Throws IoError.
+// over the target, so a failure leaves the previous file whole. A character the code page
+// cannot hold is written as '?'. Throws IoError.
 void writeLinesAtomic(const std::filesystem::path& file, const std::vector<std::string>& lines);
 
 // Writes raw bytes the same way.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "updater/tform1.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/eventguard.h"
 #include "platform/fileversion.h"
@@ -192,7 +193,7 @@ void TForm1::startUp()
     Edit1->setText(platform::toQt(startFolder_));
 
     UpdateFolder folder = updateFolder();
-    const std::string server = folder.fetchText(versionName);
+    const std::string server = platform::decodeAnsi(folder.fetchText(versionName));
     const std::string local
         = platform::fileVersionText(platform::readProgramVersion(services_.paths, startFolder_ + "\\" + launcherFile));
     addLine("Version on Server: " + server);
@@ -226,7 +227,7 @@ void TForm1::startUp()
 void TForm1::fillList(const std::string& listName)
 {
     UpdateFolder folder = updateFolder();
-    downloadList_ = parseFileList(folder.fetch(listName, progress()));
+    downloadList_ = parseFileList(platform::decodeAnsi(folder.fetch(listName, progress())));
     ListBox1->clear();
     for (const std::string& entry : downloadList_)
         ListBox1->addItem(platform::toQt(entry));
@@ -253,8 +254,7 @@ void TForm1::downloadFiles()
         const fs::path folder = services_.paths.resolve(startFolder_ + sub);
         std::error_code ec;
         if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec))
-            throw platform::IoError("Cannot create folder \"" + platform::fromQt(QString::fromStdString(folder.string()))
-                                    + "\". " + ec.message());
+            throw platform::IoError("Cannot create folder \"" + folder.string() + "\". " + ec.message());
     }
 
     UpdateFolder folder = updateFolder();

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "codepage_guard.h"
 #include "platform/errors.h"
 #include "platform/textfile.h"
 #include "test_utils.h"
@@ -27,7 +28,7 @@ TEST(TextFile, LineEndsOfEveryKindAndAFinalLineWithoutOne)
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"\n", {""}},
         {"a\n\rb", {"a", "", "b"}}, // LF CR is two line ends
-        {std::string("x\0y\xE4\r\n", 6), {std::string("x\0y\xE4", 4)}},
+        {std::string("x\0y\xE4\r\n", 6), {std::string("x\0y\xC3\xA4", 5)}}, // code page 1252 read as UTF-8
     };
     testutil::TempDir tmp;
     for (const Case& c : cases) {
@@ -73,7 +74,7 @@ TEST(TextFile, WritesCrLfAndReplacesTheWholeFile)
     testutil::TempDir tmp;
     const fs::path f = tmp.path() / "options.cfg";
     testutil::writeFile(f, "old content that is longer than the new one\r\n");
-    platform::writeLinesAtomic(f, {"1", "", "\xE4"});
+    platform::writeLinesAtomic(f, {"1", "", "\xC3\xA4"});
     EXPECT_EQ(testutil::readFile(f), "1\r\n\r\n\xE4\r\n");
     platform::writeLinesAtomic(f, {});
     EXPECT_EQ(testutil::readFile(f), "");
@@ -84,6 +85,36 @@ TEST(TextFile, WritesCrLfAndReplacesTheWholeFile)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path()))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST(TextFile, LinesAreReadAndWrittenInTheCodePage)
+{
+    struct Case {
+        int codePage;
+        std::string bytes; // the file
+        std::vector<std::string> lines;
+    } cases[] = {
+        {1252, "J\xFCrgen M\xFCller\r\n\x80 5\r\n", {"Jürgen Müller", "€ 5"}},
+        {1250, "Ji\xF8\xED \xA3ukasz\r\n@\xC8" "esk\xE1\r\n", {"Jiří Łukasz", "@Česká"}},
+        {1251, "\xCF\xB8\xF2\xF0\r\n@\xCC\xEE\xE4\r\n", {"Пётр", "@Мод"}},
+        // bytes the code page leaves undefined come back as they were
+        {1250, "\x81\x83\x88\x90\x98\r\n", {"\u0081\u0083\u0088\u0090\u0098"}},
+        {1252, "\x81\x8D\x8F\x90\x9D\r\n", {"\u0081\u008D\u008F\u0090\u009D"}},
+    };
+    testutil::TempDir tmp;
+    testutil::CodePageGuard restore;
+    const fs::path f = tmp.path() / "list.txt";
+    for (const Case& c : cases) {
+        platform::setAnsiCodePage(c.codePage);
+        testutil::writeFile(f, c.bytes);
+        EXPECT_EQ(platform::readLines(f), c.lines) << c.codePage;
+        platform::writeLinesAtomic(f, platform::readLines(f));
+        EXPECT_EQ(testutil::readFile(f), c.bytes) << c.codePage;
+    }
+    // What the code page cannot hold is written as '?'.
+    platform::setAnsiCodePage(1252);
+    platform::writeLinesAtomic(f, {"@Мод", "Łódź"});
+    EXPECT_EQ(testutil::readFile(f), "@???\r\n?\xF3" "d?\r\n");
 }
 
 TEST(TextFile, KeepsTheModeOfTheReplacedFile)
