@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,46 @@ TEST(TextFile, LinesAreReadAndWrittenInTheCodePage)
     platform::setAnsiCodePage(1252);
     platform::writeLinesAtomic(f, {"@Мод", "Łódź"});
     EXPECT_EQ(testutil::readFile(f), "@???\r\n?\xF3" "d?\r\n");
+}
+
+TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
+{
+    // A kill between the write and the rename leaves such names beside the file.
+    testutil::TempDir tmp;
+    const fs::path f = tmp.path() / "options.cfg";
+    testutil::writeFile(f, "0\r\n");
+    for (const char* stale : {".options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-zzzzzz", ".options.cfg.tmp-000000"})
+        testutil::writeFile(tmp.path() / stale, "half");
+    // Those of another file, and other names, are not this save's business.
+    testutil::writeFile(tmp.path() / ".sound.INI.tmp-Ab12Cd", "half");
+    testutil::writeFile(tmp.path() / "options.cfg.tmp-Ab12Cd", "mine");
+
+    platform::writeLinesAtomic(f, {"1"});
+
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd"}));
+    EXPECT_EQ(testutil::readFile(f), "1\r\n");
+}
+
+TEST(TextFile, AFileTheUserMayNotWriteStaysAsItIs)
+{
+    // Root could write it anyway: the mode bits decide.
+    testutil::TempDir tmp;
+    const fs::path f = tmp.path() / "options.cfg";
+    testutil::writeFile(f, "keep\r\n");
+    ::chmod(f.c_str(), 0444);
+    EXPECT_THROW(platform::writeLinesAtomic(f, {"new"}), platform::IoError);
+    EXPECT_THROW(platform::writeFileAtomic(f, "new"), platform::IoError);
+    EXPECT_EQ(testutil::readFile(f), "keep\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+    // The caller that must replace it says so.
+    platform::writeLinesAtomic(f, {"new"}, platform::ReadOnlyFile::Replaced);
+    EXPECT_EQ(testutil::readFile(f), "new\r\n");
 }
 
 TEST(TextFile, KeepsTheModeOfTheReplacedFile)
