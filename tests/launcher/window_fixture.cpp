@@ -35,7 +35,7 @@ std::unique_ptr<TZARN_START> LauncherWindowTest::makeWindow()
 {
     platform::Services s;
     s.paths = paths.get();
-    s.registry = &registry;
+    s.registry = registryService;
     s.programs = starter;
     s.messages = &boxes;
     s.game = &probe;

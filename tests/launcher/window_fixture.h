@@ -87,6 +87,7 @@ protected:
     fakes::FakeDesktopText osd;
     std::unique_ptr<platform::PathResolver> paths;
     platform::HttpClient* httpClient = &http;
+    platform::Registry* registryService = &registry;
     platform::ProgramStarter* starter = &programs;
 };
 
