@@ -3,6 +3,7 @@
 #include "launcher/tzarn_start.h"
 
 #include "launcher/core/startup.h"
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/http.h"
 #include "platform/gui/messagebox.h"
@@ -13,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QEvent>
 #include <QIcon>
 #include <QLabel>
@@ -72,7 +72,8 @@ void TZARN_START::startUp()
     setClientSize(420, 251);
     s.serveranswered = 0;
 
-    std::string cwd = platform::fromQt(QDir::currentPath());
+    std::error_code cwdError;
+    std::string cwd = fs::current_path(cwdError).string();
     while (cwd.size() > 1 && (cwd.back() == '/' || cwd.back() == '\\'))
         cwd.pop_back();
     setText(startdir, cwd);
@@ -88,9 +89,11 @@ void TZARN_START::startUp()
             continue;
         const fs::path target = native(sd + created);
         if (!fs::create_directory(target, ec) || ec)
-            throw platform::IoError("Unable to create directory " + platform::fromQt(QString::fromStdString(target.string())));
+            throw platform::IoError("Unable to create directory " + target.string());
     }
     s.servers = launcher::readServerSettings(native(sd + "\\" + launcher::serverSettingsFile));
+    // Before the first 8-bit file is read: the code page they are all read and written in.
+    platform::setAnsiCodePage(platform::chooseAnsiCodePage(*services_.registry, s.servers.codePage));
 
     // Updater handover; results ignored.
     if (fileExists(native(sd + "\\update.exe.new"))) {
@@ -155,7 +158,7 @@ void TZARN_START::startUp()
     const fs::path icon = native(sd + "\\txt\\trayicon.ico");
     QPixmap picture;
     if (!fileExists(icon) || !picture.load(QString::fromStdString(icon.string())))
-        throw platform::IoError("Cannot open file \"" + platform::fromQt(QString::fromStdString(icon.string())) + "\"");
+        throw platform::IoError("Cannot open file \"" + icon.string() + "\"");
     Image2->setPixmap(picture);
     Button19Click();
 }
@@ -177,7 +180,7 @@ void TZARN_START::versionCheck(bool& endStartUp)
             const std::string& ca = s.servers.updateCaFile;
             options.caFile = (isAbsoluteText(ca) ? native(ca) : native(startDir() + "\\" + ca)).string();
         }
-        body = services_.http->get(*url, options).body;
+        body = platform::decodeAnsi(services_.http->get(*url, options).body);
     } catch (const std::exception&) {
         s.onlineenabled = 0;
         endStartUp = true;

@@ -13,7 +13,7 @@
 //   box inside an operation calls setBox(box, on): a failure of the box's action then ends the
 //   calling operation too.
 // - Marks of the mod list set from code run nothing: use setMark().
-// - Texts of fields are bytes (Windows-1252): text(w) / setText(w, bytes).
+// - Texts of fields are UTF-8: text(w) / setText(w, text).
 #pragma once
 
 #include "launcher/launcherstate.h"

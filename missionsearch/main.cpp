@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/core/serversettings.h"
 #include "missionsearch/tform1.h"
+#include "platform/codepage.h"
 #include "platform/gui/linux_services.h"
 
 #include <QApplication>
@@ -9,7 +11,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trovel"));
     const platform::LinuxServices services;
-    TForm1 form(trovelServices(services.services()));
+    const platform::Services& s = services.services();
+    platform::setAnsiCodePage(platform::chooseAnsiCodePage(
+        *s.registry, launcher::readServerSettings(s.paths->resolve(launcher::serverSettingsFile)).codePage));
+    TForm1 form(trovelServices(s));
     form.show();
     return app.exec();
 }

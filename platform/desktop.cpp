@@ -2,9 +2,7 @@
 #include "platform/desktop.h"
 
 #include "platform/paths.h"
-#include "platform/text.h"
 
-#include <QString>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -55,8 +53,7 @@ fs::path desktopFolder()
 {
     const char* profile = std::getenv("USERPROFILE");
     if (profile && *profile)
-        // The variable holds a native (UTF-8) text; path texts are Windows-1252.
-        return PathResolver::fromEnvironment().resolve(fromQt(QString::fromLocal8Bit(profile)) + "\\Desktop");
+        return PathResolver::fromEnvironment().resolve(std::string(profile) + "\\Desktop");
     return xdgDesktop();
 }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/paths.h"
 
-#include "platform/text.h"
-
 #include <QString>
 #include <cstdlib>
 #include <system_error>
@@ -17,9 +15,6 @@ namespace {
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Native names are UTF-8; the path texts are Windows-1252.
-std::string nativeName(std::string_view component) { return toQt(component).toStdString(); }
 
 fs::path driveRoot(const fs::path& prefix, char letter)
 {
@@ -100,7 +95,8 @@ fs::path PathResolver::resolve(std::string_view text) const
         pos = end + 1;
         if (component.empty() || component == ".")
             continue;
-        std::string name = nativeName(component);
+        // Path texts are UTF-8, as native names are: a component is taken as it stands.
+        std::string name(component);
         if (matching && component != "..") {
             std::string found = matchEntry(base, name);
             if (found.empty())

@@ -294,7 +294,7 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
         // A bare program name is looked for on PATH and in the prefix's Windows folders.
         const bool bare = file.find_first_of("\\/") == std::string::npos && file.find(':') == std::string::npos;
         if (!found && bare) {
-            if (auto onPath = findOnPath(toQt(file).toStdString()))
+            if (auto onPath = findOnPath(file))
                 found = onPath;
             else if (endsWithExe(name) && (onPath = findOnPath(name.substr(0, name.size() - 4))))
                 found = onPath;
@@ -312,10 +312,8 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
     if (fs::is_directory(target, ec))
         return openWithDesktop(target, workdir);
 
-    // Programs on Linux (wine included) take their arguments in UTF-8.
-    std::vector<std::string> args;
-    for (const std::string& a : splitWindowsCommandLine(params))
-        args.push_back(toQt(a).toStdString());
+    // Programs on Linux (wine included) take their arguments in UTF-8, as the texts are.
+    const std::vector<std::string> args = splitWindowsCommandLine(params);
     if (isPe(target)) {
         std::optional<fs::path> wine = findOnPath("wine");
         wineProblem_ = wineStartProblem(target, wine);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/regfile.h"
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ void appendCodePoint(std::u16string& out, char32_t cp)
 }
 
 // One raw character at text[pos]: UTF-8 when it forms a valid sequence, else a Windows-1252 byte.
+// (Wine writes every character outside ASCII as an escape; raw ones come from hand-made files.)
 void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
 {
     auto b = static_cast<unsigned char>(text[pos]);
@@ -43,7 +45,7 @@ void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
             return;
         }
     }
-    out.push_back(toQt(text.substr(pos, 1)).at(0).unicode());
+    out.push_back(toQt(decodeCodePage(1252, text.substr(pos, 1))).at(0).unicode());
     ++pos;
 }
 
@@ -238,6 +240,84 @@ QString qstr(std::u16string_view s)
     return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
 }
 
+// The lines of a registry file, one at a time, without their line ends.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text)
+        : text_(text)
+    {
+    }
+
+    bool atEnd() const { return pos_ >= text_.size(); }
+
+    std::string_view next()
+    {
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos)
+            end = text_.size();
+        std::string_view line = text_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return line;
+    }
+
+    // On to the next key line; false when none follows.
+    bool skipToKeyLine()
+    {
+        if (text_[pos_] == '[')
+            return true;
+        const std::size_t next = text_.find("\n[", pos_);
+        if (next == std::string_view::npos)
+            return false;
+        pos_ = next + 1;
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// The folded key of a key line "[...]"; false for a malformed one.
+bool keyOfLine(std::string_view line, std::string& folded)
+{
+    if (foldAsciiKey(line, folded))
+        return true;
+    std::size_t p = 1;
+    std::u16string key;
+    if (!parseString(line, p, ']', key))
+        return false;
+    folded = foldRegKey(key);
+    return true;
+}
+
+// A value line together with the lines that go on with it: a long hex value ends every line
+// but its last with a backslash, and the next ones are indented.
+std::string_view withContinuation(std::string_view line, LineCursor& lines, std::string& joined)
+{
+    if (line.back() != '\\')
+        return line;
+    joined.assign(line.substr(0, line.size() - 1));
+    while (!lines.atEnd()) {
+        std::string_view next = lines.next();
+        const std::size_t lead = next.find_first_not_of(" \t");
+        next = lead == std::string_view::npos ? std::string_view() : next.substr(lead);
+        const bool more = !next.empty() && next.back() == '\\';
+        joined.append(more ? next.substr(0, next.size() - 1) : next);
+        if (!more)
+            break;
+    }
+    return joined;
+}
+
+// Options of the file's head, before the first key.
+void readHeadOption(std::string_view line, RegFile& file)
+{
+    if (line.substr(0, 6) == "#arch=")
+        file.win64 = line.substr(6) == "win64";
+}
+
 } // namespace
 
 std::string foldRegName(std::u16string_view name) { return qstr(name).toCaseFolded().toStdString(); }
@@ -251,73 +331,38 @@ std::string foldRegKey(std::u16string_view key)
 RegFile parseRegFile(std::string_view text, const std::function<bool(const std::string&)>& wantKey)
 {
     RegFile file;
-    std::map<std::string, RegValue>* current = nullptr;
+    LineCursor lines(text);
+    std::map<std::string, RegValue>* current = nullptr; // the wanted key being read
     bool seenKey = false;
-    std::size_t pos = 0;
-    std::string joined;
     std::string folded;
-    while (pos < text.size()) {
-        if (seenKey && !current) {
-            // Inside a key that is not wanted: on to the next key line.
-            if (text[pos] != '[') {
-                std::size_t next = text.find("\n[", pos);
-                if (next == std::string_view::npos)
-                    break;
-                pos = next + 1;
-            }
-        }
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    std::string joined;
+    while (!lines.atEnd()) {
+        // The lines of a key that is not wanted are not looked at.
+        if (seenKey && !current && !lines.skipToKeyLine())
+            break;
+        const std::string_view line = lines.next();
         if (line.empty())
             continue;
-
-        char first = line[0];
-        if (first == '[') {
+        switch (line[0]) {
+        case '[':
             seenKey = true;
-            current = nullptr;
-            if (!foldAsciiKey(line, folded)) {
-                std::size_t p = 1;
-                std::u16string key;
-                if (!parseString(line, p, ']', key))
-                    continue;
-                folded = foldRegKey(key);
+            current = keyOfLine(line, folded) && (!wantKey || wantKey(folded)) ? &file.keys[folded] : nullptr;
+            break;
+        case '#':
+            if (!seenKey)
+                readHeadOption(line, file);
+            break;
+        case '"':
+        case '@':
+            if (current) {
+                RegValue value;
+                std::string name;
+                if (parseValue(withContinuation(line, lines, joined), value, name))
+                    (*current)[name] = std::move(value);
             }
-            if (!wantKey || wantKey(folded))
-                current = &file.keys[folded];
-        } else if (first == '#') {
-            if (!seenKey && line.substr(0, 6) == "#arch=")
-                file.win64 = line.substr(6) == "win64";
-        } else if ((first == '"' || first == '@') && current) {
-            // A long hex value goes on over lines that end with a backslash.
-            std::string_view full = line;
-            if (line.back() == '\\') {
-                joined.assign(line.substr(0, line.size() - 1));
-                while (pos < text.size()) {
-                    std::size_t e = text.find('\n', pos);
-                    if (e == std::string_view::npos)
-                        e = text.size();
-                    std::string_view next = text.substr(pos, e - pos);
-                    pos = e + 1;
-                    if (!next.empty() && next.back() == '\r')
-                        next.remove_suffix(1);
-                    std::size_t lead = next.find_first_not_of(" \t");
-                    next = lead == std::string_view::npos ? std::string_view() : next.substr(lead);
-                    bool more = !next.empty() && next.back() == '\\';
-                    joined.append(more ? next.substr(0, next.size() - 1) : next);
-                    if (!more)
-                        break;
-                }
-                full = joined;
-            }
-            RegValue value;
-            std::string name;
-            if (parseValue(full, value, name))
-                (*current)[name] = std::move(value);
+            break;
+        default:
+            break;
         }
     }
     return file;

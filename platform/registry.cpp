@@ -17,7 +17,7 @@ namespace platform {
 
 namespace {
 
-std::u16string fromCp1252(std::string_view s) { return toQt(s).toStdU16String(); }
+std::u16string utf16(std::string_view utf8) { return toQt(utf8).toStdU16String(); }
 
 bool readWhole(const fs::path& file, std::string& out)
 {
@@ -59,7 +59,7 @@ std::optional<std::string> WineRegistry::readString(Hive hive, std::string_view 
     if (!readWhole(prefix_ / (hive == Hive::LocalMachine ? "system.reg" : "user.reg"), text))
         return std::nullopt;
 
-    std::vector<std::string> candidates{foldRegKey(fromCp1252(key))};
+    std::vector<std::string> candidates{foldRegKey(utf16(key))};
     // 32-bit programs of a 64-bit prefix see HKLM\Software through Wow6432Node.
     const std::string software = "software\\";
     if (hive == Hive::LocalMachine && candidates[0].rfind(software, 0) == 0
@@ -77,7 +77,7 @@ std::optional<std::string> WineRegistry::readString(Hive hive, std::string_view 
     if (file.win64 && candidates.size() == 2)
         std::swap(candidates[0], candidates[1]);
 
-    const std::string wantedName = foldRegName(fromCp1252(name));
+    const std::string wantedName = foldRegName(utf16(name));
     for (const std::string& k : candidates) {
         auto keyIt = file.keys.find(k);
         if (keyIt == file.keys.end())

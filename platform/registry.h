@@ -14,8 +14,8 @@ enum class Hive { LocalMachine, CurrentUser };
 class Registry {
 public:
     virtual ~Registry() = default;
-    // A string value (REG_SZ or REG_EXPAND_SZ, unexpanded) of key "Software\...\..." ;
-    // nullopt when the key or the value is missing.
+    // A string value (REG_SZ or REG_EXPAND_SZ, unexpanded) of key "Software\...\...", in UTF-8
+    // as are key and name; nullopt when the key or the value is missing.
     virtual std::optional<std::string> readString(Hive hive, std::string_view key,
                                                   std::string_view name) const = 0;
 };

@@ -3,32 +3,11 @@
 
 #include "platform/errors.h"
 
-#include <array>
 #include <cstdint>
 
 namespace platform {
 
 namespace {
-
-// 0x80..0x9F of Windows-1252. The five unassigned bytes map onto the C1 controls of the same
-// value, so every byte round-trips.
-constexpr std::array<char16_t, 32> kHigh = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
-};
-
-char toByte(char32_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<char>(c);
-    for (std::size_t i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] == c)
-            return static_cast<char>(0x80 + i);
-    }
-    return '?';
-}
 
 [[noreturn]] void invalid(std::string_view text)
 {
@@ -48,32 +27,12 @@ int hexDigit(char c)
     return -1;
 }
 
-QString toQt(std::string_view cp1252)
+QString toQt(std::string_view utf8)
 {
-    QString out;
-    out.reserve(static_cast<qsizetype>(cp1252.size()));
-    for (char ch : cp1252) {
-        auto b = static_cast<unsigned char>(ch);
-        out.append(QChar(b >= 0x80 && b <= 0x9F ? kHigh[b - 0x80] : char16_t(b)));
-    }
-    return out;
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string fromQt(const QString& text)
-{
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            ++i; // one character outside the BMP: one '?'
-            out.push_back('?');
-            continue;
-        }
-        out.push_back(toByte(c.unicode()));
-    }
-    return out;
-}
+std::string fromQt(const QString& text) { return text.toStdString(); }
 
 int toInt(std::string_view text)
 {

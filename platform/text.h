@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Bytes of the programs' files are Windows-1252; these are the only conversions to and from Qt.
+// Texts inside the programs are UTF-8; these are the only conversions to and from Qt. The 8-bit
+// files and datagrams are converted at their own boundary (codepage.h).
 #pragma once
 
 #include <QString>
@@ -8,11 +9,10 @@
 
 namespace platform {
 
-QString toQt(std::string_view cp1252);
-// Characters without a Windows-1252 form become '?'.
+QString toQt(std::string_view utf8);
 std::string fromQt(const QString& text);
 
-// Integer conversion of the numbers in fields and files: optional blanks, sign, decimal
+// Integer conversion of the settings texts: optional blanks, sign, decimal
 // digits or "$"/"0x" hexadecimal; anything else throws ConvertError with the message
 // "'<text>' is not a valid integer value".
 int toInt(std::string_view text);

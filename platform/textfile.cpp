@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/textfile.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,10 +71,129 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
+// A file the user may not write keeps its bytes, as a read-only file does on Windows. The mode
+// bits decide for root too, who could write anything.
+bool mayReplace(const fs::path& file, const struct stat& st)
+{
+    if (::geteuid() == 0)
+        return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+constexpr std::size_t kSuffixLength = 6; // as mkstemp's "XXXXXX"
+
+std::string temporaryPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
+
+// Temporaries that a save ended by a kill left beside the file.
+void removeStaleTemporaries(const fs::path& folder, const fs::path& file)
+{
+    const std::string prefix = temporaryPrefix(file);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() == prefix.size() + kSuffixLength && name.substr(0, prefix.size()) == prefix)
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+std::string randomSuffix()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random {std::random_device {}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string s;
+    for (std::size_t i = 0; i < kSuffixLength; ++i)
+        s.push_back(kLetters[pick(random)]);
+    return s;
+}
+
+// The new contents, written and synced. Made without a name where the file system allows it
+// (named only for the moment of the rename), so a kill during the write leaves nothing behind;
+// else under a temporary name.
+class NewContents {
+public:
+    NewContents(const fs::path& folder, const fs::path& file, bool withoutName)
+        : folder_(folder)
+        , file_(file)
+    {
+        if (withoutName)
+            fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            return;
+        name_ = (folder / (temporaryPrefix(file) + "XXXXXX")).string();
+        fd_ = ::mkstemp(name_.data());
+        if (fd_ < 0)
+            throw IoError("Cannot create file \"" + file.string() + "\". " + describe(errno));
+    }
+    NewContents(const NewContents&) = delete;
+    NewContents& operator=(const NewContents&) = delete;
+    ~NewContents()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!name_.empty())
+            ::unlink(name_.c_str());
+    }
+
+    // 0 or the errno of the failure.
+    int write(const std::string& bytes, mode_t mode)
+    {
+        ::fchmod(fd_, mode);
+        int err = 0;
+        if (!writeAll(fd_, bytes) || ::fsync(fd_) != 0)
+            err = errno;
+        return err;
+    }
+
+    // False when contents without a name cannot be given one (no /proc): write them again
+    // under a temporary name.
+    bool named()
+    {
+        return !name_.empty() || giveName() == 0;
+    }
+
+    // Puts the named contents in place of the file; 0 or the errno of the failure.
+    int replace()
+    {
+        int err = ::close(fd_) != 0 ? errno : 0;
+        fd_ = -1;
+        if (err == 0 && ::rename(name_.c_str(), file_.c_str()) != 0)
+            err = errno;
+        if (err == 0)
+            name_.clear();
+        return err;
+    }
+
+private:
+    int giveName()
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string candidate = (folder_ / (temporaryPrefix(file_) + randomSuffix())).string();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0
+                || ::linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0) {
+                name_ = std::move(candidate);
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    fs::path folder_;
+    fs::path file_;
+    int fd_ = -1;
+    std::string name_; // empty while the contents have no name
+};
+
 } // namespace
 
 TextReader::TextReader(const fs::path& file)
-    : data_(readAll(file))
+    : data_(decodeAnsi(readAll(file)))
 {
 }
 
@@ -101,40 +223,39 @@ std::vector<std::string> readLines(const fs::path& file)
     return lines;
 }
 
-void writeLinesAtomic(const fs::path& file, const std::vector<std::string>& lines)
+void writeLinesAtomic(const fs::path& file, const std::vector<std::string>& lines, ReadOnlyFile readOnly)
 {
     std::string bytes;
     for (const std::string& line : lines) {
-        bytes += line;
+        bytes += encodeAnsi(line);
         bytes += "\r\n";
     }
-    writeFileAtomic(file, bytes);
+    writeFileAtomic(file, bytes, readOnly);
 }
 
-void writeFileAtomic(const fs::path& file, const std::string& bytes)
+void writeFileAtomic(const fs::path& file, const std::string& bytes, ReadOnlyFile readOnly)
 {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::string templ = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
-    int fd = ::mkstemp(templ.data());
-    if (fd < 0)
-        throw IoError("Cannot create file \"" + file.string() + "\". " + describe(errno));
-
     // Keep the mode of the file being replaced; a new file gets the usual one.
     struct stat st {};
-    mode_t mode = ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode();
-    ::fchmod(fd, mode);
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && readOnly == ReadOnlyFile::Kept && !mayReplace(file, st))
+        throw IoError("Cannot create file \"" + file.string() + "\". " + describe(EACCES));
+    const mode_t mode = exists ? (st.st_mode & 07777) : newFileMode();
 
+    removeStaleTemporaries(folder, file);
     int err = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(templ.c_str(), file.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(templ.c_str());
-        throw IoError("Cannot write file \"" + file.string() + "\". " + describe(err));
+    for (const bool withoutName : {true, false}) {
+        NewContents contents(folder, file, withoutName);
+        err = contents.write(bytes, mode);
+        if (err == 0 && !contents.named())
+            continue;
+        if (err == 0)
+            err = contents.replace();
+        break;
     }
+    if (err != 0)
+        throw IoError("Cannot write file \"" + file.string() + "\". " + describe(err));
 }
 
 } // namespace platform

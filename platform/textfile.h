@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // 8-bit text files, one entry per line, CR LF on writing; LF, CR LF or CR accepted on reading.
+// Their bytes are in the ANSI code page (codepage.h); the lines read and written are UTF-8.
 #pragma once
 
 #include <filesystem>
@@ -26,11 +27,19 @@ private:
 // All lines of a file; throws IoError when it cannot be opened.
 std::vector<std::string> readLines(const std::filesystem::path& file);
 
+// Whether a save may replace an existing file that the user may not write (a read-only file).
+enum class ReadOnlyFile { Kept, Replaced };
+
 // Writes every line with CR LF through a temporary file in the same folder, then renames it
-// over the target, so a failure leaves the previous file whole. Throws IoError.
-void writeLinesAtomic(const std::filesystem::path& file, const std::vector<std::string>& lines);
+// over the target, so a failure leaves the previous file whole. A character the code page
+// cannot hold is written as '?'. Throws IoError, also for an existing file that the user may
+// not write, which stays as it is. Temporaries that an earlier save of the file left behind
+// (a kill between write and rename) are removed.
+void writeLinesAtomic(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                      ReadOnlyFile readOnly = ReadOnlyFile::Kept);
 
 // Writes raw bytes the same way.
-void writeFileAtomic(const std::filesystem::path& file, const std::string& bytes);
+void writeFileAtomic(const std::filesystem::path& file, const std::string& bytes,
+                     ReadOnlyFile readOnly = ReadOnlyFile::Kept);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "updater/tform1.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/gui/eventguard.h"
 #include "platform/fileversion.h"
@@ -196,7 +197,7 @@ void TForm1::startUp()
     Edit1->setText(platform::toQt(startFolder_));
 
     UpdateFolder folder = updateFolder();
-    const std::string server = folder.fetchText(versionName);
+    const std::string server = platform::decodeAnsi(folder.fetchText(versionName));
     const std::string local
         = platform::fileVersionText(platform::readProgramVersion(services_.paths, startFolder_ + "\\" + launcherFile));
     addLine("Version on Server: " + server);
@@ -231,7 +232,7 @@ void TForm1::startUp()
 void TForm1::fillList(const std::string& listName)
 {
     UpdateFolder folder = updateFolder();
-    downloadList_ = parseFileList(folder.fetchList(listName, progress()));
+    downloadList_ = parseFileList(platform::decodeAnsi(folder.fetchList(listName, progress())));
     ListBox1->clear();
     for (const std::string& entry : downloadList_)
         ListBox1->addItem(platform::toQt(entry));
@@ -258,8 +259,7 @@ void TForm1::downloadFiles()
         const fs::path folder = services_.paths.resolve(startFolder_ + sub);
         std::error_code ec;
         if (!fs::is_directory(folder, ec) && !fs::create_directory(folder, ec))
-            throw platform::IoError("Cannot create folder \"" + platform::fromQt(QString::fromStdString(folder.string()))
-                                    + "\". " + ec.message());
+            throw platform::IoError("Cannot create folder \"" + folder.string() + "\". " + ec.message());
     }
 
     // Every file of the run is staged beside its target, and the targets are replaced only

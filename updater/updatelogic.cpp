@@ -105,8 +105,7 @@ std::string requestUrl(std::string_view baseUrl, std::string_view entry)
 {
     static const char hex[] = "0123456789ABCDEF";
     std::string url(baseUrl);
-    const QByteArray utf8 = platform::toQt(entry).toUtf8();
-    for (char ch : utf8) {
+    for (char ch : entry) {
         const auto c = static_cast<unsigned char>(ch);
         if (isUrlSafe(c)) {
             url += ch;

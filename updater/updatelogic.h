@@ -50,7 +50,7 @@ void checkEntry(std::string_view entry);
 std::string localEntryName(std::string_view entry);
 
 // baseUrl + entry for a request, backslashes kept; bytes that a URL cannot carry (blanks,
-// '%', '#', '?', non-ASCII Windows-1252 letters as UTF-8) percent-encoded.
+// '%', '#', '?', the UTF-8 bytes of non-ASCII letters) percent-encoded.
 std::string requestUrl(std::string_view baseUrl, std::string_view entry);
 
 // The start-up wait for a first argument: n times 400 ms as a 16-bit unsigned product.

@@ -57,6 +57,12 @@ ServerSettings parseServerSettings(std::string_view text)
             s.shoutboxFileUrl = value;
         else if (key == "shoutboxposturl")
             s.shoutboxPostUrl = value;
+        else if (key == "codepage") {
+            int cp = 0;
+            const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), cp);
+            if (ec == std::errc{} && p == value.data() + value.size())
+                s.codePage = cp;
+        }
     }
     return s;
 }

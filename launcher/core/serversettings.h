@@ -7,12 +7,15 @@
 //   updateTimeoutMs=10000
 //   shoutboxFileUrl=
 //   shoutboxPostUrl=
+//   codePage=1250
 //
 // Keys are matched without regard to letter case; blanks around keys and values are dropped.
 // A missing file or key leaves the default: no address, which means the service is not used.
+// The file is UTF-8 (plain ASCII in practice), as other Linux settings files are.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +27,9 @@ struct ServerSettings {
     long updateTimeoutMs = 10000; // bound for the whole version request
     std::string shoutboxFileUrl;
     std::string shoutboxPostUrl;
+    // The code page of the 8-bit files when it is not the Wine prefix's (a decimal number; the
+    // program checks that it knows it).
+    std::optional<int> codePage;
 };
 
 // The settings file below the start folder, as a Windows-style relative path.

@@ -18,6 +18,9 @@ std::optional<std::string> newVersionPrompt(const std::string& body, const std::
     if (body == appversion + "\n")
         return std::nullopt;
     std::string shown = body;
+    // The last character, with all its bytes.
+    while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80)
+        shown.pop_back();
     if (!shown.empty())
         shown.pop_back();
     return "v" + shown + " available" + "\n\r" + "Start the updater?";

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/mappreview/mappreview_logic.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 
 #include <fstream>
@@ -50,7 +51,7 @@ void appendLine(const std::filesystem::path& file, const std::string& line)
     std::ofstream out(file, std::ios::out | std::ios::app | std::ios::binary);
     if (!out)
         throw platform::IoError("Cannot open file \"" + file.string() + "\" for appending.");
-    out << line << "\r\n";
+    out << platform::encodeAnsi(line) << "\r\n";
     out.close();
     if (!out)
         throw platform::IoError("Cannot write to file \"" + file.string() + "\".");

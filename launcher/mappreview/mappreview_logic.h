@@ -28,7 +28,8 @@ std::optional<std::string> picturePath(const std::string& startdir, const std::s
 // The name without its first colon (only the first), as the label's double click looks it up.
 std::string withoutFirstColon(std::string name);
 
-// Appends one line (CR LF) to a text file, creating it when it does not exist. Throws IoError.
+// Appends one line (CR LF, in the code page) to a text file, creating it when it does not
+// exist. Throws IoError.
 void appendLine(const std::filesystem::path& file, const std::string& line);
 
 // The mission whose picture the preview shows.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the writers read from the form TMissionCreate, and the form state they change. The
 // folder (hidden label Startdir2) goes to the saver of missionfolder.h, not in here.
-// Texts are the bytes of the controls (Windows-1252), taken as typed; the defaults are the
+// Texts are those of the controls (UTF-8), taken as typed; the defaults are the
 // form's initial values, so MissionInputs{} is a freshly opened form.
 #pragma once
 

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/monitor/status_query.h"
 
+#include "platform/codepage.h"
 #include "platform/udp.h"
 
 namespace monitor {
 
 std::string QueryServerStatus(platform::UdpExchange& udp, const std::string& host, const std::string& request)
 {
-    return udp.exchange(host, kStatusPort, request, kReplyTimeoutMs);
+    // Datagrams carry 8-bit text of the code page.
+    return platform::decodeAnsi(udp.exchange(host, kStatusPort, platform::encodeAnsi(request), kReplyTimeoutMs));
 }
 
 void SplitStatusReply(std::string_view reply, StatusFields& fields, std::uint8_t& serveranswered,

@@ -41,7 +41,8 @@ constexpr std::size_t maxListedPlayers = 20;
 } // namespace field
 
 // Sends request to host (the server box's whole text) on port 2303 and waits at most 1000 ms.
-// Returns the reply, empty when none came; throws platform::NetworkError when the exchange fails.
+// Returns the reply (UTF-8; the datagram is in the code page), empty when none came; throws
+// platform::NetworkError when the exchange fails.
 std::string QueryServerStatus(platform::UdpExchange& udp, const std::string& host, const std::string& request);
 
 // Stores the pieces of reply into fields from entry 0 upwards (entry 0 starts with a NUL, so it

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/notify/session_logic.h"
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 #include <fstream>
@@ -62,7 +63,7 @@ void appendLineIfExists(const std::filesystem::path& file, const std::string& li
     std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary | std::ios::ate);
     if (!out)
         return;
-    out << line << "\r\n";
+    out << platform::encodeAnsi(line) << "\r\n";
 }
 
 } // namespace notify

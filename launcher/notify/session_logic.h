@@ -23,7 +23,8 @@ std::optional<std::string> powerLogLine(platform::SessionEvent event, const std:
 QString longTimeFormat(const QLocale& locale);
 std::string timeOfDay(const QTime& time, const QLocale& locale);
 
-// Appends one line (CR LF) to an existing file; a missing or unwritable file is left as it is.
+// Appends one line (CR LF, in the code page) to an existing file; a missing or unwritable file
+// is left as it is.
 void appendLineIfExists(const std::filesystem::path& file, const std::string& line);
 
 } // namespace notify

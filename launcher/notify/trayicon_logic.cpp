@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/notify/trayicon_logic.h"
 
+#include "platform/codepage.h"
+
 #include <algorithm>
 
 namespace notify {
@@ -50,8 +52,10 @@ NotifyIconData iconRecord(std::uint32_t window, std::uint32_t icon, const std::s
     r.uFlags = kFlagsMessageIconTip;
     r.uCallbackMessage = kCallbackMessage;
     r.hIcon = icon;
-    const std::size_t n = std::min(tip.size(), kTipSize - 1);
-    std::copy_n(tip.begin(), n, r.szTip.begin());
+    // The record's tip is 8-bit text of the code page.
+    const std::string bytes = platform::encodeAnsi(tip);
+    const std::size_t n = std::min(bytes.size(), kTipSize - 1);
+    std::copy_n(bytes.begin(), n, r.szTip.begin());
     return r;
 }
 

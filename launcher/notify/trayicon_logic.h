@@ -28,11 +28,12 @@ struct NotifyIconData {
 
     // Little-endian, as the platform lays it out.
     std::array<std::uint8_t, kRecordSize> bytes() const;
-    // The tip up to its NUL.
+    // The tip up to its NUL: bytes of the code page.
     std::string tip() const;
 };
 
-// The record of an add or a modify: all fields valid, the tip cut at 63 characters.
+// The record of an add or a modify: all fields valid, the tip (UTF-8) in the code page, cut at
+// 63 characters.
 NotifyIconData iconRecord(std::uint32_t window, std::uint32_t icon, const std::string& tip);
 // The record of a delete: only size, window and id are filled.
 NotifyIconData deleteRecord(std::uint32_t window);

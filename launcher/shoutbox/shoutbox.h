@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shoutbox's requests: the message text sent to the posting script and the URLs of both
-// requests. Bytes are Windows-1252 throughout.
+// requests. The board and the message sent are 8-bit text of the code page; the callers
+// convert them.
 #pragma once
 
 #include <optional>

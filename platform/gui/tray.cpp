@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gui/tray.h"
 
+#include "platform/codepage.h"
 #include "platform/text.h"
 
 #include <QPixmap>
@@ -25,7 +26,7 @@ QString tipOf(const NotifyIconRecord& r)
 {
     const auto begin = r.begin() + 24;
     const auto end = std::find(begin, r.end(), std::uint8_t(0));
-    QString tip = toQt(std::string(begin, end));
+    QString tip = toQt(decodeAnsi(std::string(begin, end)));
     tip.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return tip;
 }

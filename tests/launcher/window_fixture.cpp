@@ -21,6 +21,7 @@ void LauncherWindowTest::TearDown() { fs::current_path(previousDir); }
 std::unique_ptr<TZARN_START> LauncherWindowTest::makeWindow()
 {
     platform::Services s = fake.services();
+    s.registry = registryService;
     s.http = httpClient;
     s.programs = starter;
     return std::make_unique<TZARN_START>(s);

@@ -66,6 +66,7 @@ protected:
     std::unique_ptr<platform::PathResolver>& paths = fake.paths;
     // A test hands in a real service by changing these before makeWindow().
     platform::HttpClient* httpClient = &http;
+    platform::Registry* registryService = &registry;
     platform::ProgramStarter* starter = &programs;
 };
 

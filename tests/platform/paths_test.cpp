@@ -104,13 +104,29 @@ TEST(Paths, NativeStartFolderWithBackslashTailAndRelativeTexts)
     EXPECT_EQ(r.resolve("txt\\cfg\\serverip.txt"), fs::current_path() / "txt" / "Cfg" / "serverip.txt");
 }
 
-TEST(Paths, NonAsciiWindows1252NamesMatchTheirUtf8Folders)
+TEST(Paths, NonAsciiNamesMatchTheirFoldersWithoutRegardToCase)
 {
     testutil::TempDir tmp;
-    fs::create_directories(tmp.path() / "Spieler" / "J\xC3\xBCrgen"); // "Jürgen" in UTF-8
+    fs::create_directories(tmp.path() / "Spieler" / "Jürgen");
+    fs::create_directories(tmp.path() / "Мод");
     PathResolver r(tmp.path());
-    EXPECT_EQ(r.resolve(tmp.path().string() + "\\spieler\\J\xFC" "rgen"), tmp.path() / "Spieler" / "J\xC3\xBCrgen");
-    EXPECT_EQ(r.resolve(tmp.path().string() + "\\spieler\\J\xDC" "RGEN"), tmp.path() / "Spieler" / "J\xC3\xBCrgen");
+    EXPECT_EQ(r.resolve(tmp.path().string() + "\\spieler\\Jürgen"), tmp.path() / "Spieler" / "Jürgen");
+    EXPECT_EQ(r.resolve(tmp.path().string() + "\\spieler\\JÜRGEN"), tmp.path() / "Spieler" / "Jürgen");
+    EXPECT_EQ(r.resolve(tmp.path().string() + "\\мод\\Łódź"), tmp.path() / "Мод" / "Łódź");
+}
+
+TEST(Paths, APrefixBelowANonAsciiFolderKeepsItsWindowsFolder)
+{
+    // The Windows folder is a native path that is resolved once more for the alarm sound.
+    testutil::TempDir tmp;
+    const fs::path prefix = tmp.path() / "jürgen" / ".wine";
+    fs::create_directories(prefix / "drive_c" / "windows" / "Media");
+    testutil::writeFile(prefix / "drive_c" / "windows" / "Media" / "notify.wav", "RIFF");
+    PathResolver r(prefix);
+    EXPECT_EQ(r.windowsFolder(), prefix / "drive_c" / "windows");
+    EXPECT_EQ(r.resolve(r.windowsFolder().string() + "\\media\\notify.wav"),
+              prefix / "drive_c" / "windows" / "Media" / "notify.wav");
+    EXPECT_EQ(r.resolve("C:\\Windows\\Media\\notify.wav"), prefix / "drive_c" / "windows" / "Media" / "notify.wav");
 }
 
 TEST(Paths, PrefixFromTheEnvironment)

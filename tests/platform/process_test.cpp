@@ -139,6 +139,18 @@ TEST_F(ProgramsFixture, AnAbsoluteWindowsPathThroughTheDriveLetter)
     EXPECT_EQ(record("wine"), expected);
 }
 
+TEST_F(ProgramsFixture, NamesOutsideAsciiReachWineAsTheyStand)
+{
+    const fs::path folder = tmp.path() / "prefix" / "drive_c" / "Hry" / "Operace Česká";
+    fs::create_directories(folder);
+    testutil::writeFile(folder / "FlashpointResistance.exe", "MZ");
+    EXPECT_EQ(run("", "FlashpointResistance.exe", " -mod=@Мод;\"@Łódź hra\" -password=пароль ü", "C:\\hry\\OPERACE česká"),
+              42);
+    std::vector<std::string> expected{folder.string(), (bin / "wine").string(), (folder / "FlashpointResistance.exe").string(),
+                                      "-mod=@Мод;@Łódź hra", "-password=пароль", "ü"};
+    EXPECT_EQ(record("wine"), expected);
+}
+
 TEST_F(ProgramsFixture, ANativeProgramBesideTheExeNameStartsDirectly)
 {
     const fs::path start = tmp.path() / "start";

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/codepage.h"
 #include "platform/regfile.h"
 #include "platform/registry.h"
 #include "test_utils.h"
@@ -90,8 +91,8 @@ TEST(Registry, ReadsTheGameKeyOfA64BitPrefixFromWow6432Node)
         {Hive::LocalMachine, kKey, "Hex expand", "%A%\\OFP"},
         {Hive::LocalMachine, kKey, "Long", "C:\\Games\\OFP\\Long Name"},
         {Hive::LocalMachine, kKey, "Quote", "say \"hi\"\ttab"},
-        // \x escapes are UTF-16 units; the result is Windows-1252 (ü, €)
-        {Hive::LocalMachine, kKey, "Umlaut", "C:\\Spiele\\M\xFC\x80nchen"},
+        // \x escapes are UTF-16 units; the result is UTF-8 (ü, €)
+        {Hive::LocalMachine, kKey, "Umlaut", "C:\\Spiele\\Mü€nchen"},
         // values that are not strings, and missing ones, read as missing
         {Hive::LocalMachine, kKey, "Version", std::nullopt},
         {Hive::LocalMachine, kKey, "Bin", std::nullopt},
@@ -150,4 +151,39 @@ TEST(Registry, KeyNamesWithEscapedBracketsAndNonAsciiCharacters)
     platform::RegFile f = platform::parseRegFile(text);
     ASSERT_EQ(f.keys.size(), 1u);
     EXPECT_EQ(f.keys.begin()->first, "software\\a]b\\k\xC3\xA4se"); // folded, UTF-8
+}
+
+TEST(Registry, EscapesWineWritesDecodeToTheExactText)
+{
+    // Wine writes a character outside ASCII as \x and its UTF-16 unit, padded to four digits
+    // when a hex digit follows.
+    const char* user = R"(WINE REGISTRY Version 2
+[Software\\Codemasters\\Operation Flashpoint] 1
+"Czech"="Ji\x159\xed \x141ukasz"
+"Cyrillic"="\x41f\x451\x442\x440"
+"Padded"="M\x00fcde \x00e9\x0161\x0107"
+"Pair"="\xd83d\xde00!"
+"Quoted"="a\\\"b\"\\"
+"Western"="J\xfcrgen"
+)";
+    const char* system = R"(WINE REGISTRY Version 2
+#arch=win64
+[System\\CurrentControlSet\\Control\\Nls\\Codepage] 1
+"ACP"="1250"
+"MACCP"="10029"
+"OEMCP"="852"
+)";
+    Prefix p(system, user);
+    WineRegistry r = p.registry();
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"Czech", "Jiří Łukasz"}, {"Cyrillic", "Пётр"}, {"Padded", "Müde éšć"},
+        {"Pair", "\U0001F600!"},  {"Quoted", "a\\\"b\"\\"}, {"Western", "Jürgen"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(r.readString(Hive::CurrentUser, kKey, c.name), c.text) << c.name;
+    EXPECT_EQ(platform::prefixCodePage(r), 1250);
+    EXPECT_EQ(platform::prefixCodePage(Prefix(kSystem64, nullptr).registry()), std::nullopt);
 }

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "codepage_guard.h"
 #include "platform/errors.h"
 #include "platform/textfile.h"
 #include "test_utils.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,7 @@ TEST(TextFile, LineEndsOfEveryKindAndAFinalLineWithoutOne)
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"\n", {""}},
         {"a\n\rb", {"a", "", "b"}}, // LF CR is two line ends
-        {std::string("x\0y\xE4\r\n", 6), {std::string("x\0y\xE4", 4)}},
+        {std::string("x\0y\xE4\r\n", 6), {std::string("x\0y\xC3\xA4", 5)}}, // code page 1252 read as UTF-8
     };
     testutil::TempDir tmp;
     for (const Case& c : cases) {
@@ -73,7 +75,7 @@ TEST(TextFile, WritesCrLfAndReplacesTheWholeFile)
     testutil::TempDir tmp;
     const fs::path f = tmp.path() / "options.cfg";
     testutil::writeFile(f, "old content that is longer than the new one\r\n");
-    platform::writeLinesAtomic(f, {"1", "", "\xE4"});
+    platform::writeLinesAtomic(f, {"1", "", "\xC3\xA4"});
     EXPECT_EQ(testutil::readFile(f), "1\r\n\r\n\xE4\r\n");
     platform::writeLinesAtomic(f, {});
     EXPECT_EQ(testutil::readFile(f), "");
@@ -84,6 +86,76 @@ TEST(TextFile, WritesCrLfAndReplacesTheWholeFile)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path()))
         ++entries;
     EXPECT_EQ(entries, 1);
+}
+
+TEST(TextFile, LinesAreReadAndWrittenInTheCodePage)
+{
+    struct Case {
+        int codePage;
+        std::string bytes; // the file
+        std::vector<std::string> lines;
+    } cases[] = {
+        {1252, "J\xFCrgen M\xFCller\r\n\x80 5\r\n", {"Jürgen Müller", "€ 5"}},
+        {1250, "Ji\xF8\xED \xA3ukasz\r\n@\xC8" "esk\xE1\r\n", {"Jiří Łukasz", "@Česká"}},
+        {1251, "\xCF\xB8\xF2\xF0\r\n@\xCC\xEE\xE4\r\n", {"Пётр", "@Мод"}},
+        // bytes the code page leaves undefined come back as they were
+        {1250, "\x81\x83\x88\x90\x98\r\n", {"\u0081\u0083\u0088\u0090\u0098"}},
+        {1252, "\x81\x8D\x8F\x90\x9D\r\n", {"\u0081\u008D\u008F\u0090\u009D"}},
+    };
+    testutil::TempDir tmp;
+    testutil::CodePageGuard restore;
+    const fs::path f = tmp.path() / "list.txt";
+    for (const Case& c : cases) {
+        platform::setAnsiCodePage(c.codePage);
+        testutil::writeFile(f, c.bytes);
+        EXPECT_EQ(platform::readLines(f), c.lines) << c.codePage;
+        platform::writeLinesAtomic(f, platform::readLines(f));
+        EXPECT_EQ(testutil::readFile(f), c.bytes) << c.codePage;
+    }
+    // What the code page cannot hold is written as '?'.
+    platform::setAnsiCodePage(1252);
+    platform::writeLinesAtomic(f, {"@Мод", "Łódź"});
+    EXPECT_EQ(testutil::readFile(f), "@???\r\n?\xF3" "d?\r\n");
+}
+
+TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
+{
+    // A kill between the write and the rename leaves such names beside the file.
+    testutil::TempDir tmp;
+    const fs::path f = tmp.path() / "options.cfg";
+    testutil::writeFile(f, "0\r\n");
+    for (const char* stale : {".options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-zzzzzz", ".options.cfg.tmp-000000"})
+        testutil::writeFile(tmp.path() / stale, "half");
+    // Those of another file, and other names, are not this save's business.
+    testutil::writeFile(tmp.path() / ".sound.INI.tmp-Ab12Cd", "half");
+    testutil::writeFile(tmp.path() / "options.cfg.tmp-Ab12Cd", "mine");
+
+    platform::writeLinesAtomic(f, {"1"});
+
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd"}));
+    EXPECT_EQ(testutil::readFile(f), "1\r\n");
+}
+
+TEST(TextFile, AFileTheUserMayNotWriteStaysAsItIs)
+{
+    // Root could write it anyway: the mode bits decide.
+    testutil::TempDir tmp;
+    const fs::path f = tmp.path() / "options.cfg";
+    testutil::writeFile(f, "keep\r\n");
+    ::chmod(f.c_str(), 0444);
+    EXPECT_THROW(platform::writeLinesAtomic(f, {"new"}), platform::IoError);
+    EXPECT_THROW(platform::writeFileAtomic(f, "new"), platform::IoError);
+    EXPECT_EQ(testutil::readFile(f), "keep\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(f.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+    // The caller that must replace it says so.
+    platform::writeLinesAtomic(f, {"new"}, platform::ReadOnlyFile::Replaced);
+    EXPECT_EQ(testutil::readFile(f), "new\r\n");
 }
 
 TEST(TextFile, KeepsTheModeOfTheReplacedFile)

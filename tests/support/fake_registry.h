@@ -38,7 +38,7 @@ private:
     // Keys and names ignore letter case, as the real registry does.
     static std::string fold(std::string_view s)
     {
-        return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())).toCaseFolded().toStdString();
     }
     static Key makeKey(platform::Hive hive, std::string_view key, std::string_view name)
     {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The updater's window against a loopback HTTPS update folder, with recorded message boxes and
 // program starts.
+#include "codepage_guard.h"
 #include "fake_services.h"
 #include "https_server.h"
 #include "pe_image.h"
@@ -256,6 +257,23 @@ TEST_F(UpdaterForm, AFreshInstallationTakesTheFullListAndUnpacksTheBriefings)
     EXPECT_EQ(requestedPaths(), expected);
     EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", "cmd.exe", "/c unpack.bat", sd + "\\txt", 1}}));
     EXPECT_TRUE(f.Timer1->isActive());
+}
+
+TEST_F(UpdaterForm, ListsAreReadInTheCodePage)
+{
+    // A Czech update folder: the list is 8-bit text of code page 1250.
+    testutil::CodePageGuard centralEuropean(1250);
+    server.setBody("/version.txt", "4.0.5.3\n");
+    server.setBody("/fullfilelist.txt", "txt\\\xC8" "esk\xE9 pozn\xE1mky.txt\r\n");
+    server.setBody("/txt\\České poznámky.txt", "ahoj");
+    boxes.setNextAnswer(platform::IDNO);
+    TForm1& f = form();
+    f.FormCreate();
+
+    EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
+    ASSERT_EQ(f.ListBox1->count(), 1);
+    EXPECT_EQ(f.ListBox1->item(0)->text(), QStringLiteral("txt\\České poznámky.txt"));
+    EXPECT_EQ(testutil::readFile(start / "txt" / "České poznámky.txt"), "ahoj");
 }
 
 TEST_F(UpdaterForm, AnUpdateWithBriefingsFetchesTheVolumesIntoTheTxtFolder)

@@ -111,7 +111,7 @@ TEST(UpdateLogic, RequestUrlsKeepBackslashesAndEncodeWhatAUrlCannotCarry)
     EXPECT_EQ(requestUrl(base, "txt\\cfg\\addons.txt"), base + "txt\\cfg\\addons.txt");
     EXPECT_EQ(requestUrl(base, "Read me #1?.txt"), base + "Read%20me%20%231%3F.txt");
     EXPECT_EQ(requestUrl(base, "100%.txt"), base + "100%25.txt");
-    EXPECT_EQ(requestUrl(base, "M\xE9nu.txt"), base + "M%C3%A9nu.txt"); // Windows-1252 e acute
+    EXPECT_EQ(requestUrl(base, "Ménu.txt"), base + "M%C3%A9nu.txt");
 }
 
 TEST(UpdateLogic, WaitIsTheCountTimes400MillisecondsIn16Bits)

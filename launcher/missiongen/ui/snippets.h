@@ -7,7 +7,7 @@
 
 namespace missiongen {
 
-// The 35 entries of the snippet list, in their order, as Windows-1252 bytes.
+// The 35 entries of the snippet list, in their order.
 const std::vector<std::string>& snippetEntries();
 
 } // namespace missiongen

@@ -267,7 +267,7 @@ std::string TMissionCreate::selectedEntry(const QListWidget* list) const
     const QList<QListWidgetItem*> selected = list->selectedItems();
     if (selected.isEmpty())
         throw platform::ListIndexError("List index out of bounds (-1)");
-    // File list entries carry their native path; the other lists hold Windows-1252 texts.
+    // File list entries carry their native path; the other lists hold their texts.
     const QVariant path = selected.first()->data(kPathRole);
     return path.isValid() ? path.toByteArray().toStdString() : fromQt(selected.first()->text());
 }

@@ -121,7 +121,8 @@ void TZARN_START::Laden()
     try {
         lines = platform::readLines(sound);
     } catch (const platform::IoError&) {
-        platform::writeLinesAtomic(sound, launcher::defaultSoundLines());
+        // A file that cannot be read is replaced even when the user may not write it either.
+        platform::writeLinesAtomic(sound, launcher::defaultSoundLines(), platform::ReadOnlyFile::Replaced);
         // The rewrite keeps the mode of the file it replaces; a file that could not be read
         // must become readable, or the defaults would never be read back.
         std::error_code ec;

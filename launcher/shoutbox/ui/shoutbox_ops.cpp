@@ -4,6 +4,7 @@
 #include "launcher/shoutbox/shoutbox.h"
 #include "launcher/tzarn_start.h"
 
+#include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/http.h"
 #include "platform/text.h"
@@ -70,7 +71,7 @@ void TZARN_START::Timer5Timer()
     if (Timer5->isActive())
         Timer5->start();
     if (loaded) {
-        const QString board = platform::toQt(launcher::shoutboxBoardText(body));
+        const QString board = platform::toQt(platform::decodeAnsi(launcher::shoutboxBoardText(body)));
         if (shoutbox->toPlainText() != board)
             shoutbox->setPlainText(board); // never markup: the board is written by everybody
     }
@@ -84,7 +85,7 @@ void TZARN_START::shoutboxtextKeyPress(char& key)
     if (!shoutbox->isHidden())
         Timer5->start();
     const std::string message = launcher::shoutboxMessage(text(playername), text(shoutboxtext));
-    const auto url = launcher::shoutboxPostRequest(state_.servers.shoutboxPostUrl, message);
+    const auto url = launcher::shoutboxPostRequest(state_.servers.shoutboxPostUrl, platform::encodeAnsi(message));
     if (!url)
         throw platform::NetworkError("No shoutbox address (shoutboxPostUrl in txt\\cfg\\servers.ini)");
     {

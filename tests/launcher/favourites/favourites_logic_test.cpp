@@ -17,7 +17,7 @@ TEST(FavouritesLogic, BriefingPicturesAreTheJpgEntriesInCaseBlindOrder)
     fs::create_directories(dir.path() / "Folder.jpg");
     testutil::writeFile(dir.path() / "\xC3\x9C" "bung.jpg", ""); // "Übung" on disk, in UTF-8
     EXPECT_EQ(favourites::listBriefingPictures(dir.path()),
-              (Names{".jpg", "alpha.jpg", "Beta.jpg", "Folder.jpg", "gamma.JPG", "\xDC" "bung.jpg"}));
+              (Names{".jpg", "alpha.jpg", "Beta.jpg", "Folder.jpg", "gamma.JPG", "\xC3\x9C" "bung.jpg"}));
     EXPECT_TRUE(favourites::listBriefingPictures(dir.path() / "none").empty());
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The map preview of the watched server's mission: picture, label colour, the missing list and
 // the double clicks that open the picture.
+#include "codepage_guard.h"
 #include "window_fixture.h"
 
 #include "launcher/monitor/status_query.h"
@@ -94,11 +95,16 @@ TEST_F(MapPreviewTest, RefreshShowsAPictureOnceAndListsMissionsWithoutOne)
     refresh("Alpha");
     EXPECT_TRUE(near(shown(), Qt::blue)) << "a mission shown anew loads its picture";
 
-    picture("\xC3\x9C" "bung.jpg", Qt::green); // UTF-8 on disk; the reply's bytes are Windows-1252
-    refresh("\xDC" "bung");
+    picture("Übung.jpg", Qt::green); // the status fields hold the reply as UTF-8, as names on disk are
+    refresh("Übung");
     EXPECT_EQ(labelColour(), kGreen);
     EXPECT_TRUE(near(shown(), Qt::green));
     EXPECT_TRUE(boxes.shown.empty());
+
+    // missing.txt is 8-bit text of the code page
+    testutil::CodePageGuard centralEuropean(1250);
+    refresh("Łódź");
+    EXPECT_EQ(missing(), "Beta\r\nBeta\r\n\r\n\xA3\xF3" "d\x9F\r\n");
 }
 
 TEST_F(MapPreviewTest, PictureThatDoesNotLoadKeepsThePreviousOneAndIsNotTriedAgain)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The refresh against status responders on loopback: labels, player list, states, alarms.
+#include "codepage_guard.h"
 #include "monitor_window.h"
 
 #include "launcher/favourites/ui/favourites_window.h"
@@ -272,6 +273,25 @@ TEST_F(MonitorWindowTest, MissionNameWithLineBreaksAddsNoLineToTheMissingList)
     ASSERT_NE(w->mselect, nullptr);
     EXPECT_TRUE(w->mselect->favourites().empty());
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MonitorWindowTest, AReplyInTheCodePageShowsItsLetters)
+{
+    // A Czech server's reply: 8-bit text in code page 1250, as the responder sends its file.
+    testutil::CodePageGuard centralEuropean(1250);
+    const std::filesystem::path description = root.path() / "server-1250.cfg";
+    testutil::writeFile(description, "hostname=\xC8" "esk\xFD server \x8A" "ance\n"
+                                     "mission=\xDA" "tok na \xA3\xF3" "d\x9F\n"
+                                     "island=Nogova\n"
+                                     "player=Ji\xF8\xED;West;3;0\n");
+    StatusResponder server(QStringLiteral("127.0.1.17"),
+                           { QStringLiteral("--config"), QString::fromStdString(description.string()) });
+    watch("127.0.1.17");
+    w->Button10Click();
+
+    EXPECT_EQ(w->Label7->text(), QStringLiteral("Host :Český server Šance"));
+    EXPECT_EQ(w->Label3->text(), QStringLiteral("Útok na Łódź"));
+    EXPECT_EQ(playerLines(), (std::vector<std::string> { "Jiří | West | 3" }));
 }
 
 TEST_F(MonitorWindowTest, JoinThreshold)

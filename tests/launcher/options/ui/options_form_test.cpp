@@ -26,10 +26,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -432,6 +434,37 @@ TEST_F(OptionsWindow, SaveThatFailsHalfWayLeavesThePreviousFilesWhole)
     EXPECT_THAT(messages.errors(), IsEmpty()); // a failed save is silent
     for (const auto& entry : fs::directory_iterator(start / "txt" / "cfg"))
         EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("tmp"))) << "temporary file left behind";
+}
+
+TEST_F(OptionsWindow, AReadOnlyOptionsFileStopsTheSaveAndStaysAsItWas)
+{
+    TZARN_START& win = window();
+    addMods(win, {true});
+    testutil::writeFile(cfg("options.cfg"), "mine\r\n");
+    ::chmod(cfg("options.cfg").c_str(), 0444);
+    win.entry([&] { win.Speichern(); });
+
+    EXPECT_EQ(testutil::readFile(cfg("options.cfg")), "mine\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(cfg("options.cfg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_FALSE(fs::exists(cfg("addons.txt"))) << "the save stops before the mod marks";
+    EXPECT_THAT(messages.errors(), IsEmpty());
+}
+
+TEST_F(OptionsWindow, TemporariesOfInterruptedSavesGoWithTheNextSave)
+{
+    // What saves ended by a kill between write and rename leave behind.
+    for (const char* stale : {".options.cfg.tmp-k1Ll3d", ".options.cfg.tmp-Zz09aB", ".addons.txt.tmp-k1Ll3d"})
+        testutil::writeFile(start / "txt" / "cfg" / stale, "half");
+    TZARN_START& win = window();
+    addMods(win, {true});
+    win.Speichern();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(start / "txt" / "cfg"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_THAT(names, ElementsAre("addons.txt", "options.cfg"));
 }
 
 TEST_F(OptionsWindow, ServerListFileGivesOneEntryPerLine)

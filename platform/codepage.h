@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The ANSI code page of the 8-bit files and datagrams. Texts inside the programs are UTF-8;
+// bytes of the files they read and write are converted here, and only here.
+//
+// Each program sets the code page once at start-up, as Windows gives each process its ANSI code
+// page: the Wine prefix's own (system.reg), unless txt\cfg\servers.ini names another.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Registry;
+
+inline constexpr int kDefaultCodePage = 1252;
+
+// The single-byte Windows code pages known here: 874 and 1250 to 1258.
+bool isKnownCodePage(int codePage);
+
+// The process-wide code page; an unknown one sets 1252.
+void setAnsiCodePage(int codePage);
+int ansiCodePage();
+
+// Bytes of a code page as UTF-8. Every byte has a character, a byte that the code page leaves
+// undefined the one of the same value (0x81 -> U+0081), so encoding gives the bytes back.
+std::string decodeCodePage(int codePage, std::string_view bytes);
+// UTF-8 as bytes of a code page; a character the code page cannot hold (or a byte that is not
+// UTF-8) becomes '?'.
+std::string encodeCodePage(int codePage, std::string_view utf8);
+
+// The same with the process-wide code page.
+std::string decodeAnsi(std::string_view bytes);
+std::string encodeAnsi(std::string_view utf8);
+
+// A code page text ("1250", blanks around it allowed) as a known code page, else nothing.
+std::optional<int> parseCodePage(std::string_view text);
+
+// The value ACP of the prefix's System\CurrentControlSet\Control\Nls\Codepage, when it names a
+// known code page.
+std::optional<int> prefixCodePage(const Registry& registry);
+
+// What a program sets at start-up: setting (a known code page from the program's settings)
+// when given, else the prefix's, else 1252.
+int chooseAnsiCodePage(const Registry& registry, std::optional<int> setting);
+
+} // namespace platform

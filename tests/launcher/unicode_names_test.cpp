@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Names of players beyond Western Europe: a Wine prefix of their code page (and paths with
+// their letters), its registry as Wine writes it, the caption, the mod list, the game start as
+// a recording `wine` receives it, and the bytes of the options file.
+#include "codepage_guard.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NameCase {
+    const char* label;
+    const char* acp;           // ACP of the prefix's system.reg
+    const char* setting;       // codePage= of servers.ini, or nullptr
+    const char* gameFolder;    // MAIN, below drive C
+    const char* player;        // Player Name
+    const char* mod;           // the one mod folder, ticked
+    const char* password;
+    std::string optionsPath;   // line 13 of options.cfg: the game folder in the code page
+    std::string optionsMods;   // line 17: the mod
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+
+// A registry text as Wine writes it: \x and the UTF-16 unit for everything outside ASCII,
+// padded to four digits when a hex digit follows; backslashes and quotes escaped.
+std::string wineText(const std::string& utf8)
+{
+    const std::u16string units = QString::fromStdString(utf8).toStdU16String();
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t c = units[i];
+        if (c == u'\\' || c == u'"') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            const bool hexFollows = i + 1 < units.size() && units[i + 1] < 0x80
+                                    && std::isxdigit(static_cast<unsigned char>(units[i + 1]));
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, hexFollows ? "\\x%04x" : "\\x%x", static_cast<unsigned>(c));
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> lines(const std::string& text, const std::string& end)
+{
+    std::vector<std::string> out;
+    for (std::size_t p = 0; p < text.size();) {
+        const auto e = text.find(end, p);
+        out.push_back(text.substr(p, e - p));
+        p = e == std::string::npos ? text.size() : e + end.size();
+    }
+    return out;
+}
+
+class UnicodeNames : public LauncherWindowTest, public ::testing::WithParamInterface<NameCase> {
+protected:
+    void SetUp() override
+    {
+        // A start folder and a prefix with letters outside ASCII; the game in drive C.
+        const NameCase& c = GetParam();
+        start = root.path() / "Start-Łódź";
+        prefix = root.path() / "home" / "jürgen" / ".wine";
+        game = prefix / "drive_c";
+        for (const std::string& part : lines(std::string(c.gameFolder).substr(3), "\\"))
+            game /= part;
+        fs::create_directories(start);
+        fs::create_directories(game / c.mod / "addons");
+        testutil::writeFile(game / "FlashpointResistance.exe", "MZ\x90");
+        testutil::writeFile(prefix / "system.reg",
+                            "WINE REGISTRY Version 2\n#arch=win64\n\n"
+                            "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"" + std::string(c.acp)
+                                + "\"\n\"OEMCP\"=\"852\"\n\n"
+                                  "[Software\\\\Wow6432Node\\\\Codemasters\\\\Operation Flashpoint] 1\n\"MAIN\"=\""
+                                + wineText(c.gameFolder) + "\"\n");
+        testutil::writeFile(prefix / "user.reg", "WINE REGISTRY Version 2\n#arch=win64\n\n"
+                                                 "[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n\"Player Name\"=\""
+                                                     + wineText(c.player) + "\"\n");
+        previousDir = fs::current_path();
+        fs::current_path(start);
+        paths = std::make_unique<platform::PathResolver>(prefix);
+        wineRegistry = std::make_unique<platform::WineRegistry>(prefix);
+        registryService = wineRegistry.get();
+        addTrayIcon();
+        writeStartFile("txt/cfg/addons.txt", "1\r\n");
+        if (c.setting)
+            writeStartFile("txt/cfg/servers.ini", std::string("codePage=") + c.setting + "\r\n");
+
+        // The real program starter, with a `wine` on PATH that records what it is given.
+        bin = root.path() / "bin";
+        record = root.path() / "wine.log";
+        fs::create_directories(bin);
+        testutil::writeFile(bin / "wine", "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
+                                              + record.string() + ".part\"\nmv \"" + record.string() + ".part\" \""
+                                              + record.string() + "\"\n");
+        fs::permissions(bin / "wine", fs::perms::owner_all);
+        const char* old = std::getenv("PATH");
+        oldPath = old ? old : "";
+        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        realStarter = std::make_unique<platform::LinuxProgramStarter>(*paths);
+        starter = realStarter.get();
+    }
+    void TearDown() override
+    {
+        setenv("PATH", oldPath.c_str(), 1);
+        LauncherWindowTest::TearDown();
+    }
+    std::vector<std::string> waitForWine() const
+    {
+        for (int i = 0; i < 500 && !fs::exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::exists(record) ? lines(testutil::readFile(record), "\n") : std::vector<std::string> {};
+    }
+
+    testutil::CodePageGuard restoreCodePage;
+    std::unique_ptr<platform::WineRegistry> wineRegistry;
+    std::unique_ptr<platform::LinuxProgramStarter> realStarter;
+    fs::path bin;
+    fs::path record;
+    std::string oldPath;
+};
+
+} // namespace
+
+TEST_P(UnicodeNames, ReachCaptionModListGameAndFilesWhole)
+{
+    const NameCase& c = GetParam();
+    auto w = started();
+    ASSERT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(fs::is_directory(start / "txt" / "Mission")); // made below the start folder
+
+    // The registry's texts, whole, in the caption and the fields.
+    EXPECT_EQ(w->windowTitle().toStdString(), std::string("Zarn-Start v4.0.5.3b - ") + c.player);
+    EXPECT_EQ(TZARN_START::text(w->path), c.gameFolder);
+    ASSERT_EQ(w->CheckListBox1->count(), 1);
+    EXPECT_EQ(w->CheckListBox1->item(0)->text().toStdString(), c.mod);
+    EXPECT_EQ(TZARN_START::text(w->mods), c.mod);
+
+    // The password as typed, in the argument string of a join.
+    TZARN_START::setText(w->srvpasswd, c.password);
+    w->state().localplay = 0;
+    w->umwandeln();
+    EXPECT_EQ(TZARN_START::text(w->modstring), std::string(" -mod=") + c.mod + " -password=" + c.password);
+
+    // Play locally: the game in its folder, through wine, with the names unchanged.
+    w->ComboBox1->setCurrentIndex(0);
+    Q_EMIT w->ComboBox1->activated(0);
+    w->Button1->click();
+    const auto got = waitForWine();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], fs::canonical(game).string());
+    EXPECT_EQ(got[1], (fs::canonical(game) / "FlashpointResistance.exe").string());
+    EXPECT_EQ(got[2], std::string("-mod=") + c.mod);
+
+    // The options file in the code page; what it cannot hold as '?'.
+    const auto options = lines(testutil::readFile(start / "txt" / "cfg" / "options.cfg"), "\r\n");
+    ASSERT_EQ(options.size(), 25u);
+    EXPECT_EQ(options[12], c.optionsPath);
+    EXPECT_EQ(options[16], c.optionsMods);
+    EXPECT_EQ(options[14], " -mod=" + c.optionsMods) << "no password in the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, UnicodeNames,
+    ::testing::Values(
+        NameCase {"Western", "1252", nullptr, "C:\\Spiele\\Flashpoint Über", "Jürgen Müde", "@Müde", "geheim ü",
+                  "C:\\Spiele\\Flashpoint \xDC" "ber", "@M\xFC" "de"},
+        NameCase {"CentralEuropean", "1250", nullptr, "C:\\Hry\\Operace Česká", "Jiří Łukasz", "@Łódź", "heslo ř",
+                  "C:\\Hry\\Operace \xC8" "esk\xE1", "@\xA3\xF3" "d\x9F"},
+        NameCase {"Cyrillic", "1251", nullptr, "C:\\Игры\\OFP", "Пётр", "@Мод", "пароль ü",
+                  "C:\\\xC8\xE3\xF0\xFB\\OFP", "@\xCC\xEE\xE4"},
+        // Letters outside the prefix's code page still reach the game and the caption.
+        NameCase {"OutsideTheCodePage", "1250", nullptr, "C:\\Games\\OFP", "Пётр Jiří", "@Мод", "пароль ü",
+                  "C:\\Games\\OFP", "@???"},
+        // An ACP no table knows: 1252; the setting of servers.ini wins over the prefix.
+        NameCase {"UnknownAcp", "65001", nullptr, "C:\\Games\\OFP", "Jürgen", "@Müde", "x", "C:\\Games\\OFP",
+                  "@M\xFC" "de"},
+        NameCase {"Setting", "1252", "1251", "C:\\Games\\OFP", "Пётр", "@Мод", "x", "C:\\Games\\OFP",
+                  "@\xCC\xEE\xE4"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
