@@ -23,6 +23,8 @@
 #include <QTextEdit>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -90,6 +92,157 @@ QString plainTip(const QString& text)
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
+// The refresh by concern. Steps that may nest operations tell whether the launcher ended
+// meanwhile: then nothing of the refresh runs on.
+enum class Flow { Continue, Ended };
+
+void showNotResponding(TZARN_START& w)
+{
+    TZARN_START::setText(w.Label7, "Host : not responding?");
+    w.state().missionstate = monitor::kNotResponding;
+    w.Label8->clear();
+}
+
+// Asks the server; nullopt when the exchange failed, after showing the server as not
+// responding (and nothing else changes).
+std::optional<std::string> queryStatus(TZARN_START& w)
+{
+    auto& s = w.state();
+    s.refreshtarget = "OFP";
+    w.Memo2->clear();
+    w.ListBox1->clear();
+    w.ListBox2->clear();
+    s.statusfields.fill(std::string());
+
+    // The socket opens inside the exchange; an open failure is an exchange failure.
+    w.Memo2->appendPlainText(platform::toQt(TZARN_START::text(w.serverip) + ":" + TZARN_START::text(w.Port) + "\r"));
+    try {
+        return monitor::QueryServerStatus(*w.services().udp, TZARN_START::text(w.serverip),
+                                          TZARN_START::text(w.serverquery));
+    } catch (const platform::NetworkError&) {
+        showNotResponding(w);
+        w.Label16->clear();
+        w.changetrayiconClick();
+        return std::nullopt;
+    }
+}
+
+// The key/value lines of the reply, in one go.
+void showReplyView(TZARN_START& w)
+{
+    QStringList keys;
+    QStringList values;
+    QStringList lines;
+    for (const auto& row : monitor::replyRows(w.state().statusfields)) {
+        keys << platform::toQt(row.key);
+        values << platform::toQt(row.value);
+        lines << platform::toQt(row.key + " : " + row.value);
+    }
+    w.ListBox1->addItems(keys);
+    w.ListBox2->addItems(values);
+    w.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void showServerLabels(TZARN_START& w)
+{
+    auto& s = w.state();
+    const auto& f = s.statusfields;
+    namespace fld = monitor::field;
+    TZARN_START::setText(w.Label4, "Version :" + f[fld::version]);
+    // Labels show their text plainly (no mnemonics, no markup), so "&" needs no escaping.
+    TZARN_START::setText(w.Label3, f[fld::mission]);
+    TZARN_START::setText(w.Label14, "Isle: " + f[fld::island]);
+    TZARN_START::setText(w.Label5, "/" + f[fld::maxPlayers]);
+    TZARN_START::setText(w.Label7, "Host :" + f[fld::hostname]);
+    w.Label7->setToolTip(plainTip(platform::toQt(f[fld::hostname])));
+    TZARN_START::setText(w.Label6, "Addons :" + f[fld::addons]);
+    TZARN_START::setText(w.Label2, f[fld::players]);
+    if (!f[fld::players].empty())
+        s.playercount = static_cast<std::uint8_t>(platform::toInt(f[fld::players]) & 0xFF);
+    TZARN_START::setText(w.Label8, f[fld::state]);
+    TZARN_START::setText(w.Label16, f[fld::state]);
+    TZARN_START::setText(w.Label10, "OS :" + f[fld::os]);
+}
+
+// The player list as plain text lines, the dead in red; the count against the threshold.
+void showPlayers(TZARN_START& w)
+{
+    auto& s = w.state();
+    const monitor::PlayerListing players = monitor::listPlayers(s.statusfields);
+    s.deadcount = players.dead;
+    w.playernames->clear();
+    QTextCursor cursor(w.playernames->document());
+    bool first = true;
+    for (const auto& line : players.lines) {
+        QTextCharFormat format;
+        format.setForeground(line.dead ? QColor(Qt::red) : QColor(Qt::black));
+        if (!first)
+            cursor.insertBlock();
+        cursor.insertText(platform::toQt(line.text), format);
+        first = false;
+    }
+
+    TZARN_START::setText(w.Button16, std::to_string(players.listed));
+    if (players.listed < w.SpinEdit1->value()) {
+        TZARN_START::setText(w.Label15, "not enought player");
+        s.aloneflag = 1;
+    } else {
+        TZARN_START::setText(w.Label15, "not alone. Join?");
+        s.aloneflag = 0;
+    }
+}
+
+// The row of the reported mission state: its labels and caption, the alarm, the on-screen
+// text and auto-join.
+Flow applyMissionState(TZARN_START& w)
+{
+    auto& s = w.state();
+    const monitor::MissionStateRow* row = monitor::findMissionState(s.statusfields[monitor::field::state]);
+    if (!row)
+        return Flow::Continue;
+    TZARN_START::setText(w.Label8, std::string(row->label8));
+    TZARN_START::setText(w.Label16, std::string(row->label16));
+    if (row->resetsMinuteClock) {
+        s.stateseconds = 1;
+        s.stateminutecount = 0;
+        s.stateminutes.clear();
+    }
+    s.missionstatecaption = row->caption;
+    if (row->code == "2")
+        TZARN_START::setText(w.mapname, "waiting...");
+    s.missionstate = row->state;
+    if (w.pcspeaker->isChecked())
+        raiseAlarm(w, row->alarm);
+    if (w.OSD->isChecked()) {
+        w.ShowOsdText(std::string(row->osdText));
+        if (w.ended())
+            return Flow::Ended; // a refresh run by a tick during the text started the game and ended
+    }
+    if (row->autoJoin && w.autojoin->isChecked()) {
+        w.setBox(w.client, true);
+        if (w.ended())
+            return Flow::Ended; // the client box's own refresh joined and ended the launcher
+        w.TryAutoJoin();
+        if (w.ended())
+            return Flow::Ended; // the game was started and the launcher is on its way out
+    }
+    return Flow::Continue;
+}
+
+// A reply without the presence field counts as no answer.
+Flow checkPresence(TZARN_START& w)
+{
+    if (!w.state().statusfields[monitor::field::presence].empty())
+        return Flow::Continue;
+    if (w.OSD->isChecked()) {
+        w.ShowOsdText("Not responding!");
+        if (w.ended())
+            return Flow::Ended;
+    }
+    showNotResponding(w);
+    return Flow::Continue;
+}
+
 } // namespace
 
 void TZARN_START::ShowOsdText(const std::string& text)
@@ -100,125 +253,16 @@ void TZARN_START::ShowOsdText(const std::string& text)
 void TZARN_START::Button10Click()
 {
     auto& s = state_;
-    auto& f = s.statusfields;
-    namespace fld = monitor::field;
-
     if (s.onlineenabled == 1) {
-        s.refreshtarget = "OFP";
-        Memo2->clear();
-        ListBox1->clear();
-        ListBox2->clear();
-        f.fill(std::string());
-
-        // The socket opens inside the exchange; an open failure is an exchange failure.
-        Memo2->appendPlainText(platform::toQt(text(serverip) + ":" + text(Port) + "\r"));
-        std::string reply;
-        try {
-            reply = monitor::QueryServerStatus(*services_.udp, text(serverip), text(serverquery));
-        } catch (const platform::NetworkError&) {
-            // Handled here: the server shows as not responding and nothing else changes.
-            reply.clear();
-            setText(Label7, "Host : not responding?");
-            s.missionstate = monitor::kNotResponding;
-            Label8->clear();
-            Label16->clear();
-            changetrayiconClick();
+        const std::optional<std::string> reply = queryStatus(*this);
+        if (!reply)
             return;
-        }
-
-        // The reply view gets the key/value lines below, in one go.
-        monitor::SplitStatusReply(reply, f, s.serveranswered);
-
-        const auto rows = monitor::replyRows(f);
-        QStringList keys, values, lines;
-        for (const auto& row : rows) {
-            keys << platform::toQt(row.key);
-            values << platform::toQt(row.value);
-            lines << platform::toQt(row.key + " : " + row.value);
-        }
-        ListBox1->addItems(keys);
-        ListBox2->addItems(values);
-        Memo2->setPlainText(lines.join(QLatin1Char('\n')));
-
-        setText(Label4, "Version :" + f[fld::version]);
-        // Labels show their text plainly (no mnemonics, no markup), so "&" needs no escaping.
-        setText(Label3, f[fld::mission]);
-        setText(Label14, "Isle: " + f[fld::island]);
-        setText(Label5, "/" + f[fld::maxPlayers]);
-        setText(Label7, "Host :" + f[fld::hostname]);
-        Label7->setToolTip(plainTip(platform::toQt(f[fld::hostname])));
-        setText(Label6, "Addons :" + f[fld::addons]);
-        setText(Label2, f[fld::players]);
-        if (!f[fld::players].empty())
-            s.playercount = static_cast<std::uint8_t>(platform::toInt(f[fld::players]) & 0xFF);
-        setText(Label8, f[fld::state]);
-        setText(Label16, f[fld::state]);
-        setText(Label10, "OS :" + f[fld::os]);
-
-        // Player list: plain text lines, the dead in red.
-        const monitor::PlayerListing players = monitor::listPlayers(f);
-        s.deadcount = players.dead;
-        playernames->clear();
-        QTextCursor cursor(playernames->document());
-        bool first = true;
-        for (const auto& line : players.lines) {
-            QTextCharFormat format;
-            format.setForeground(line.dead ? QColor(Qt::red) : QColor(Qt::black));
-            if (!first)
-                cursor.insertBlock();
-            cursor.insertText(platform::toQt(line.text), format);
-            first = false;
-        }
-
-        setText(Button16, std::to_string(players.listed));
-        if (players.listed < SpinEdit1->value()) {
-            setText(Label15, "not enought player");
-            s.aloneflag = 1;
-        } else {
-            setText(Label15, "not alone. Join?");
-            s.aloneflag = 0;
-        }
-
-        if (const monitor::MissionStateRow* row = monitor::findMissionState(f[fld::state])) {
-            setText(Label8, std::string(row->label8));
-            setText(Label16, std::string(row->label16));
-            if (row->resetsMinuteClock) {
-                s.stateseconds = 1;
-                s.stateminutecount = 0;
-                s.stateminutes.clear();
-            }
-            s.missionstatecaption = row->caption;
-            if (row->code == "2")
-                setText(mapname, "waiting...");
-            s.missionstate = row->state;
-            if (pcspeaker->isChecked())
-                raiseAlarm(*this, row->alarm);
-            if (OSD->isChecked()) {
-                ShowOsdText(std::string(row->osdText));
-                if (ended())
-                    return; // a refresh run by a tick during the text started the game and ended
-            }
-            if (row->autoJoin && autojoin->isChecked()) {
-                setBox(client, true);
-                if (ended())
-                    return; // the client box's own refresh joined and ended the launcher
-                TryAutoJoin();
-                if (ended())
-                    return; // the game was started and the launcher is on its way out
-            }
-        }
-
-        if (f[fld::presence].empty()) {
-            if (OSD->isChecked()) {
-                ShowOsdText("Not responding!");
-                if (ended())
-                    return;
-            }
-            setText(Label7, "Host : not responding?");
-            s.missionstate = monitor::kNotResponding;
-            Label8->clear();
-        }
-
+        monitor::SplitStatusReply(*reply, s.statusfields, s.serveranswered);
+        showReplyView(*this);
+        showServerLabels(*this);
+        showPlayers(*this);
+        if (applyMissionState(*this) == Flow::Ended || checkPresence(*this) == Flow::Ended)
+            return;
         setText(Label13, "/" + std::to_string(s.deadcount));
         changetrayiconClick();
     }
