@@ -3,6 +3,8 @@
 // compressed ones repeat the packed members of small real archives (no RAR packer exists on
 // Debian), which gives tens of MB of real compressed data in both formats, solid and not.
 //   rarbench_gen <fixtures/rar> <output folder> <MB>
+// It also writes the folder archives (--folders) and copies a tree as the floor
+// (--copy-tree, --cat-tree).
 #include "platform/unrar/scanner.h"
 #include "rarwriter.h"
 
@@ -64,12 +66,70 @@ std::string noise(std::size_t n, unsigned seed)
     return s;
 }
 
+// The floor of extraction: every file below `from` read and written again below `to` (or, with
+// no `to`, to the standard output), with the folders made, and nothing else done.
+int copyTree(const fs::path& from, const fs::path* to)
+{
+    std::vector<char> buf(1u << 20);
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        const fs::path dst = to ? *to / e.path().lexically_relative(from) : fs::path();
+        if (e.is_directory()) {
+            if (to)
+                fs::create_directories(dst);
+            continue;
+        }
+        std::FILE* in = std::fopen(e.path().c_str(), "rb");
+        std::FILE* out = to ? std::fopen(dst.c_str(), "wb") : stdout;
+        if (!in || !out)
+            return 1;
+        for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
+            std::fwrite(buf.data(), 1, n, out);
+        std::fclose(in);
+        if (to && std::fclose(out) != 0)
+            return 1;
+    }
+    return 0;
+}
+
+// Archives whose cost lies in their folders: one member 1000 folders deep, and 500 folder
+// members each inside the one before, with a file at the bottom.
+void folders(const fs::path& out)
+{
+    fs::create_directories(out);
+    std::string deep;
+    for (int i = 0; i < 1000; ++i)
+        deep += "a/";
+    rarwriter::write(out / "deep1000.rar", {{deep + "f.txt", "deep down"}});
+    std::vector<rarwriter::Member> nested;
+    std::string path = "d";
+    for (int i = 0; i < 500; ++i, path += "/d") {
+        rarwriter::Member m{path, ""};
+        m.dir = true;
+        nested.push_back(m);
+    }
+    nested.emplace_back(path + "/last.txt", "bottom");
+    rarwriter::write(out / "nested500.rar", nested);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--copy-tree") {
+        const fs::path to = argv[3];
+        return copyTree(argv[2], &to);
+    }
+    if (argc == 3 && std::string(argv[1]) == "--cat-tree")
+        return copyTree(argv[2], nullptr);
+    if (argc == 3 && std::string(argv[1]) == "--folders") {
+        folders(argv[2]);
+        return 0;
+    }
     if (argc != 4) {
-        std::cerr << "usage: rarbench_gen <fixtures/rar> <out> <MB>\n";
+        std::cerr << "usage: rarbench_gen <fixtures/rar> <out> <MB>\n"
+                     "       rarbench_gen --copy-tree <from> <to>\n"
+                     "       rarbench_gen --cat-tree <from>\n"
+                     "       rarbench_gen --folders <out>\n";
         return 2;
     }
     const fs::path fx = argv[1];

@@ -1,38 +1,43 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Extract (X) and print (P) throughput of Depak on archives of tens of MB, against the floor of
-# reading and writing the same bytes (cat) and against bsdtar where bsdtar unpacks correctly.
-#   bench/rartool/run.sh [MB]      (default 40; builds into build-bench/)
+# Extract (X) and print (P) times of Depak on archives of tens of MB, against bsdtar reading the
+# same archive file and against the floor of writing the unpacked bytes; then Depak and bsdtar
+# on archives of deep and many nested folders.
+#   bench/rartool/run.sh [MB]      (default 40; N runs each, N=${BENCH_N:-5}; builds into build-bench/)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 MB=${1:-40}
+N=${BENCH_N:-5}
 BUILD=${BUILD_DIR:-build-bench}
+case $BUILD in /*) ;; *) BUILD=$(pwd)/$BUILD ;; esac
 FIX=${ZARN_FIXTURES_DIR:-$(pwd)/../shared/fixtures}/rar
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_BUILD_BENCH=ON -DZARN_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target Depak rarbench_gen >/dev/null
-DEPAK=$(pwd)/$BUILD/bin/Depak
+DEPAK=$BUILD/bin/Depak
+GEN=$BUILD/bin/rarbench_gen
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-"$BUILD/bin/rarbench_gen" "$FIX" "$WORK/arc" "$MB"
+"$GEN" "$FIX" "$WORK/arc" "$MB"
 
 now() { date +%s.%N; }
-# best of three wall-clock times of a command run in a fresh folder
-best() {
-  local b=""
-  for _ in 1 2 3; do
+# N wall-clock times of a command run in a fresh, empty folder; prints "median min max".
+times() {
+  local all=""
+  for _ in $(seq "$N"); do
     rm -rf "$WORK/o" && mkdir "$WORK/o"
     local t0 t1
     t0=$(now)
     (cd "$WORK/o" && eval "$1") >/dev/null 2>&1 || true
     t1=$(now)
-    b=$(echo "$t0 $t1 $b" | awk '{d=$2-$1; if ($3=="" || d<$3) print d; else print $3}')
+    all="$all $(echo "$t0 $t1" | awk '{print $2-$1}')"
   done
-  echo "$b"
+  echo $all | tr ' ' '\n' | sort -g | awk '{v[NR]=$1} END {printf "%.3f %.3f %.3f", v[int((NR+1)/2)], v[1], v[NR]}'
 }
+med() { echo "$1" | cut -d' ' -f1; }
+spread() { echo "$1" | awk '{printf "%.3f-%.3f", $2, $3}'; }
+ratio() { echo "$(med "$1") $(med "$2")" | awk '{printf "%.2f", $1/$2}'; }
 tree_sum() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum | sha256sum | cut -c1-16); }
 
-printf '%-18s %8s %8s | %7s %7s %7s %6s | %7s %7s %7s %6s | %s\n' archive packMB unpMB \
-  floorX depakX bsdX ratio floorP depakP bsdP ratio "bsdtar result"
 # volumes in order
 volumes() {
   case $1 in
@@ -41,37 +46,53 @@ volumes() {
     *) echo "$1" ;;
   esac
 }
+
+echo "N=$N runs each: median (min-max) in seconds; ratio = bsdtar / Depak (below 1: Depak slower)"
+printf '%-20s %6s %6s | %-19s %-19s %-19s %5s | %-19s %-19s %-19s %5s | %s\n' archive packMB unpMB \
+  "floor X" "Depak X" "bsdtar X" ratio "floor P" "Depak P" "bsdtar P" ratio "bsdtar result"
 for first in stored4.rar stored5.part1.rar packed4.rar packed4vol.rar packed5.rar packed5vol.part1.rar \
              solid4html.rar solid5.rar; do
-  vols_of=$(volumes "$first" | tr '\n' ' ')
-  set -- $vols_of
-  first=$1
   vols=""
-  for v in "$@"; do vols="$vols $WORK/arc/$v"; done
+  for v in $(volumes "$first"); do vols="$vols $WORK/arc/$v"; done
   pack=$(cat $vols | wc -c)
-  # Depak's own output tree is the reference.
+  # bsdtar does not find volumes itself: it reads them joined into one file beforehand.
+  bsdin=$WORK/arc/$first
+  if [ "$(echo $vols | wc -w)" -gt 1 ]; then
+    bsdin=$WORK/joined.rar
+    cat $vols > "$bsdin"
+  fi
+  # Depak's own output tree is the reference, and the source of the floor.
   rm -rf "$WORK/ref" && mkdir "$WORK/ref" && (cd "$WORK/ref" && "$DEPAK" X "$WORK/arc/$first" >/dev/null)
   unp=$(du -sb "$WORK/ref" | cut -f1)
   ref=$(tree_sum "$WORK/ref")
-  rm -rf "$WORK/bt" && mkdir "$WORK/bt" && (cd "$WORK/bt" && cat $vols | bsdtar -xf - >/dev/null 2>&1 || true)
+  rm -rf "$WORK/bt" && mkdir "$WORK/bt" && (cd "$WORK/bt" && bsdtar -xf "$bsdin" >/dev/null 2>&1 || true)
   if [ "$(tree_sum "$WORK/bt")" = "$ref" ]; then verdict=correct; else verdict=wrong; fi
 
-  fx=$(best "cat $vols > floor.bin")
-  dx=$(best "'$DEPAK' X '$WORK/arc/$first'")
-  fp=$(best "cat $vols > /dev/null")
-  dp=$(best "'$DEPAK' P '$WORK/arc/$first' > /dev/null")
+  fx=$(times "'$GEN' --copy-tree '$WORK/ref' .")
+  dx=$(times "'$DEPAK' X '$WORK/arc/$first'")
+  fp=$(times "'$GEN' --cat-tree '$WORK/ref' > /dev/null")
+  dp=$(times "'$DEPAK' P '$WORK/arc/$first' > /dev/null")
   if [ "$verdict" = correct ]; then
-    bx=$(best "cat $vols | bsdtar -xf -")
-    bp=$(best "cat $vols | bsdtar -xOf - > /dev/null")
-    rx=$(echo "$bx $dx" | awk '{printf "%.2f", $1/$2}')
-    rp=$(echo "$bp $dp" | awk '{printf "%.2f", $1/$2}')
-    bx=$(echo "$bx" | awk '{printf "%.3f", $1}')
-    bp=$(echo "$bp" | awk '{printf "%.3f", $1}')
+    bx=$(times "bsdtar -xf '$bsdin'")
+    bp=$(times "bsdtar -xOf '$bsdin' > /dev/null")
+    bxs="$(med "$bx") ($(spread "$bx"))"; bps="$(med "$bp") ($(spread "$bp"))"
+    rx=$(ratio "$bx" "$dx"); rp=$(ratio "$bp" "$dp")
   else
-    bx=-; bp=-; rx=-; rp=-
+    bxs=-; bps=-; rx=-; rp=-
   fi
-  printf '%-18s %8.1f %8.1f | %7.3f %7.3f %7s %6s | %7.3f %7.3f %7s %6s | %s\n' "$first" \
+  rm -f "$WORK/joined.rar"
+  printf '%-20s %6.1f %6.1f | %-19s %-19s %-19s %5s | %-19s %-19s %-19s %5s | %s\n' "$first" \
     "$(echo "$pack" | awk '{print $1/1048576}')" "$(echo "$unp" | awk '{print $1/1048576}')" \
-    "$fx" "$dx" "$bx" "$rx" "$fp" "$dp" "$bp" "$rp" "$verdict"
+    "$(med "$fx") ($(spread "$fx"))" "$(med "$dx") ($(spread "$dx"))" "$bxs" "$rx" \
+    "$(med "$fp") ($(spread "$fp"))" "$(med "$dp") ($(spread "$dp"))" "$bps" "$rp" "$verdict"
 done
-echo "times in seconds, best of 3; ratio = bsdtar time / Depak time (above 1: Depak faster)"
+
+# Folders: one member 1000 folders deep, 500 nested folder members (RAR 2.9 layout, stored).
+"$GEN" --folders "$WORK/dirs"
+echo
+printf '%-16s | %-19s %-19s\n' archive "Depak X" "bsdtar X"
+for a in deep1000.rar nested500.rar; do
+  dx=$(times "'$DEPAK' X '$WORK/dirs/$a'")
+  bx=$(times "bsdtar -xf '$WORK/dirs/$a'")
+  printf '%-16s | %-19s %-19s\n' "$a" "$(med "$dx") ($(spread "$dx"))" "$(med "$bx") ($(spread "$bx"))"
+done

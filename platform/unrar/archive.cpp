@@ -323,6 +323,7 @@ void extractCurrent(Archive* a, const Sink& toCaller, const char* destPath, cons
         if (!safe)
             throw RarError(ERAR_ECREATE, "refused to write outside the destination folder: " + e.name);
         rel = *safe;
+        a->made.erase(rel); // whatever stood there is replaced, or removed when this member fails
     }
     if (e.isDir)
         extractFolder(a, dest, rel, destName);
