@@ -13,13 +13,14 @@ namespace platform {
 
 namespace {
 
-struct CodePage {
-    int number;
-    std::array<char16_t, 128> high; // the characters of the bytes 0x80..0xFF
-};
+    struct CodePage {
+        int number;
+        std::array<char16_t, 128> high; // the characters of the bytes 0x80..0xFF
+    };
 
-// From the published definitions of the code pages. A byte a code page leaves undefined
-// stands for the character of the same value, as Windows' own conversion has it.
+    // From the published definitions of the code pages. A byte a code page leaves undefined
+    // stands for the character of the same value, as Windows' own conversion has it.
+    // clang-format off
 constexpr std::array<CodePage, 10> kPages = {{
     {874,
      {{
@@ -212,85 +213,92 @@ constexpr std::array<CodePage, 10> kPages = {{
         0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x01B0, 0x20AB, 0x00FF, // F8-FF
      }}},
 }};
+    // clang-format on
 
-const CodePage* find(int number)
-{
-    for (const CodePage& p : kPages) {
-        if (p.number == number)
-            return &p;
-    }
-    return nullptr;
-}
-
-const CodePage& pageOrDefault(int number)
-{
-    const CodePage* p = find(number);
-    return p ? *p : *find(kDefaultCodePage);
-}
-
-// Character -> byte of one code page, sorted by character.
-using ReverseTable = std::array<std::pair<char16_t, std::uint8_t>, 128>;
-
-const ReverseTable& reverse(const CodePage& page)
-{
-    static const auto tables = [] {
-        std::array<ReverseTable, kPages.size()> all {};
-        for (std::size_t p = 0; p < kPages.size(); ++p) {
-            for (std::size_t i = 0; i < 128; ++i)
-                all[p][i] = {kPages[p].high[i], static_cast<std::uint8_t>(0x80 + i)};
-            std::sort(all[p].begin(), all[p].end());
+    const CodePage* find(int number)
+    {
+        for (const CodePage& p : kPages) {
+            if (p.number == number)
+                return &p;
         }
-        return all;
-    }();
-    return tables[static_cast<std::size_t>(&page - kPages.data())];
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        return nullptr;
     }
-}
 
-// The character of the UTF-8 sequence at text[pos], pos moved past it; -1 for a byte that
-// begins no valid sequence (pos moved past that byte only).
-long nextCodePoint(std::string_view text, std::size_t& pos)
-{
-    const auto b = static_cast<unsigned char>(text[pos++]);
-    if (b < 0x80)
-        return b;
-    const int len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (len == 0 || pos + static_cast<std::size_t>(len - 1) > text.size())
-        return -1;
-    long c = b & (0x7F >> len);
-    for (int i = 1; i < len; ++i) {
-        const auto t = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i - 1)]);
-        if ((t & 0xC0) != 0x80)
+    const CodePage& pageOrDefault(int number)
+    {
+        const CodePage* p = find(number);
+        return p ? *p : *find(kDefaultCodePage);
+    }
+
+    // Character -> byte of one code page, sorted by character.
+    using ReverseTable = std::array<std::pair<char16_t, std::uint8_t>, 128>;
+
+    const ReverseTable& reverse(const CodePage& page)
+    {
+        static const auto tables = [] {
+            std::array<ReverseTable, kPages.size()> all {};
+            for (std::size_t p = 0; p < kPages.size(); ++p) {
+                for (std::size_t i = 0; i < 128; ++i)
+                    all[p][i] = { kPages[p].high[i], static_cast<std::uint8_t>(0x80 + i) };
+                std::sort(all[p].begin(), all[p].end());
+            }
+            return all;
+        }();
+        return tables[static_cast<std::size_t>(&page - kPages.data())];
+    }
+
+    void appendUtf8(std::string& out, char32_t c)
+    {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+
+    // The character of the UTF-8 sequence at text[pos], pos moved past it; -1 for a byte that
+    // begins no valid sequence (pos moved past that byte only).
+    long nextCodePoint(std::string_view text, std::size_t& pos)
+    {
+        const auto b = static_cast<unsigned char>(text[pos++]);
+        if (b < 0x80)
+            return b;
+        const int len = b >= 0xC2 && b <= 0xDF ? 2
+            : b >= 0xE0 && b <= 0xEF           ? 3
+            : b >= 0xF0 && b <= 0xF4           ? 4
+                                               : 0;
+        if (len == 0 || pos + static_cast<std::size_t>(len - 1) > text.size())
             return -1;
-        c = (c << 6) | (t & 0x3F);
+        long c = b & (0x7F >> len);
+        for (int i = 1; i < len; ++i) {
+            const auto t = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i - 1)]);
+            if ((t & 0xC0) != 0x80)
+                return -1;
+            c = (c << 6) | (t & 0x3F);
+        }
+        // Overlong forms and surrogates are not UTF-8.
+        static constexpr long kLeast[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return -1;
+        pos += static_cast<std::size_t>(len - 1);
+        return c;
     }
-    // Overlong forms and surrogates are not UTF-8.
-    static constexpr long kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return -1;
-    pos += static_cast<std::size_t>(len - 1);
-    return c;
-}
 
-std::atomic<int> gAnsiCodePage {kDefaultCodePage};
+    std::atomic<int> gAnsiCodePage { kDefaultCodePage };
 
 } // namespace
 
 bool isKnownCodePage(int codePage) { return find(codePage) != nullptr; }
 
-void setAnsiCodePage(int codePage) { gAnsiCodePage = isKnownCodePage(codePage) ? codePage : kDefaultCodePage; }
+void setAnsiCodePage(int codePage)
+{
+    gAnsiCodePage = isKnownCodePage(codePage) ? codePage : kDefaultCodePage;
+}
 
 int ansiCodePage() { return gAnsiCodePage; }
 
@@ -320,8 +328,8 @@ std::string encodeCodePage(int codePage, std::string_view utf8)
             out.push_back(static_cast<char>(c));
             continue;
         }
-        const auto it = std::lower_bound(table.begin(), table.end(), c,
-                                         [](const auto& entry, long v) { return entry.first < v; });
+        const auto it = std::lower_bound(
+            table.begin(), table.end(), c, [](const auto& entry, long v) { return entry.first < v; });
         out.push_back(c > 0 && it != table.end() && it->first == c ? static_cast<char>(it->second) : '?');
     }
     return out;
@@ -352,7 +360,8 @@ std::optional<int> parseCodePage(std::string_view text)
 
 std::optional<int> prefixCodePage(const Registry& registry)
 {
-    const auto acp = registry.readString(Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\Codepage", "ACP");
+    const auto acp
+        = registry.readString(Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\Codepage", "ACP");
     return acp ? parseCodePage(*acp) : std::nullopt;
 }
 

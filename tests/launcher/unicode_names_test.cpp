@@ -24,14 +24,14 @@ namespace {
 
 struct NameCase {
     const char* label;
-    const char* acp;           // ACP of the prefix's system.reg
-    const char* setting;       // codePage= of servers.ini, or nullptr
-    const char* gameFolder;    // MAIN, below drive C
-    const char* player;        // Player Name
-    const char* mod;           // the one mod folder, ticked
+    const char* acp; // ACP of the prefix's system.reg
+    const char* setting; // codePage= of servers.ini, or nullptr
+    const char* gameFolder; // MAIN, below drive C
+    const char* player; // Player Name
+    const char* mod; // the one mod folder, ticked
     const char* password;
-    std::string optionsPath;   // line 13 of options.cfg: the game folder in the code page
-    std::string optionsMods;   // line 17: the mod
+    std::string optionsPath; // line 13 of options.cfg: the game folder in the code page
+    std::string optionsMods; // line 17: the mod
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
@@ -51,7 +51,7 @@ std::string wineText(const std::string& utf8)
             out += static_cast<char>(c);
         } else {
             const bool hexFollows = i + 1 < units.size() && units[i + 1] < 0x80
-                                    && std::isxdigit(static_cast<unsigned char>(units[i + 1]));
+                && std::isxdigit(static_cast<unsigned char>(units[i + 1]));
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, hexFollows ? "\\x%04x" : "\\x%x", static_cast<unsigned>(c));
             out += buffer;
@@ -86,14 +86,16 @@ protected:
         fs::create_directories(game / c.mod / "addons");
         testutil::writeFile(game / "FlashpointResistance.exe", "MZ\x90");
         testutil::writeFile(prefix / "system.reg",
-                            "WINE REGISTRY Version 2\n#arch=win64\n\n"
-                            "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\"" + std::string(c.acp)
-                                + "\"\n\"OEMCP\"=\"852\"\n\n"
-                                  "[Software\\\\Wow6432Node\\\\Codemasters\\\\Operation Flashpoint] 1\n\"MAIN\"=\""
-                                + wineText(c.gameFolder) + "\"\n");
-        testutil::writeFile(prefix / "user.reg", "WINE REGISTRY Version 2\n#arch=win64\n\n"
-                                                 "[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n\"Player Name\"=\""
-                                                     + wineText(c.player) + "\"\n");
+            "WINE REGISTRY Version 2\n#arch=win64\n\n"
+            "[System\\\\CurrentControlSet\\\\Control\\\\Nls\\\\Codepage] 1\n\"ACP\"=\""
+                + std::string(c.acp)
+                + "\"\n\"OEMCP\"=\"852\"\n\n"
+                  "[Software\\\\Wow6432Node\\\\Codemasters\\\\Operation Flashpoint] 1\n\"MAIN\"=\""
+                + wineText(c.gameFolder) + "\"\n");
+        testutil::writeFile(prefix / "user.reg",
+            "WINE REGISTRY Version 2\n#arch=win64\n\n"
+            "[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n\"Player Name\"=\""
+                + wineText(c.player) + "\"\n");
         previousDir = fs::current_path();
         fs::current_path(start);
         paths = std::make_unique<platform::PathResolver>(prefix);
@@ -108,9 +110,9 @@ protected:
         bin = root.path() / "bin";
         record = root.path() / "wine.log";
         fs::create_directories(bin);
-        testutil::writeFile(bin / "wine", "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
-                                              + record.string() + ".part\"\nmv \"" + record.string() + ".part\" \""
-                                              + record.string() + "\"\n");
+        testutil::writeFile(bin / "wine",
+            "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + record.string()
+                + ".part\"\nmv \"" + record.string() + ".part\" \"" + record.string() + "\"\n");
         fs::permissions(bin / "wine", fs::perms::owner_all);
         const char* old = std::getenv("PATH");
         oldPath = old ? old : "";
@@ -178,6 +180,7 @@ TEST_P(UnicodeNames, ReachCaptionModListGameAndFilesWhole)
     EXPECT_EQ(options[14], " -mod=" + c.optionsMods) << "no password in the file";
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CodePages, UnicodeNames,
     ::testing::Values(
@@ -196,3 +199,4 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase {"Setting", "1252", "1251", "C:\\Games\\OFP", "Пётр", "@Мод", "x", "C:\\Games\\OFP",
                   "@\xCC\xEE\xE4"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.label); });
+// clang-format on

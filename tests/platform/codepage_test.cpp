@@ -13,7 +13,7 @@ namespace {
 
 std::string utf8(char32_t c) { return QString::fromUcs4(&c, 1).toStdString(); }
 
-constexpr int kKnown[] = {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258};
+constexpr int kKnown[] = { 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258 };
 
 } // namespace
 
@@ -25,17 +25,41 @@ TEST(CodePage, BytesMapToTheirCharactersAndBack)
         char32_t unicode;
     } cases[] = {
         // Western
-        {1252, 0x80, 0x20AC}, {1252, 0x8A, 0x0160}, {1252, 0x9F, 0x0178}, {1252, 0xC4, 0x00C4}, {1252, 0xFC, 0x00FC},
+        { 1252, 0x80, 0x20AC },
+        { 1252, 0x8A, 0x0160 },
+        { 1252, 0x9F, 0x0178 },
+        { 1252, 0xC4, 0x00C4 },
+        { 1252, 0xFC, 0x00FC },
         // Central European
-        {1250, 0x8A, 0x0160}, {1250, 0x9F, 0x017A}, {1250, 0xA3, 0x0141}, {1250, 0xB3, 0x0142},
-        {1250, 0xC8, 0x010C}, {1250, 0xE8, 0x010D}, {1250, 0xD8, 0x0158}, {1250, 0xF8, 0x0159}, {1250, 0xE9, 0x00E9},
+        { 1250, 0x8A, 0x0160 },
+        { 1250, 0x9F, 0x017A },
+        { 1250, 0xA3, 0x0141 },
+        { 1250, 0xB3, 0x0142 },
+        { 1250, 0xC8, 0x010C },
+        { 1250, 0xE8, 0x010D },
+        { 1250, 0xD8, 0x0158 },
+        { 1250, 0xF8, 0x0159 },
+        { 1250, 0xE9, 0x00E9 },
         // Cyrillic
-        {1251, 0xC0, 0x0410}, {1251, 0xFF, 0x044F}, {1251, 0xA8, 0x0401}, {1251, 0xB8, 0x0451}, {1251, 0x88, 0x20AC},
+        { 1251, 0xC0, 0x0410 },
+        { 1251, 0xFF, 0x044F },
+        { 1251, 0xA8, 0x0401 },
+        { 1251, 0xB8, 0x0451 },
+        { 1251, 0x88, 0x20AC },
         // the others
-        {1253, 0xC1, 0x0391}, {1254, 0xD0, 0x011E}, {1255, 0xE0, 0x05D0}, {1256, 0xC7, 0x0627},
-        {1257, 0xD0, 0x0160}, {1258, 0xD2, 0x0309}, {874, 0xA1, 0x0E01},
+        { 1253, 0xC1, 0x0391 },
+        { 1254, 0xD0, 0x011E },
+        { 1255, 0xE0, 0x05D0 },
+        { 1256, 0xC7, 0x0627 },
+        { 1257, 0xD0, 0x0160 },
+        { 1258, 0xD2, 0x0309 },
+        { 874, 0xA1, 0x0E01 },
         // bytes a code page leaves undefined keep their value
-        {1252, 0x81, 0x0081}, {1252, 0x9D, 0x009D}, {1250, 0x83, 0x0083}, {1251, 0x98, 0x0098}, {874, 0xFF, 0x00FF},
+        { 1252, 0x81, 0x0081 },
+        { 1252, 0x9D, 0x009D },
+        { 1250, 0x83, 0x0083 },
+        { 1251, 0x98, 0x0098 },
+        { 874, 0xFF, 0x00FF },
     };
     for (const Case& c : cases) {
         const std::string byte(1, static_cast<char>(c.byte));
@@ -51,7 +75,8 @@ TEST(CodePage, EveryByteOfEveryCodePageComesBackUnchanged)
         all.push_back(static_cast<char>(b));
     for (const int cp : kKnown) {
         const std::string text = decodeCodePage(cp, all);
-        EXPECT_EQ(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString(), text) << cp;
+        EXPECT_EQ(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toStdString(), text)
+            << cp;
         EXPECT_EQ(encodeCodePage(cp, text), all) << cp;
     }
 }
@@ -63,13 +88,20 @@ TEST(CodePage, CharactersACodePageCannotHoldBecomeQuestionMarks)
         const char* text;
         std::string bytes;
     } cases[] = {
-        {1250, "Łódź", "\xA3\xF3" "d\x9F"},
-        {1252, "Łódź", "?\xF3" "d?"},
-        {1251, "Jürgen Мод", "J?rgen \xCC\xEE\xE4"},
-        {1250, "x\U0001F600y", "x?y"},    // one character outside the BMP, one mark
-        {1252, "\xC2\x85", "?"},          // a C1 control that 0x85 does not mean
-        {1252, "a\xFF" "b\xC3", "a?b?"},  // bytes that are not UTF-8
-        {1252, "\xED\xA0\x80", "???"},    // an encoded surrogate is not UTF-8 either
+        { 1250, "Łódź",
+            "\xA3\xF3"
+            "d\x9F" },
+        { 1252, "Łódź",
+            "?\xF3"
+            "d?" },
+        { 1251, "Jürgen Мод", "J?rgen \xCC\xEE\xE4" },
+        { 1250, "x\U0001F600y", "x?y" }, // one character outside the BMP, one mark
+        { 1252, "\xC2\x85", "?" }, // a C1 control that 0x85 does not mean
+        { 1252,
+            "a\xFF"
+            "b\xC3",
+            "a?b?" }, // bytes that are not UTF-8
+        { 1252, "\xED\xA0\x80", "???" }, // an encoded surrogate is not UTF-8 either
     };
     for (const Case& c : cases)
         EXPECT_EQ(encodeCodePage(c.codePage, c.text), c.bytes) << c.codePage << " " << c.text;
@@ -82,7 +114,7 @@ TEST(CodePage, TheProcessCodePageIsAKnownOneOr1252)
     EXPECT_EQ(platform::ansiCodePage(), 1251);
     EXPECT_EQ(platform::decodeAnsi("\xCC\xEE\xE4"), "Мод");
     EXPECT_EQ(platform::encodeAnsi("Мод ü"), "\xCC\xEE\xE4 ?");
-    for (const int unknown : {0, 437, 65001, -1252}) {
+    for (const int unknown : { 0, 437, 65001, -1252 }) {
         platform::setAnsiCodePage(unknown);
         EXPECT_EQ(platform::ansiCodePage(), 1252) << unknown;
     }
@@ -96,10 +128,16 @@ TEST(CodePage, ThePrefixsCodePageUnlessTheSettingNamesAKnownOne)
         std::optional<int> setting;
         int chosen;
     } cases[] = {
-        {"1250", std::nullopt, 1250}, {" 1251 ", std::nullopt, 1251}, {"1250", 1251, 1251},
-        {"1250", 437, 1250},          {"65001", std::nullopt, 1252},  {"cp1250", std::nullopt, 1252},
-        {"", std::nullopt, 1252},     {"012520", std::nullopt, 1252}, {nullptr, std::nullopt, 1252},
-        {nullptr, 1257, 1257},
+        { "1250", std::nullopt, 1250 },
+        { " 1251 ", std::nullopt, 1251 },
+        { "1250", 1251, 1251 },
+        { "1250", 437, 1250 },
+        { "65001", std::nullopt, 1252 },
+        { "cp1250", std::nullopt, 1252 },
+        { "", std::nullopt, 1252 },
+        { "012520", std::nullopt, 1252 },
+        { nullptr, std::nullopt, 1252 },
+        { nullptr, 1257, 1257 },
     };
     for (const Case& c : cases) {
         fakes::FakeRegistry registry;

@@ -236,6 +236,20 @@ TEST_F(MissionFormTest, CopyBringsTheMissionIntoTheGameOnceOnly)
     EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
+TEST_F(MissionFormTest, CopyFindsThePlayersFolderWhateverLettersTheNameHas)
+{
+    open();
+    const fs::path folder = game() / "users" / "Jiří Łukasz" / "missions";
+    fs::create_directories(folder);
+    form->prepare(start().string(), game().string(), "Jiří Łukasz");
+    EXPECT_EQ(form->windowTitle().toStdString(), game().string() + "\\users\\Jiří Łukasz\\missions\\");
+    writeFile(work() / "mission.sqm", "version=11;\r\n");
+    edit("missionsname")->setText(QStringLiteral("Útok"));
+    button("Button18")->click();
+    EXPECT_TRUE(errors().empty()) << errors()[0].toStdString();
+    EXPECT_EQ(readFile(folder / "Útok.noe" / "mission.sqm"), "version=11;\r\n");
+}
+
 TEST_F(MissionFormTest, CopyWithoutThePlayersMissionFolderCreatesNothing)
 {
     open();
