@@ -14,6 +14,8 @@ packages=(
   xvfb xauth dbus libglib2.0-bin trayer
   imagemagick
   sox libarchive-tools qstat iproute2 util-linux
+  dpkg-dev lintian desktop-file-utils appstream man-db
+  fonts-liberation2 fontconfig xdg-utils
 )
 
 missing=()
