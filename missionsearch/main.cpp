@@ -4,12 +4,16 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/windowlook.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::useWindowLook();
+    // The menu entry of the package, so that the desktop shows its name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zarnstart.Trovel"));
     QApplication::setApplicationName(QStringLiteral("Trovel"));
     const platform::PathResolver paths = platform::PathResolver::fromEnvironment();
     const platform::WineRegistry registry(paths.winePrefix());

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/windowlook.h"
 #include "updater/tform1.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::useWindowLook();
     QApplication::setApplicationName(QStringLiteral("Zarn_Updater"));
 
     const platform::PathResolver paths = platform::PathResolver::fromEnvironment();
