@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gui/linux_services.h"
 #include "launcher/tzarn_start.h"
+#include "platform/gui/windowlook.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::useWindowLook();
+    // The menu entry of the package, so that the desktop shows its name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zarnstart.ZarnStart"));
     // The program title; not a display name, which Qt would append to every window title.
     QApplication::setApplicationName(QStringLiteral("Zarn-Start v4.0.5.3b"));
 

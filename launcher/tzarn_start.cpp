@@ -94,14 +94,7 @@ TZARN_START::TZARN_START(const platform::Services& services, QWidget* parent)
     setObjectName(QStringLiteral("ZARN_START"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
-    // The look of 8-point "MS Sans Serif": the first of these that the system has.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("Arial"), QStringLiteral("Helvetica")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    // The font is the application's (platform::useWindowLook() in main()).
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("formScroll"));
@@ -205,7 +198,7 @@ void TZARN_START::buildControls()
     Button21 = button(f, "Button21", "\\|/", 400, 40, 17, 17, "Expand the whole window");
     savewindowposition = box(f, "savewindowposition", "Save Window Position", 136, 128, 129,
                              "Save the main window position");
-    pcspeakeron = box(f, "pcspeakeron", "Speakr", 216, 144, 50, "Enable/Disable PC Speaker Alarm");
+    pcspeakeron = box(f, "pcspeakeron", "Speakr", 216, 144, 56, "Enable/Disable PC Speaker Alarm");
     playernames = place(new QTextEdit(f), "playernames", 272, 56, 145, 129);
     playernames->setReadOnly(true);
     playernames->setAcceptRichText(false);

@@ -3,12 +3,16 @@
 #include "missionsearch/tform1.h"
 #include "platform/codepage.h"
 #include "platform/gui/linux_services.h"
+#include "platform/gui/windowlook.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::useWindowLook();
+    // The menu entry of the package, so that the desktop shows its name and icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zarnstart.Trovel"));
     QApplication::setApplicationName(QStringLiteral("Trovel"));
     const platform::LinuxServices services;
     const platform::Services& s = services.services();

@@ -10,7 +10,7 @@
 #   start/        the launcher's start folder: the shipped data/ files, options watching 127.0.0.1
 #   wineprefix/   a small Wine prefix: system.reg names C:\Games\OFP, user.reg the player name
 #   wineprefix/drive_c/Games/OFP   the demo game folder with a few mod folders (and "Res")
-#   fakebin/wine  used only when no wine is installed: records each start in wine.log
+#   fakebin/wine  first on PATH, also when Wine is installed: records each start in wine.log
 # Files the launcher has written (options, mod marks, server list) are kept between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -101,18 +101,18 @@ shoutboxPostUrl=
 EOF
 fi
 
-# --- a recording wine when none is installed ---
-if ! command -v wine >/dev/null 2>&1; then
-  mkdir -p "$DEMO_DIR/fakebin"
-  cat >"$DEMO_DIR/fakebin/wine" <<EOF
+# --- a recording wine, first on PATH ---
+# The demo's game programs are stubs: a real Wine would fail on them and rewrite the demo
+# prefix, so the stand-in comes first on PATH even when Wine is installed.
+mkdir -p "$DEMO_DIR/fakebin"
+cat >"$DEMO_DIR/fakebin/wine" <<EOF
 #!/bin/sh
 # Demo stand-in for wine: records what it was asked to start.
 { printf '%s in %s:' "\$(date '+%F %T')" "\$(pwd)"; for a in "\$@"; do printf ' [%s]' "\$a"; done; echo; } >>"$DEMO_DIR/wine.log"
 EOF
-  chmod +x "$DEMO_DIR/fakebin/wine"
-  export PATH="$DEMO_DIR/fakebin:$PATH"
-  echo "demo-start: no wine installed; game starts are recorded in $DEMO_DIR/wine.log"
-fi
+chmod +x "$DEMO_DIR/fakebin/wine"
+export PATH="$DEMO_DIR/fakebin:$PATH"
+echo "demo-start: game starts are recorded in $DEMO_DIR/wine.log (a stand-in wine: the game programs are stubs)"
 
 # --- status responder ---
 # A stand-in game server on 127.0.0.1:2303 whose state and players change over about two

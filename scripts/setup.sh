@@ -15,6 +15,8 @@ packages=(
   imagemagick
   sox libarchive-tools qstat iproute2 util-linux
   clang-format clang-tidy
+  dpkg-dev lintian desktop-file-utils appstream man-db
+  fonts-liberation2 fontconfig xdg-utils
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/gui/linux_services.h"
 #include "platform/text.h"
+#include "platform/gui/windowlook.h"
 #include "updater/tform1.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    platform::useWindowLook();
     QApplication::setApplicationName(QStringLiteral("Zarn_Updater"));
 
     const platform::LinuxServices services;

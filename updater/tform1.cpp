@@ -74,10 +74,7 @@ TForm1::TForm1(UpdaterServices services, std::optional<std::string> argument, QW
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Zarn_Updater"));
     setFixedSize(kClientWidth, kClientHeight);
-    // The small window was laid out for an 8-point font.
-    QFont small = font();
-    small.setPointSize(8);
-    setFont(small);
+    // The font is the application's (platform::useWindowLook() in main()).
 
     Label1 = new QLabel(QStringLiteral("Downloading to"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
