@@ -20,11 +20,13 @@ if(CLANG_FORMAT)
   add_custom_target(format
     COMMAND ${CLANG_FORMAT} -i ${zarn_style_files}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "clang-format over the tree")
+    COMMENT "clang-format over the tree"
+    VERBATIM)
   add_custom_target(format-check
     COMMAND ${CLANG_FORMAT} --dry-run --Werror ${zarn_style_files}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "Checking the format of every C++ file")
+    COMMENT "Checking the format of every C++ file"
+    VERBATIM)
 endif()
 
 if(RUN_CLANG_TIDY)
@@ -33,5 +35,6 @@ if(RUN_CLANG_TIDY)
     COMMAND ${RUN_CLANG_TIDY} -quiet -p ${CMAKE_BINARY_DIR}
             "^${CMAKE_SOURCE_DIR}/(platform|launcher|updater|missionsearch|rartool|tools)/"
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    COMMENT "clang-tidy over the programs")
+    COMMENT "clang-tidy over the programs"
+    VERBATIM)
 endif()
