@@ -178,7 +178,7 @@ TEST_F(MonitorWindowTest, FailedExchangeKeepsEverythingButTheState)
     ASSERT_EQ(label(w->Label14), "Isle: Eden");
 
     // Both names fail inside the resolver, before any name server is asked: tests stay on loopback.
-    for (const char* host : { "no such server", "127.0.1.13:2302" }) {
+    for (const char* host : { "no such server", "127.0.1.13:99999" }) {
         watch(host);
         TZARN_START::setText(w->Label16, "Playing");
         w->entry([this] { w->Button10Click(); });
