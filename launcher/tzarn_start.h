@@ -44,6 +44,7 @@ class QTextEdit;
 class QTimer;
 class TMissionCreate;
 class Tmselect;
+class TServers;
 namespace platform {
 class TrayIcon;
 }
@@ -292,6 +293,13 @@ public:
     // in "missing.txt", and the picture brought to the front.
     void UpdateMapPreviewOnSelect();
     // --- end favourites ---
+
+    // --- browser --- (launcher/browser/ui/browser_ops.cpp)
+    // "Find servers" opens the window "Servers" (made on first use) and refreshes it.
+    QPushButton* findServers = nullptr;
+    TServers* servers = nullptr;
+    void findServersClick();
+    // --- end browser ---
 
 Q_SIGNALS:
     void programEnded();

@@ -7,9 +7,15 @@
 //   updateTimeoutMs=10000
 //   shoutboxFileUrl=
 //   shoutboxPostUrl=
+//   masterServer=master.ofpisnotdead.com:28900
+//   serverListUrl=https://master.ofpisnotdead.com/servers.txt
+//   masterTimeoutMs=10000
+//   masterEnctype=3
 //
 // Keys are matched without regard to letter case; blanks around keys and values are dropped.
-// A missing file or key leaves the default: no address, which means the service is not used.
+// A missing file or key leaves the default: no address, which means the service is not used;
+// the server browser's two list sources default to the community's master, and an empty value
+// turns such a source off.
 #pragma once
 
 #include <filesystem>
@@ -24,6 +30,11 @@ struct ServerSettings {
     long updateTimeoutMs = 10000; // bound for the whole version request
     std::string shoutboxFileUrl;
     std::string shoutboxPostUrl;
+    // The server browser's sources of the server list.
+    std::string masterServer = "master.ofpisnotdead.com:28900";
+    std::string serverListUrl = "https://master.ofpisnotdead.com/servers.txt";
+    long masterTimeoutMs = 10000; // the whole list exchange with the master; at most 10000
+    int masterEnctype = 3;        // 3: the community master's list form; 0: the plain form
 };
 
 // The settings file below the start folder, as a Windows-style relative path.
