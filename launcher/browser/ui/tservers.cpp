@@ -103,8 +103,14 @@ protected:
     bool lessThan(const QModelIndex& a, const QModelIndex& b) const override
     {
         const auto& rows = scan_.rows();
-        return browser::lessThan(rows[static_cast<std::size_t>(a.row())], rows[static_cast<std::size_t>(b.row())],
-                                 static_cast<Column>(a.column()));
+        const ServerRow& ra = rows[static_cast<std::size_t>(a.row())];
+        const ServerRow& rb = rows[static_cast<std::size_t>(b.row())];
+        // Servers that answered stay above the others in either order.
+        const bool answeredA = ra.status == ServerRow::Status::Answered;
+        const bool answeredB = rb.status == ServerRow::Status::Answered;
+        if (answeredA != answeredB)
+            return sortOrder() == Qt::AscendingOrder ? answeredA : answeredB;
+        return browser::lessThan(ra, rb, static_cast<Column>(a.column()));
     }
 
 private:
@@ -120,7 +126,7 @@ TServers::TServers(platform::HttpClient* http, QWidget* parent)
 {
     setObjectName(QStringLiteral("Servers"));
     setWindowTitle(QStringLiteral("Servers"));
-    resize(900, 480);
+    resize(1120, 520);
 
     auto named = [](QWidget* w, const char* name, const char* accessible) {
         w->setObjectName(QLatin1String(name));
@@ -154,7 +160,7 @@ TServers::TServers(platform::HttpClient* http, QWidget* parent)
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = { 200, 150, 80, 70, 90, 50, 55, 65, 120, 90, 130 };
+    const int widths[] = { 190, 150, 60, 65, 100, 45, 55, 70, 130, 110, 120 };
     for (int c = 0; c < static_cast<int>(browser::Column::Count); ++c)
         table->setColumnWidth(c, widths[c]);
     table->installEventFilter(this);
