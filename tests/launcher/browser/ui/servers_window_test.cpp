@@ -226,10 +226,24 @@ TEST_F(BrowserWindowTest, FiltersAndSortingOfTheTable)
     EXPECT_EQ(s.shownRow(0)->address.text(), "127.0.60.17:2303");
     s.filterText->clear();
 
-    // Sorted by players, most first, by the header.
-    s.table->sortByColumn(static_cast<int>(browser::Column::Players), Qt::DescendingOrder);
-    for (int r = 1; r < s.shownRows(); ++r)
-        EXPECT_FALSE(browser::lessThan(*s.shownRow(r - 1), *s.shownRow(r), browser::Column::Players)) << r;
+    // Sorted by players either way, the servers that answered above the silent ones.
+    for (const Qt::SortOrder order : { Qt::DescendingOrder, Qt::AscendingOrder }) {
+        s.table->horizontalHeader()->setSortIndicator(static_cast<int>(browser::Column::Players), order);
+        bool silentSeen = false;
+        for (int r = 0; r < s.shownRows(); ++r) {
+            const bool answered = s.shownRow(r)->status == ServerRow::Status::Answered;
+            EXPECT_FALSE(answered && silentSeen) << r;
+            silentSeen = silentSeen || !answered;
+            if (r > 0 && answered) {
+                const auto& a = *s.shownRow(r - 1);
+                const auto& b = *s.shownRow(r);
+                EXPECT_FALSE(order == Qt::DescendingOrder ? browser::lessThan(a, b, browser::Column::Players)
+                                                          : browser::lessThan(b, a, browser::Column::Players))
+                    << r;
+            }
+        }
+        EXPECT_TRUE(silentSeen);
+    }
 }
 
 TEST_F(BrowserWindowTest, FindServersHidesNoControlInEitherLayout)
