@@ -91,7 +91,8 @@ public:
     void setFilter(Filter f)
     {
         filter_ = std::move(f);
-        invalidateFilter();
+        // The whole order anew: rows the filter lets in again are not sorted by themselves.
+        invalidate();
     }
 
 protected:

@@ -239,7 +239,8 @@ TEST_F(BrowserWindowTest, FiltersAndSortingOfTheTable)
                 const auto& b = *s.shownRow(r);
                 EXPECT_FALSE(order == Qt::DescendingOrder ? browser::lessThan(a, b, browser::Column::Players)
                                                           : browser::lessThan(b, a, browser::Column::Players))
-                    << r;
+                    << r << " order " << order << ": " << a.players << "/" << a.maxPlayers << " then " << b.players
+                    << "/" << b.maxPlayers;
             }
         }
         EXPECT_TRUE(silentSeen);
