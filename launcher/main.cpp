@@ -21,5 +21,8 @@ int main(int argc, char** argv)
         return 0;
     window.createSecondaryWindowsWhenShown();
     window.show();
+    // "--browser": open the window "Servers" at once.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--browser")))
+        window.findServersClick();
     return app.exec();
 }

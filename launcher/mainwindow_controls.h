@@ -108,6 +108,8 @@ struct MainWindowControls {
     QTimer* Timer4 = nullptr; // 1 ms once, window position
     QTimer* Timer5 = nullptr; // 2000 ms, off at start, shoutbox
 
+    QPushButton* findServers = nullptr; // "Find servers": the server browser
+
     // The mission generator window, created hidden by createSecondaryWindows(); null until then.
     QWidget* MissionCreate = nullptr;
 };

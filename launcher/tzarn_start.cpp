@@ -211,6 +211,9 @@ void TZARN_START::buildControls()
     Image3->setScaledContents(true);
     Button8 = button(f, "Button8", "New Mission", 136, 200, 129, 17, "create attack/defend missions");
     Button24 = button(f, "Button24", "Mission search", 136, 200, 129, 17);
+    // The free place right of "-window", in both layouts.
+    findServers = button(f, "findServers", "Find servers", 208, 113, 64, 15, "List every server and pick one");
+    findServers->setAccessibleName(QStringLiteral("Find servers"));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -297,6 +300,7 @@ void TZARN_START::connectControls()
     onClick(Button21, &TZARN_START::Button21Click);
     onClick(Button23, &TZARN_START::Button23Click);
     onClick(Button24, &TZARN_START::Button24Click);
+    onClick(findServers, &TZARN_START::findServersClick);
 
     auto onToggle = [this](QAbstractButton* b, void (TZARN_START::*op)()) {
         connect(b, &QAbstractButton::toggled, this, [this, b, op] { boxAction(b, op); });

@@ -34,6 +34,7 @@ class QAbstractButton;
 class QListWidgetItem;
 class QScrollArea;
 class Tmselect;
+class TServers;
 
 class TZARN_START : public QMainWindow, public launcher::MainWindowControls {
     Q_OBJECT
@@ -155,6 +156,11 @@ public:
     // Bounds of the board's reload (kept below Timer5's interval) and of sending a message.
     long shoutboxReloadTimeoutMs = 1500;
     long shoutboxSendTimeoutMs = 5000;
+
+    // ---- server browser (browser/ui/browser_ops.cpp) ----
+    // "Find servers" opens the window "Servers" (made on first use) and refreshes it.
+    void findServersClick();
+    TServers* servers = nullptr;
 
     // ---- helpers for every feature (tzarn_start.cpp) ----
     // Runs an event-loop entry point under the default error report.

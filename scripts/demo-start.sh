@@ -7,7 +7,8 @@
 #   scripts/demo-start.sh --screenshot F   start it under Xvfb, save a PNG of the screen as F, end
 #
 # Layout under $DEMO_DIR (default <build>/demo):
-#   start/        the launcher's start folder: the shipped data/ files, options watching 127.0.0.1
+#   start/        the launcher's start folder: the shipped data/ files, options watching 127.0.0.1,
+#                 servers.ini pointing the server browser at the stand-in master on 127.0.0.1
 #   wineprefix/   a small Wine prefix: system.reg names C:\Games\OFP, user.reg the player name
 #   wineprefix/drive_c/Games/OFP   the demo game folder with a few mod folders (and "Res")
 #   fakebin/wine  first on PATH, also when Wine is installed: records each start in wine.log
@@ -100,6 +101,15 @@ shoutboxFileUrl=
 shoutboxPostUrl=
 EOF
 fi
+# The server browser asks the demo's stand-in master (below) and nothing else: these two keys are
+# set to loopback on every run.
+sed -i -e '/^[[:space:]]*masterServer[[:space:]]*=/Id' -e '/^[[:space:]]*serverListUrl[[:space:]]*=/Id' \
+  -e '/^# The server browser/d' "$START/txt/cfg/servers.ini"
+cat >>"$START/txt/cfg/servers.ini" <<'EOF'
+# The server browser ("Find servers"): the demo's stand-in master and its HTTP list.
+masterServer=127.0.0.1:28900
+serverListUrl=http://127.0.0.1:28980/servers.txt
+EOF
 
 # --- a recording wine, first on PATH ---
 # The demo's game programs are stubs: a real Wine would fail on them and rewrite the demo
@@ -126,6 +136,15 @@ if [ -x "$BIN/zarn-status-responder" ]; then
     echo "demo-start: the status responder did not start (see $DEMO_DIR/responder.log)" >&2
 else
   echo "demo-start: $BIN/zarn-status-responder is missing: the watched server will not answer" >&2
+fi
+# A stand-in list master on 127.0.0.1:28900 (and its list over HTTP on 28980) with about thirty
+# servers on 127.0.10.x: varied states, players, mods and passwords, some silent, late or
+# sending garbage. "Find servers" lists them.
+if [ -x "$BIN/zarn-master-standin" ]; then
+  "$BIN/zarn-master-standin" --bind 127.0.0.1 --port 28900 --http-port 28980 --servers 30 \
+    --first 127.0.10.1 --watch-pid $$ >/dev/null 2>"$DEMO_DIR/master.log" &
+else
+  echo "demo-start: $BIN/zarn-master-standin is missing: the server browser will find nothing" >&2
 fi
 # The demo prefix, like a fresh one, has no windows\media: the wave alarm plays the launcher's
 # own txt/media/notify.wav, copied with data/.

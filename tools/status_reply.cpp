@@ -57,6 +57,8 @@ void setOption(Description& d, const std::string& key, const std::string& value)
     else if (key == "mod") d.mod = value;
     else if (key == "state") d.state = value;
     else if (key == "platform") d.platform = value;
+    else if (key == "password") d.password = value;
+    else if (key == "equalModRequired") d.equalModRequired = value;
     else if (key == "player") {
         const auto f = split(value, ';');
         Player p;
@@ -162,8 +164,8 @@ std::string buildReply(const Description& d, const Step& step, int queryId)
     add("currentVersion", "196");
     add("requiredVersion", "196");
     add("mod", d.mod);
-    add("equalModRequired", "0");
-    add("password", "0");
+    add("equalModRequired", d.equalModRequired);
+    add("password", d.password);
     add("gstate", step.state);
     add("impl", "sockets");
     add("platform", d.platform);

@@ -37,6 +37,8 @@ struct Description {
     std::string mod = "RES";
     std::string state = "14";
     std::string platform = "win";
+    std::string password = "0";
+    std::string equalModRequired = "0";
     std::string numplayers; // empty: the number of players on the server
     std::vector<Player> players;
     std::vector<Step> cycle; // empty: the state above, all players, for ever
@@ -49,7 +51,7 @@ struct Description {
 // line it does not understand. Keys are those of setOption.
 void readDescription(const std::string& text, Description& d);
 // One setting by name (hostname, gamever, island, mission, maxplayers, numplayers, mod, state,
-// platform, hostport, gamemode, player "name;team;score;deaths", cycle "state:seconds[:players],...",
+// platform, hostport, gamemode, password, equalModRequired, player "name;team;score;deaths", cycle "state:seconds[:players],...",
 // mode, delay, oversize). Throws std::runtime_error on an unknown key or a bad value.
 void setOption(Description& d, const std::string& key, const std::string& value);
 

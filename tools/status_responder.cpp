@@ -33,6 +33,7 @@ Answers "\status\" on UDP like an Operation Flashpoint server.
   --verbose        print each query to standard error
 settings (in FILE or as arguments):
   hostname= gamever= island= mission= maxplayers= numplayers= mod= platform= hostport=
+  password=0|1 equalModRequired=0|1
   state=CODE                 2 waiting, 13 briefing, 14 playing, 9 mission end, 6 reassign
   player=NAME;TEAM;SCORE;DEATHS   one per player, repeatable; players=N adds N generated ones
   cycle=CODE:SECONDS[:PLAYERS],...   run through states over time

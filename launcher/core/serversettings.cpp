@@ -53,7 +53,19 @@ ServerSettings parseServerSettings(std::string_view text)
             const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
             if (ec == std::errc{} && p == value.data() + value.size() && ms > 0)
                 s.updateTimeoutMs = ms;
-        } else if (key == "shoutboxfileurl")
+        } else if (key == "mastertimeoutms") {
+            long ms = 0;
+            const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+            if (ec == std::errc{} && p == value.data() + value.size() && ms > 0)
+                s.masterTimeoutMs = std::min(ms, 10000L);
+        } else if (key == "masterenctype") {
+            if (value == "0" || value == "3")
+                s.masterEnctype = value == "0" ? 0 : 3;
+        } else if (key == "masterserver")
+            s.masterServer = value;
+        else if (key == "serverlisturl")
+            s.serverListUrl = value;
+        else if (key == "shoutboxfileurl")
             s.shoutboxFileUrl = value;
         else if (key == "shoutboxposturl")
             s.shoutboxPostUrl = value;

@@ -8,10 +8,16 @@
 //   shoutboxFileUrl=
 //   shoutboxPostUrl=
 //   codePage=1250
+//   masterServer=master.ofpisnotdead.com:28900
+//   serverListUrl=https://master.ofpisnotdead.com/servers.txt
+//   masterTimeoutMs=10000
+//   masterEnctype=3
 //
 // Keys are matched without regard to letter case; blanks around keys and values are dropped.
-// A missing file or key leaves the default: no address, which means the service is not used.
-// The file is UTF-8 (plain ASCII in practice), as other Linux settings files are.
+// A missing file or key leaves the default: no address, which means the service is not used;
+// the server browser's two list sources default to the community's master, and an empty value
+// turns such a source off. The file is UTF-8 (plain ASCII in practice), as other Linux settings
+// files are.
 #pragma once
 
 #include <filesystem>
@@ -30,6 +36,11 @@ struct ServerSettings {
     // The code page of the 8-bit files when it is not the Wine prefix's (a decimal number; the
     // program checks that it knows it).
     std::optional<int> codePage;
+    // The server browser's sources of the server list.
+    std::string masterServer = "master.ofpisnotdead.com:28900";
+    std::string serverListUrl = "https://master.ofpisnotdead.com/servers.txt";
+    long masterTimeoutMs = 10000; // the whole list exchange with the master; at most 10000
+    int masterEnctype = 3;        // 3: the community master's list form; 0: the plain form
 };
 
 // The settings file below the start folder, as a Windows-style relative path.

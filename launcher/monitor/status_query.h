@@ -28,11 +28,14 @@ namespace field {
 constexpr std::size_t presence = 0;
 constexpr std::size_t version = 4;
 constexpr std::size_t hostname = 8;
+constexpr std::size_t hostport = 10;
 constexpr std::size_t island = 12;
 constexpr std::size_t mission = 14;
 constexpr std::size_t players = 16;
 constexpr std::size_t maxPlayers = 18;
 constexpr std::size_t addons = 32;
+constexpr std::size_t equalModRequired = 34;
+constexpr std::size_t password = 36;
 constexpr std::size_t state = 38;
 constexpr std::size_t os = 42;
 constexpr std::size_t firstPlayer = 44; // name of player k at 44 + 8k, then three values
@@ -40,7 +43,17 @@ constexpr std::size_t playerStride = 8;
 constexpr std::size_t maxListedPlayers = 20;
 } // namespace field
 
-// Sends request to host (the server box's whole text) on port 2303 and waits at most 1000 ms.
+// Where the server box's text sends the query. A plain host (name, IPv4 or IPv6 literal) is asked
+// on port 2303; "host:port" and "[IPv6]:port" with a port of 1 to 65535 on that port (the server
+// browser writes this form for servers whose query port is not 2303). Any other text is taken
+// whole as the host.
+struct StatusTarget {
+    std::string host;
+    int port = kStatusPort;
+};
+StatusTarget statusTarget(const std::string& serverText);
+
+// Sends request to the server the box's text names (see statusTarget) and waits at most 1000 ms.
 // Returns the reply (UTF-8; the datagram is in the code page), empty when none came; throws
 // platform::NetworkError when the exchange fails.
 std::string QueryServerStatus(platform::UdpExchange& udp, const std::string& host, const std::string& request);

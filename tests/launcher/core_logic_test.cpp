@@ -202,6 +202,21 @@ TEST(ServerSettingsFile, ReadsKeysAndKeepsDefaults)
     EXPECT_EQ(s.shoutboxPostUrl, "");
     EXPECT_EQ(parseServerSettings("updateTimeoutMs=soon\n").updateTimeoutMs, 10000);
 
+    // The server browser's sources: the community's master by default, off when empty; the
+    // master's time bound never above 10 s.
+    EXPECT_EQ(s.masterServer, "master.ofpisnotdead.com:28900");
+    EXPECT_EQ(s.serverListUrl, "https://master.ofpisnotdead.com/servers.txt");
+    const ServerSettings off = parseServerSettings("masterServer=\nserverListUrl=\nmasterTimeoutMs=60000\n"
+                                                   "masterEnctype=0\n");
+    EXPECT_EQ(off.masterServer, "");
+    EXPECT_EQ(off.serverListUrl, "");
+    EXPECT_EQ(off.masterTimeoutMs, 10000);
+    EXPECT_EQ(off.masterEnctype, 0);
+    const ServerSettings local = parseServerSettings("MasterServer=127.0.0.1:28900\nmasterTimeoutMs=300\nmasterEnctype=2\n");
+    EXPECT_EQ(local.masterServer, "127.0.0.1:28900");
+    EXPECT_EQ(local.masterTimeoutMs, 300);
+    EXPECT_EQ(local.masterEnctype, 3);
+
     testutil::TempDir dir;
     EXPECT_EQ(readServerSettings(dir.path() / "missing.ini").updateBaseUrl, "");
 }

@@ -3,6 +3,7 @@
 #include "launcher/tzarn_start.h"
 
 #include "launcher/gamestart/argstring.h"
+#include "launcher/monitor/status_query.h"
 #include "platform/gameprobe.h"
 #include "platform/gui/messagebox.h"
 #include "platform/process.h"
@@ -32,7 +33,8 @@ void TZARN_START::umwandeln()
     in.mods = text(mods);
     in.configfile = text(configfile);
     in.port = text(Port);
-    in.serverip = text(serverip);
+    // A query port written after the host ("host:2403") is not part of the game's address.
+    in.serverip = monitor::statusTarget(text(serverip)).host;
     in.srvpasswd = text(srvpasswd);
     in.exefile = text(exefile);
     const launcher::Composed out = launcher::compose(in);

@@ -124,9 +124,33 @@ TEST(StatusExchange, Failures)
     StatusResponder big(QStringLiteral("127.0.0.15"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8193") });
     EXPECT_THROW(query("127.0.0.15"), platform::NetworkError);
     // Names that are no host names fail in the resolver itself, so no name server off this
-    // machine is asked; a port in the text is part of the name.
+    // machine is asked; a port out of range is part of the name.
     EXPECT_THROW(query("no such server"), platform::NetworkError);
-    EXPECT_THROW(query("127.0.0.15:2302"), platform::NetworkError);
+    EXPECT_THROW(query("127.0.0.15:99999"), platform::NetworkError);
+}
+
+TEST(StatusExchange, ServerTextWithAQueryPort)
+{
+    struct Case {
+        const char* text;
+        const char* host;
+        int port;
+    } cases[] = {
+        { "127.0.0.1", "127.0.0.1", 2303 }, { "game.example.org", "game.example.org", 2303 },
+        { "127.0.0.1:2403", "127.0.0.1", 2403 }, { "[::1]:2404", "::1", 2404 }, { "::1", "::1", 2303 },
+        { "fe80::1:2403", "fe80::1:2403", 2303 }, { "host:0", "host:0", 2303 }, { "host:65536", "host:65536", 2303 },
+        { "host:", "host:", 2303 }, { ":2403", ":2403", 2303 }, { "[::1]", "[::1]", 2303 },
+    };
+    for (const Case& c : cases) {
+        const monitor::StatusTarget t = monitor::statusTarget(c.text);
+        EXPECT_EQ(t.host, c.host) << c.text;
+        EXPECT_EQ(t.port, c.port) << c.text;
+    }
+    StatusResponder four(QStringLiteral("127.0.0.19"), { QStringLiteral("hostname=on 2403") }, 2403);
+    EXPECT_NE(query("127.0.0.19:2403").find("\\hostname\\on 2403\\"), std::string::npos);
+    EXPECT_THROW(query("127.0.0.19"), platform::PortUnreachableError) << "nothing listens on 2303 there";
+    StatusResponder six(QStringLiteral("::1"), { QStringLiteral("hostname=six on 2405") }, 2405);
+    EXPECT_NE(query("[::1]:2405").find("\\hostname\\six on 2405\\"), std::string::npos);
 }
 
 TEST(StatusExchange, DatagramOfExactlyTheBufferSizeIsAccepted)

@@ -83,6 +83,10 @@ TEST_F(GameStartTest, PlayLocallyDropsTheServerAddressAndPassword)
     w->state().localplay = 0;
     w->umwandeln();
     EXPECT_EQ(TZARN_START::text(w->modstring), " -connect=10.0.0.5 -port=2302 -password=pw");
+    // A query port after the host is no part of the game's address.
+    w->serverip->setEditText(QStringLiteral("10.0.0.5:2403"));
+    w->umwandeln();
+    EXPECT_EQ(TZARN_START::text(w->modstring), " -connect=10.0.0.5 -port=2302 -password=pw");
     w->shutdown->setChecked(false);
     w->Button1->click();
     EXPECT_EQ(w->state().localplay, 1);

@@ -184,7 +184,7 @@ TEST_F(MonitorWindowTest, FailedExchangeKeepsEverythingButTheState)
 
     // Both names fail inside the resolver, before any name server is asked: tests stay on loopback.
     // Nothing listens on 127.0.1.25: the refused port is a failure too, not a second's wait.
-    for (const char* host : { "no such server", "127.0.1.13:2302", "127.0.1.25" }) {
+    for (const char* host : { "no such server", "127.0.1.13:99999", "127.0.1.25" }) {
         watch(host);
         TZARN_START::setText(w->Label16, "Playing");
         w->entry([this] { w->Button10Click(); });

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/browser/readiness.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace browser {
+
+namespace {
+
+std::string upper(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string joined(const std::vector<std::string>& names)
+{
+    std::string s;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        s += (i ? ", " : "") + names[i];
+    return s;
+}
+
+} // namespace
+
+std::vector<std::string> serverModFolders(std::string_view modText)
+{
+    std::vector<std::string> out;
+    std::vector<std::string> seen;
+    while (true) {
+        const auto semi = modText.find(';');
+        const std::string_view name = trim(modText.substr(0, semi));
+        if (!name.empty() && upper(name) != "RES") {
+            const std::string key = upper(name);
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+                seen.push_back(key);
+                out.emplace_back(name);
+            }
+        }
+        if (semi == std::string_view::npos)
+            break;
+        modText.remove_prefix(semi + 1);
+    }
+    return out;
+}
+
+Readiness checkReadiness(std::string_view modText, bool equalModRequired, const std::vector<std::string>& modList,
+                         const std::vector<bool>& ticked)
+{
+    Readiness r;
+    r.equalModRequired = equalModRequired;
+    for (const std::string& mod : serverModFolders(modText)) {
+        const std::string key = upper(mod);
+        bool found = false;
+        for (std::size_t i = 0; i < modList.size(); ++i) {
+            if (upper(modList[i]) == key) {
+                r.present.push_back(static_cast<int>(i));
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            r.missing.push_back(mod);
+    }
+    if (equalModRequired)
+        for (std::size_t i = 0; i < ticked.size() && i < modList.size(); ++i)
+            if (ticked[i] && std::find(r.present.begin(), r.present.end(), static_cast<int>(i)) == r.present.end())
+                r.extra.push_back(static_cast<int>(i));
+    return r;
+}
+
+std::vector<bool> joinMarks(const Readiness& r, const std::vector<bool>& ticked)
+{
+    std::vector<bool> marks = ticked;
+    for (const int i : r.extra)
+        if (i >= 0 && static_cast<std::size_t>(i) < marks.size())
+            marks[static_cast<std::size_t>(i)] = false;
+    for (const int i : r.present)
+        if (i >= 0 && static_cast<std::size_t>(i) < marks.size())
+            marks[static_cast<std::size_t>(i)] = true;
+    return marks;
+}
+
+std::string readinessMessage(const Readiness& r, const std::vector<std::string>& modList)
+{
+    if (r.ready())
+        return {};
+    std::string s = "The game folder lacks mod folders this server runs: " + joined(r.missing) + ".";
+    if (r.equalModRequired) {
+        s += " The server requires the same mods as its own";
+        std::vector<std::string> extra;
+        for (const int i : r.extra)
+            if (i >= 0 && static_cast<std::size_t>(i) < modList.size())
+                extra.push_back(modList[static_cast<std::size_t>(i)]);
+        if (!extra.empty())
+            s += "; these are unticked for it: " + joined(extra);
+        s += ".";
+    }
+    return s;
+}
+
+} // namespace browser

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/browser/server_table.h"
+
+#include "launcher/browser/readiness.h"
+#include "launcher/monitor/mission_state.h"
+#include "launcher/monitor/status_query.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace browser {
+
+namespace {
+
+// A count as the server sent it; -1 when it is no plain decimal number.
+int count(const std::string& text)
+{
+    if (text.empty() || text.size() > 6)
+        return -1;
+    int n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool contains(std::string_view haystack, const std::string& lowerNeedle)
+{
+    return lower(haystack).find(lowerNeedle) != std::string::npos;
+}
+
+// Unknown numbers sort after every known one.
+bool numberLess(int a, int b)
+{
+    if (a < 0 || b < 0)
+        return a >= 0 && b < 0;
+    return a < b;
+}
+
+} // namespace
+
+void applyReply(ServerRow& row, std::string_view reply, int pingMs, const std::vector<std::string>& modFolders)
+{
+    namespace fld = monitor::field;
+    // The watched server's split, so that every position means the same here.
+    auto fields = std::make_unique<monitor::StatusFields>();
+    std::uint8_t answered = 0;
+    monitor::SplitStatusReply(reply, *fields, answered);
+    const monitor::StatusFields& f = *fields;
+    if (f[fld::presence].empty()) {
+        applyNoReply(row);
+        return;
+    }
+    row.status = ServerRow::Status::Answered;
+    row.pingMs = pingMs;
+    row.version = f[fld::version];
+    row.hostname = f[fld::hostname];
+    row.hostport = f[fld::hostport];
+    row.island = f[fld::island];
+    row.mission = f[fld::mission];
+    row.players = count(f[fld::players]);
+    row.maxPlayers = count(f[fld::maxPlayers]);
+    row.mods = f[fld::addons];
+    row.equalModRequired = f[fld::equalModRequired] == "1";
+    row.password = f[fld::password] == "1";
+    row.stateCode = f[fld::state];
+    row.missingMods = checkReadiness(row.mods, false, modFolders, {}).missing;
+}
+
+void applyNoReply(ServerRow& row)
+{
+    const ServerAddress address = row.address;
+    row = ServerRow {};
+    row.address = address;
+    row.status = ServerRow::Status::NotResponding;
+}
+
+std::string stateCaption(const ServerRow& row)
+{
+    switch (row.status) {
+    case ServerRow::Status::Querying:
+        return "querying...";
+    case ServerRow::Status::NotResponding:
+        return "Not responding";
+    case ServerRow::Status::Answered:
+        break;
+    }
+    if (const monitor::MissionStateRow* s = monitor::findMissionState(row.stateCode))
+        return std::string(s->caption);
+    return row.stateCode;
+}
+
+std::string cellText(const ServerRow& row, Column column)
+{
+    const bool answered = row.status == ServerRow::Status::Answered;
+    switch (column) {
+    case Column::Host:
+        return answered ? row.hostname : row.address.text();
+    case Column::Mission:
+        return row.mission;
+    case Column::Island:
+        return row.island;
+    case Column::Players:
+        if (!answered)
+            return {};
+        return (row.players < 0 ? std::string("?") : std::to_string(row.players)) + " / "
+            + (row.maxPlayers < 0 ? std::string("?") : std::to_string(row.maxPlayers));
+    case Column::State:
+        return stateCaption(row);
+    case Column::Ping:
+        return answered && row.pingMs >= 0 ? std::to_string(row.pingMs) : std::string();
+    case Column::Version:
+        return row.version;
+    case Column::Password:
+        return answered ? (row.password ? "yes" : "no") : "";
+    case Column::Mods:
+        return row.mods;
+    case Column::HaveMods: {
+        if (!answered)
+            return {};
+        if (row.missingMods.empty())
+            return "yes";
+        std::string s = "missing ";
+        for (std::size_t i = 0; i < row.missingMods.size(); ++i)
+            s += (i ? ", " : "") + row.missingMods[i];
+        return s;
+    }
+    case Column::Address:
+        return row.address.text();
+    case Column::Count:
+        break;
+    }
+    return {};
+}
+
+bool passes(const ServerRow& row, const Filter& filter)
+{
+    const bool answered = row.status == ServerRow::Status::Answered;
+    if (!filter.text.empty()) {
+        const std::string needle = lower(filter.text);
+        if (!contains(row.hostname, needle) && !contains(row.mission, needle) && !contains(row.island, needle)
+            && !contains(row.mods, needle) && !contains(row.address.text(), needle))
+            return false;
+    }
+    if (filter.notEmpty && !(answered && row.players > 0))
+        return false;
+    if (filter.notFull && !(answered && row.players >= 0 && row.maxPlayers >= 0 && row.players < row.maxPlayers))
+        return false;
+    if (filter.noPassword && !(answered && !row.password))
+        return false;
+    if (filter.haveMods && !(answered && row.missingMods.empty()))
+        return false;
+    return true;
+}
+
+bool lessThan(const ServerRow& a, const ServerRow& b, Column column)
+{
+    switch (column) {
+    case Column::Players:
+        if (a.players != b.players)
+            return numberLess(a.players, b.players);
+        return numberLess(a.maxPlayers, b.maxPlayers);
+    case Column::Ping: {
+        const int pa = a.status == ServerRow::Status::Answered ? a.pingMs : -1;
+        const int pb = b.status == ServerRow::Status::Answered ? b.pingMs : -1;
+        return numberLess(pa, pb);
+    }
+    case Column::Address:
+        if (a.address.host != b.address.host)
+            return a.address.host < b.address.host;
+        return a.address.queryPort < b.address.queryPort;
+    default: {
+        // Rows without the value (no reply) after those with one.
+        const std::string ta = lower(cellText(a, column));
+        const std::string tb = lower(cellText(b, column));
+        if (ta.empty() != tb.empty())
+            return tb.empty();
+        return ta < tb;
+    }
+    }
+}
+
+} // namespace browser

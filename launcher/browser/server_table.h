@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The rows of the server table: what a status reply says of a server, decoded with the same
+// split as the watched server's, and the table's sorting and filters.
+#pragma once
+
+#include "launcher/browser/server_list.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace browser {
+
+enum class Column { Host, Mission, Island, Players, State, Ping, Version, Password, Mods, HaveMods, Address, Count };
+
+struct ServerRow {
+    enum class Status { Querying, Answered, NotResponding };
+
+    ServerAddress address;
+    Status status = Status::Querying;
+    int pingMs = -1;
+    std::string hostname;
+    std::string mission;
+    std::string island;
+    std::string version;
+    std::string mods;     // the server's mod text, "RES;@ECP"
+    std::string stateCode;
+    std::string hostport; // the game port the server reports
+    int players = -1;
+    int maxPlayers = -1;
+    bool password = false;
+    bool equalModRequired = false;
+    std::vector<std::string> missingMods; // the server's mods that the game folder lacks
+};
+
+// The row for a reply; a reply without fields is a server that does not respond. modFolders are
+// the game folder's mod folders, for missingMods.
+void applyReply(ServerRow& row, std::string_view reply, int pingMs, const std::vector<std::string>& modFolders);
+void applyNoReply(ServerRow& row);
+
+// The state column: the captions of the mission state table, the code itself when unknown,
+// "Not responding" and "querying..." otherwise.
+std::string stateCaption(const ServerRow& row);
+// The text a column shows (8-bit bytes as the server sent them).
+std::string cellText(const ServerRow& row, Column column);
+
+struct Filter {
+    std::string text = {}; // part of host name, mission, island, mods or address; letter case ignored
+    bool notEmpty = false;
+    bool notFull = false;
+    bool noPassword = false;
+    bool haveMods = false;
+};
+bool passes(const ServerRow& row, const Filter& filter);
+
+// Ascending order of the column; numbers by value, unknown values last, texts without regard to
+// letter case.
+bool lessThan(const ServerRow& a, const ServerRow& b, Column column);
+
+} // namespace browser

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Find servers": the window "Servers" and what its picks do in the main window.
+#include "launcher/browser/readiness.h"
+#include "launcher/browser/ui/tservers.h"
+#include "launcher/gamestart/modlist.h"
+#include "launcher/core/serversettings.h"
+#include "launcher/options/options.h"
+#include "launcher/tzarn_start.h"
+#include "platform/gui/messagebox.h"
+#include "platform/text.h"
+#include "platform/textfile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <filesystem>
+
+namespace {
+
+browser::ScanSettings scanSettings(const TZARN_START& w)
+{
+    const launcher::ServerSettings s
+        = launcher::readServerSettings(w.native(w.startDir() + "\\" + launcher::serverSettingsFile));
+    browser::ScanSettings out;
+    out.masterServer = s.masterServer;
+    out.serverListUrl = s.serverListUrl;
+    out.masterTimeoutMs = static_cast<int>(s.masterTimeoutMs);
+    out.masterEnctype = s.masterEnctype;
+    return out;
+}
+
+std::vector<browser::ServerAddress> ownServers(const TZARN_START& w)
+{
+    const std::filesystem::path file = w.native(w.startDir() + launcher::serverListFile);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        return {};
+    return browser::parseOwnServers(platform::readLines(file));
+}
+
+bool digitsOnly(const std::string& s)
+{
+    return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The server goes into the server box as if typed there and confirmed with Enter, its game port
+// into the port field; then the main window refreshes for it.
+void watchServer(TZARN_START& w, const browser::ServerRow& row)
+{
+    const int gamePort = row.address.queryPort - 1;
+    TZARN_START::setText(w.Port, digitsOnly(row.hostport) ? row.hostport : std::to_string(gamePort));
+    TZARN_START::setText(w.serverip, row.address.serverBoxText());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(w.serverip, &enter);
+    w.entry([&w] { w.Button10Click(); });
+}
+
+std::vector<bool> marks(const TZARN_START& w)
+{
+    std::vector<bool> out;
+    for (int i = 0; i < w.CheckListBox1->count(); ++i)
+        out.push_back(w.mark(i));
+    return out;
+}
+
+// Watches the server, ticks its mods for it, says what is missing, and joins through Connect.
+void joinServer(TZARN_START& w, TServers& window, const browser::ServerRow& row)
+{
+    watchServer(w, row);
+    if (w.ended())
+        return;
+    w.entry([&] {
+        w.setBox(w.autojoin, false);
+        if (w.ended())
+            return;
+        w.setBox(w.client, true); // loads the server's own mod marks and refreshes
+        if (w.ended())
+            return;
+        w.state().joinprepared = 1;
+        w.state().localplay = 0;
+        const std::vector<std::string> names = w.modNames();
+        const browser::Readiness ready = browser::checkReadiness(row.mods, row.equalModRequired, names, marks(w));
+        const std::vector<bool> wanted = browser::joinMarks(ready, marks(w));
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            w.setMark(static_cast<int>(i), wanted[i]);
+        // As the player's own ticks: the server's mod file follows, when its text can name one.
+        if (launcher::serverModFileName(TZARN_START::text(w.serverip)))
+            w.CheckListBox1ClickCheck(nullptr);
+        else {
+            w.Button2Click();
+            w.umwandeln();
+        }
+        if (!ready.ready()) {
+            const std::string message = browser::readinessMessage(ready, names);
+            window.setStatus(platform::toQt(message));
+            const int answer = w.services().messages->messageBox(
+                &window, platform::toQt(message + "\r\n\r\nJoin anyway?"), QStringLiteral("Servers"),
+                platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
+            if (answer != platform::IDYES)
+                return;
+        }
+        w.Button11Click();
+    });
+}
+
+} // namespace
+
+void TZARN_START::findServersClick()
+{
+    if (!servers) {
+        servers = new TServers(services_.http, this);
+        servers->settings = [this] { return scanSettings(*this); };
+        servers->ownServers = [this] { return ownServers(*this); };
+        servers->modFolders = [this] { return modNames(); };
+        servers->watch = [this](const browser::ServerRow& row) { watchServer(*this, row); };
+        servers->join = [this](const browser::ServerRow& row) { joinServer(*this, *servers, row); };
+    }
+    servers->show();
+    servers->raise();
+    servers->activateWindow();
+    if (!servers->scan().running())
+        servers->refresh();
+}

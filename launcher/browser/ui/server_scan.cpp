@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/browser/ui/server_scan.h"
+
+#include "launcher/browser/server_list.h"
+#include "launcher/monitor/status_query.h"
+#include "platform/errors.h"
+#include "platform/http.h"
+#include "platform/text.h"
+
+#include <QMetaObject>
+
+#include <mutex>
+#include <thread>
+
+namespace browser {
+
+// The HTTP list is fetched on a helper thread (the client blocks); the answer comes back through
+// the event loop, or is dropped once the scan has gone or started anew.
+struct ServerScan::HttpJob {
+    std::mutex lock;
+    ServerScan* owner = nullptr;
+};
+
+ServerScan::ServerScan(platform::HttpClient* http, QObject* parent)
+    : QObject(parent)
+    , http_(http)
+{
+    connect(&tcp_, &platform::TcpExchange::received, this, [this](const std::string& bytes) {
+        session_->feed(bytes);
+        const std::string out = session_->takeOutput();
+        if (!out.empty())
+            tcp_.send(out);
+        if (session_->phase() == MasterSession::Phase::Done || session_->phase() == MasterSession::Phase::Failed) {
+            tcp_.close();
+            masterEnded();
+        }
+    });
+    connect(&tcp_, &platform::TcpExchange::closedByPeer, this, [this] {
+        session_->closed();
+        masterEnded();
+    });
+    connect(&tcp_, &platform::TcpExchange::timedOut, this, [this] {
+        session_->timedOut();
+        masterEnded();
+    });
+    connect(&tcp_, &platform::TcpExchange::failed, this, [this](const std::string& why) {
+        if (phase_ != Phase::Master)
+            return;
+        masterPeer_ = tcp_.peer();
+        note("master " + settings_.masterServer + ": " + why);
+        askHttpList();
+    });
+    connect(&udp_, &platform::UdpScan::replied, this, [this](int index, const std::string& reply, int pingMs) {
+        ServerRow& row = rows_[static_cast<std::size_t>(index)];
+        applyReply(row, reply, pingMs, modFolders_);
+        if (row.status == ServerRow::Status::Answered)
+            ++answered_;
+        else
+            ++silent_;
+        Q_EMIT rowChanged(index);
+    });
+    connect(&udp_, &platform::UdpScan::unanswered, this, [this](int index, const std::string&) {
+        applyNoReply(rows_[static_cast<std::size_t>(index)]);
+        ++silent_;
+        Q_EMIT rowChanged(index);
+    });
+    connect(&udp_, &platform::UdpScan::finished, this, [this] {
+        phase_ = Phase::Idle;
+        Q_EMIT statusChanged(QStringLiteral("%1 servers: %2 answered, %3 not responding. ")
+                                 .arg(rows_.size())
+                                 .arg(answered_)
+                                 .arg(silent_)
+            + sourceNote_);
+        Q_EMIT finished();
+    });
+}
+
+ServerScan::~ServerScan()
+{
+    if (job_) {
+        const std::lock_guard<std::mutex> guard(job_->lock);
+        job_->owner = nullptr;
+    }
+}
+
+void ServerScan::note(const std::string& text)
+{
+    if (!sourceNote_.isEmpty())
+        sourceNote_ += QStringLiteral("; ");
+    sourceNote_ += platform::toQt(text);
+}
+
+void ServerScan::refresh(const ScanSettings& settings, std::vector<ServerAddress> own,
+                         std::vector<std::string> modFolders)
+{
+    tcp_.close();
+    udp_.cancel();
+    if (job_) {
+        const std::lock_guard<std::mutex> guard(job_->lock);
+        job_->owner = nullptr;
+        job_.reset();
+    }
+    settings_ = settings;
+    own_ = std::move(own);
+    modFolders_ = std::move(modFolders);
+    masterPeer_.clear();
+    sourceNote_.clear();
+    answered_ = silent_ = 0;
+    if (!settings_.masterServer.empty())
+        askMaster();
+    else
+        askHttpList();
+}
+
+void ServerScan::askMaster()
+{
+    phase_ = Phase::Master;
+    const HostPort hp = parseMasterAddress(settings_.masterServer);
+    if (hp.port == 0) {
+        note("master " + settings_.masterServer + ": not a host:port address");
+        askHttpList();
+        return;
+    }
+    MasterRequest request;
+    request.enctype = settings_.masterEnctype;
+    session_ = std::make_unique<MasterSession>(request);
+    Q_EMIT statusChanged(QStringLiteral("Asking the master %1 ...").arg(platform::toQt(settings_.masterServer)));
+    platform::TcpOptions options;
+    options.timeoutMs = settings_.masterTimeoutMs;
+    options.maxBytes = request.maxListBytes + 64;
+    tcp_.start(hp.host, hp.port, options);
+}
+
+void ServerScan::masterEnded()
+{
+    if (phase_ != Phase::Master)
+        return;
+    masterPeer_ = tcp_.peer();
+    if (session_->phase() == MasterSession::Phase::Done) {
+        note("master " + settings_.masterServer + ": " + std::to_string(session_->servers().size()) + " servers");
+        scan(session_->servers());
+        return;
+    }
+    note("master " + settings_.masterServer + ": " + session_->error());
+    askHttpList();
+}
+
+void ServerScan::askHttpList()
+{
+    if (settings_.serverListUrl.empty() || !http_) {
+        scan({});
+        return;
+    }
+    phase_ = Phase::Http;
+    Q_EMIT statusChanged(QStringLiteral("Fetching %1 ...").arg(platform::toQt(settings_.serverListUrl)));
+    job_ = std::make_shared<HttpJob>();
+    job_->owner = this;
+    std::thread([job = job_, http = http_, url = settings_.serverListUrl, limit = settings_.maxListBytes] {
+        bool ok = false;
+        std::string result;
+        try {
+            platform::HttpOptions options;
+            options.connectTimeoutMs = 5000;
+            options.totalTimeoutMs = 10000;
+            bool tooLong = false;
+            try {
+                result = http->get(url, options, [&](std::uint64_t received, std::uint64_t) {
+                                   tooLong = received > limit;
+                                   return !tooLong;
+                               }).body;
+                ok = result.size() <= limit;
+                if (!ok)
+                    result = "the list is longer than " + std::to_string(limit) + " bytes";
+            } catch (const platform::NetworkError& e) {
+                result = tooLong ? "the list is longer than " + std::to_string(limit) + " bytes" : e.what();
+            }
+        } catch (const std::exception& e) {
+            result = e.what();
+        }
+        const std::lock_guard<std::mutex> guard(job->lock);
+        if (ServerScan* owner = job->owner)
+            QMetaObject::invokeMethod(
+                owner, [owner, job, ok, result] {
+                    if (owner->job_ == job)
+                        owner->httpEnded(ok, result);
+                },
+                Qt::QueuedConnection);
+    }).detach();
+}
+
+void ServerScan::httpEnded(bool ok, const std::string& bodyOrError)
+{
+    job_.reset();
+    if (!ok) {
+        note("server list " + settings_.serverListUrl + ": " + bodyOrError);
+        scan({});
+        return;
+    }
+    const std::vector<ServerAddress> listed = parseServerListText(bodyOrError);
+    note("server list " + settings_.serverListUrl + ": " + std::to_string(listed.size()) + " servers");
+    scan(listed);
+}
+
+void ServerScan::scan(const std::vector<ServerAddress>& listed)
+{
+    const AssembledList all = assembleServers(own_, listed);
+    if (all.leftOff > 0)
+        note("the list was capped at " + std::to_string(kMaxServers) + " servers; " + std::to_string(all.leftOff)
+             + " more were left off");
+    rows_.clear();
+    rows_.reserve(all.servers.size());
+    std::vector<platform::ScanTarget> targets;
+    for (const ServerAddress& a : all.servers) {
+        ServerRow row;
+        row.address = a;
+        rows_.push_back(row);
+        targets.push_back({ a.host, a.queryPort });
+    }
+    phase_ = Phase::Scan;
+    Q_EMIT listReady();
+    Q_EMIT statusChanged(QStringLiteral("Querying %1 servers ... ").arg(rows_.size()) + sourceNote_);
+    udp_.start(std::move(targets), std::string(monitor::kStatusRequest), settings_.scan);
+}
+
+} // namespace browser

@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One refresh of the server browser: the list from the master (or, when that fails, the HTTP
+// list), the player's own servers added, then every server's status queried at once.
+#pragma once
+
+#include "launcher/browser/master_protocol.h"
+#include "launcher/browser/server_table.h"
+#include "platform/mastertcp.h"
+#include "platform/udpscan.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class HttpClient;
+}
+
+namespace browser {
+
+struct ScanSettings {
+    std::string masterServer;  // "host:port"; empty: not asked
+    std::string serverListUrl; // empty: not asked
+    int masterTimeoutMs = 10000;
+    int masterEnctype = 3;
+    std::size_t maxListBytes = 1u << 20; // the HTTP list
+    platform::ScanOptions scan;
+};
+
+class ServerScan : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ServerScan(platform::HttpClient* http, QObject* parent = nullptr);
+    ~ServerScan() override;
+
+    // Starts a refresh; one that runs is dropped first. modFolders: the game folder's mod folders.
+    void refresh(const ScanSettings& settings, std::vector<ServerAddress> own, std::vector<std::string> modFolders);
+    bool running() const { return phase_ != Phase::Idle; }
+
+    const std::vector<ServerRow>& rows() const { return rows_; }
+    // Where the refresh sent: the master's address, the list's URL, every status request.
+    const std::string& masterPeer() const { return masterPeer_; }
+    const std::vector<std::string>& queried() const { return udp_.sentTo(); }
+    // What the list step found, for the status line.
+    const QString& sourceNote() const { return sourceNote_; }
+
+Q_SIGNALS:
+    void listReady();           // rows() now holds every server, all still being asked
+    void rowChanged(int index); // a reply or its absence
+    void statusChanged(const QString& text);
+    void finished();
+
+private:
+    enum class Phase { Idle, Master, Http, Scan };
+    struct HttpJob;
+
+    void askMaster();
+    void masterEnded();
+    void askHttpList();
+    void httpEnded(bool ok, const std::string& bodyOrError);
+    void scan(const std::vector<ServerAddress>& listed);
+    void note(const std::string& text);
+
+    platform::HttpClient* http_;
+    ScanSettings settings_;
+    std::vector<ServerAddress> own_;
+    std::vector<std::string> modFolders_;
+    Phase phase_ = Phase::Idle;
+    std::unique_ptr<MasterSession> session_;
+    platform::TcpExchange tcp_;
+    platform::UdpScan udp_;
+    std::shared_ptr<HttpJob> job_;
+    std::vector<ServerRow> rows_;
+    std::string masterPeer_;
+    QString sourceNote_;
+    std::size_t answered_ = 0;
+    std::size_t silent_ = 0;
+};
+
+} // namespace browser

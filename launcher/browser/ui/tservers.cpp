@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "launcher/browser/ui/tservers.h"
+
+#include "platform/text.h"
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace browser {
+
+namespace {
+
+constexpr int kAutoRefreshMs = 60000;
+// Replies are shown in batches: one re-sort per batch, not one per reply.
+constexpr int kFlushMs = 100;
+
+const char* const kHeaders[] = { "Host", "Mission", "Island", "Players", "State", "Ping", "Version", "Password",
+                                 "Mods", "Have mods", "Address" };
+static_assert(std::size(kHeaders) == static_cast<std::size_t>(Column::Count));
+
+} // namespace
+
+class ServerModel : public QAbstractTableModel {
+public:
+    explicit ServerModel(const ServerScan& scan, QObject* parent)
+        : QAbstractTableModel(parent)
+        , scan_(scan)
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(scan_.rows().size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(Column::Count);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const ServerRow& row = scan_.rows()[static_cast<std::size_t>(index.row())];
+        const auto column = static_cast<Column>(index.column());
+        if (role == Qt::DisplayRole)
+            return platform::toQt(cellText(row, column));
+        if (role == Qt::TextAlignmentRole && (column == Column::Players || column == Column::Ping))
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::ForegroundRole && column == Column::HaveMods && !row.missingMods.empty())
+            return QColor(160, 0, 0);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0
+            && section < static_cast<int>(Column::Count))
+            return QString::fromLatin1(kHeaders[section]);
+        return {};
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void changedAll()
+    {
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
+
+private:
+    const ServerScan& scan_;
+};
+
+class ServerFilterModel : public QSortFilterProxyModel {
+public:
+    ServerFilterModel(const ServerScan& scan, QObject* parent)
+        : QSortFilterProxyModel(parent)
+        , scan_(scan)
+    {
+    }
+    void setFilter(Filter f)
+    {
+        filter_ = std::move(f);
+        // The whole order anew: rows the filter lets in again are not sorted by themselves.
+        invalidate();
+    }
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override
+    {
+        return sourceRow >= 0 && static_cast<std::size_t>(sourceRow) < scan_.rows().size()
+            && passes(scan_.rows()[static_cast<std::size_t>(sourceRow)], filter_);
+    }
+    bool lessThan(const QModelIndex& a, const QModelIndex& b) const override
+    {
+        const auto& rows = scan_.rows();
+        const ServerRow& ra = rows[static_cast<std::size_t>(a.row())];
+        const ServerRow& rb = rows[static_cast<std::size_t>(b.row())];
+        // Servers that answered stay above the others in either order.
+        const bool answeredA = ra.status == ServerRow::Status::Answered;
+        const bool answeredB = rb.status == ServerRow::Status::Answered;
+        if (answeredA != answeredB)
+            return sortOrder() == Qt::AscendingOrder ? answeredA : answeredB;
+        return browser::lessThan(ra, rb, static_cast<Column>(a.column()));
+    }
+
+private:
+    const ServerScan& scan_;
+    Filter filter_;
+};
+
+} // namespace browser
+
+TServers::TServers(platform::HttpClient* http, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , scan_(http)
+{
+    setObjectName(QStringLiteral("Servers"));
+    setWindowTitle(QStringLiteral("Servers"));
+    resize(1120, 520);
+
+    auto named = [](QWidget* w, const char* name, const char* accessible) {
+        w->setObjectName(QLatin1String(name));
+        w->setAccessibleName(QLatin1String(accessible));
+    };
+    filterText = new QLineEdit(this);
+    filterText->setPlaceholderText(QStringLiteral("Filter: host, mission, island, mod or address"));
+    named(filterText, "filterText", "Filter");
+    notEmpty = new QCheckBox(QStringLiteral("not empty"), this);
+    named(notEmpty, "notEmpty", "not empty");
+    notFull = new QCheckBox(QStringLiteral("not full"), this);
+    named(notFull, "notFull", "not full");
+    noPassword = new QCheckBox(QStringLiteral("no password"), this);
+    named(noPassword, "noPassword", "no password");
+    haveMods = new QCheckBox(QStringLiteral("I have its mods"), this);
+    named(haveMods, "haveMods", "I have its mods");
+
+    model_ = new browser::ServerModel(scan_, this);
+    proxy_ = new browser::ServerFilterModel(scan_, this);
+    proxy_->setSourceModel(model_);
+    proxy_->setDynamicSortFilter(false);
+    table = new QTableView(this);
+    named(table, "serverTable", "Servers");
+    table->setModel(proxy_);
+    table->setSortingEnabled(true);
+    table->sortByColumn(static_cast<int>(browser::Column::Players), Qt::DescendingOrder);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setWordWrap(false);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    table->horizontalHeader()->setStretchLastSection(true);
+    const int widths[] = { 190, 150, 60, 65, 100, 45, 55, 70, 130, 110, 120 };
+    for (int c = 0; c < static_cast<int>(browser::Column::Count); ++c)
+        table->setColumnWidth(c, widths[c]);
+    table->installEventFilter(this);
+
+    statusLine = new QLabel(this);
+    statusLine->setTextFormat(Qt::PlainText);
+    named(statusLine, "statusLine", "Status");
+    refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
+    named(refreshButton, "refreshButton", "Refresh");
+    watchButton = new QPushButton(QStringLiteral("Watch"), this);
+    named(watchButton, "watchButton", "Watch");
+    watchButton->setToolTip(QStringLiteral("Watch this server in the main window"));
+    joinButton = new QPushButton(QStringLiteral("Join"), this);
+    named(joinButton, "joinButton", "Join");
+    joinButton->setToolTip(QStringLiteral("Start the game for this server"));
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(filterText, 1);
+    for (QWidget* w : { static_cast<QWidget*>(notEmpty), static_cast<QWidget*>(notFull),
+                        static_cast<QWidget*>(noPassword), static_cast<QWidget*>(haveMods) })
+        filters->addWidget(w);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(statusLine, 1);
+    bottom->addWidget(refreshButton);
+    bottom->addWidget(watchButton);
+    bottom->addWidget(joinButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(table, 1);
+    layout->addLayout(bottom);
+
+    refreshTimer = new QTimer(this);
+    refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
+    refreshTimer->setInterval(browser::kAutoRefreshMs);
+    flushTimer_ = new QTimer(this);
+    flushTimer_->setSingleShot(true);
+    flushTimer_->setInterval(browser::kFlushMs);
+
+    connect(filterText, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    for (QCheckBox* b : { notEmpty, notFull, noPassword, haveMods })
+        connect(b, &QCheckBox::toggled, this, [this] { applyFilter(); });
+    connect(refreshButton, &QPushButton::clicked, this, [this] { refresh(); });
+    connect(refreshTimer, &QTimer::timeout, this, [this] {
+        if (!scan_.running())
+            refresh();
+    });
+    connect(watchButton, &QPushButton::clicked, this, [this] { pick(false); });
+    connect(joinButton, &QPushButton::clicked, this, [this] { pick(true); });
+    connect(table, &QTableView::doubleClicked, this, [this] { pick(false); });
+    connect(flushTimer_, &QTimer::timeout, this, [this] { flush(); });
+    connect(&scan_, &browser::ServerScan::listReady, this, [this] {
+        model_->reset();
+        proxy_->invalidate();
+    });
+    connect(&scan_, &browser::ServerScan::rowChanged, this, [this] {
+        if (!flushTimer_->isActive())
+            flushTimer_->start();
+    });
+    connect(&scan_, &browser::ServerScan::finished, this, [this] {
+        flushTimer_->stop();
+        flush();
+    });
+    connect(&scan_, &browser::ServerScan::statusChanged, this, [this](const QString& text) { setStatus(text); });
+}
+
+TServers::~TServers() = default;
+
+void TServers::setStatus(const QString& text) { statusLine->setText(text); }
+
+void TServers::refresh()
+{
+    const browser::ScanSettings s = settings ? settings() : browser::ScanSettings {};
+    scan_.refresh(s, ownServers ? ownServers() : std::vector<browser::ServerAddress> {},
+                  modFolders ? modFolders() : std::vector<std::string> {});
+}
+
+void TServers::flush()
+{
+    model_->changedAll();
+    proxy_->invalidate();
+}
+
+void TServers::applyFilter()
+{
+    browser::Filter f;
+    f.text = platform::fromQt(filterText->text());
+    f.notEmpty = notEmpty->isChecked();
+    f.notFull = notFull->isChecked();
+    f.noPassword = noPassword->isChecked();
+    f.haveMods = haveMods->isChecked();
+    proxy_->setFilter(std::move(f));
+}
+
+const browser::ServerRow* TServers::currentServer() const
+{
+    const QModelIndex at = proxy_->mapToSource(table->currentIndex());
+    if (!at.isValid() || static_cast<std::size_t>(at.row()) >= scan_.rows().size())
+        return nullptr;
+    return &scan_.rows()[static_cast<std::size_t>(at.row())];
+}
+
+int TServers::shownRows() const { return proxy_->rowCount(); }
+
+const browser::ServerRow* TServers::shownRow(int row) const
+{
+    const QModelIndex at = proxy_->mapToSource(proxy_->index(row, 0));
+    if (!at.isValid())
+        return nullptr;
+    return &scan_.rows()[static_cast<std::size_t>(at.row())];
+}
+
+void TServers::pick(bool joining)
+{
+    const browser::ServerRow* row = currentServer();
+    if (!row) {
+        setStatus(QStringLiteral("Choose a server in the table first."));
+        return;
+    }
+    // A copy: the main window's work may run the event loop, and a refresh may replace the rows.
+    const browser::ServerRow chosen = *row;
+    if (joining && join)
+        join(chosen);
+    else if (!joining && watch)
+        watch(chosen);
+}
+
+void TServers::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    refreshTimer->start();
+}
+
+void TServers::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    refreshTimer->stop();
+}
+
+bool TServers::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == table && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pick(false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window "Servers": every server of the list in a sortable, filterable table, refreshed on
+// demand and every 60 s while it is open; a pick hands the server to the main window.
+#pragma once
+
+#include "launcher/browser/server_table.h"
+#include "launcher/browser/ui/server_scan.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace browser {
+class ServerModel;
+class ServerFilterModel;
+} // namespace browser
+
+class TServers : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TServers(platform::HttpClient* http, QWidget* parent = nullptr);
+    ~TServers() override;
+
+    QLineEdit* filterText = nullptr;
+    QCheckBox* notEmpty = nullptr;
+    QCheckBox* notFull = nullptr;
+    QCheckBox* noPassword = nullptr;
+    QCheckBox* haveMods = nullptr;
+    QTableView* table = nullptr;
+    QLabel* statusLine = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QPushButton* watchButton = nullptr;
+    QPushButton* joinButton = nullptr;
+    QTimer* refreshTimer = nullptr; // 60 s while the window is open
+
+    // What a refresh asks for, from the main window: the list settings, the player's own
+    // servers and the game folder's mod folders.
+    std::function<browser::ScanSettings()> settings;
+    std::function<std::vector<browser::ServerAddress>()> ownServers;
+    std::function<std::vector<std::string>()> modFolders;
+    // The picks.
+    std::function<void(const browser::ServerRow&)> watch;
+    std::function<void(const browser::ServerRow&)> join;
+
+    void refresh();
+    browser::ServerScan& scan() { return scan_; }
+    // The server of the table's current row, or nullptr.
+    const browser::ServerRow* currentServer() const;
+    // Rows the table shows now, in its order.
+    int shownRows() const;
+    const browser::ServerRow* shownRow(int row) const;
+    void setStatus(const QString& text);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyFilter();
+    void flush();
+    void pick(bool joining);
+
+    browser::ServerScan scan_;
+    browser::ServerModel* model_ = nullptr;
+    browser::ServerFilterModel* proxy_ = nullptr;
+    QTimer* flushTimer_ = nullptr;
+};

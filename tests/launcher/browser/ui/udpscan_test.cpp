@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The parallel status queries over real loopback sockets.
+#include "browser_fixture.h"
+#include "monitor_responder.h"
+#include "platform/udpscan.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome {
+    std::map<int, std::string> replies;
+    std::map<int, std::string> unanswered;
+    bool finished = false;
+};
+
+Outcome run(platform::UdpScan& scan, std::vector<platform::ScanTarget> targets, platform::ScanOptions options = {})
+{
+    Outcome o;
+    QObject context;
+    QObject::connect(&scan, &platform::UdpScan::replied, &context,
+                     [&](int i, const std::string& reply, int) { o.replies[i] = reply; });
+    QObject::connect(&scan, &platform::UdpScan::unanswered, &context,
+                     [&](int i, const std::string& why) { o.unanswered[i] = why; });
+    QObject::connect(&scan, &platform::UdpScan::finished, &context, [&] { o.finished = true; });
+    scan.start(std::move(targets), "\\status\\", options);
+    EXPECT_TRUE(testutil::waitFor([&] { return o.finished; }, 10000));
+    return o;
+}
+
+TEST(UdpScan, EachTargetAnsweredOrGivenUpOnce)
+{
+    using testutil::StatusResponder;
+    StatusResponder a(QStringLiteral("127.0.70.1"), { QStringLiteral("hostname=A") });
+    StatusResponder b(QStringLiteral("127.0.70.2"), { QStringLiteral("hostname=B") }, 2403);
+    StatusResponder silent(QStringLiteral("127.0.70.3"), { QStringLiteral("mode=silent") });
+    StatusResponder big(QStringLiteral("127.0.70.4"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=9000") });
+    StatusResponder named(QStringLiteral("127.0.0.1"), { QStringLiteral("hostname=named") }, 23313);
+    StatusResponder six(QStringLiteral("::1"), { QStringLiteral("hostname=six") }, 23314);
+
+    platform::UdpScan scan;
+    const Outcome o = run(scan, { { "127.0.70.1", 2303 }, { "127.0.70.2", 2403 }, { "127.0.70.3", 2303 },
+                                  { "127.0.70.4", 2303 }, { "localhost", 23313 }, { "::1", 23314 },
+                                  { "no such server", 2303 }, { "127.0.70.1", 0 } },
+                          { .maxSockets = 2, .timeoutMs = 400 });
+    EXPECT_NE(o.replies.at(0).find("\\hostname\\A\\"), std::string::npos);
+    EXPECT_NE(o.replies.at(1).find("\\hostname\\B\\"), std::string::npos);
+    EXPECT_NE(o.replies.at(4).find("\\hostname\\named\\"), std::string::npos);
+    EXPECT_NE(o.replies.at(5).find("\\hostname\\six\\"), std::string::npos);
+    EXPECT_EQ(o.unanswered.at(2), "no reply");
+    EXPECT_NE(o.unanswered.at(3).find("larger than the buffer"), std::string::npos);
+    EXPECT_EQ(o.unanswered.at(6), "host not found");
+    EXPECT_EQ(o.unanswered.at(7), "no port");
+    EXPECT_EQ(o.replies.size() + o.unanswered.size(), 8u);
+    EXPECT_EQ(scan.sentTo(), (std::vector<std::string> { "127.0.70.1:2303", "127.0.70.2:2403", "127.0.70.3:2303",
+                                                          "127.0.70.4:2303", "[::1]:23314", "127.0.0.1:23313" }));
+}
+
+TEST(UdpScan, OnlyTheServerAskedMayAnswer)
+{
+    // A stand-in on 127.0.70.10 that first has strangers answer (another address, another port
+    // of its own address), then answers itself.
+    auto bound = [](const char* address) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at {};
+        at.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &at.sin_addr);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << address;
+        return fd;
+    };
+    const int server = bound("127.0.70.10");
+    const int elsewhere = bound("127.0.70.11");
+    const int beside = bound("127.0.70.10");
+    sockaddr_in at {};
+    socklen_t atLen = sizeof at;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&at), &atLen);
+    std::thread answer([&] {
+        pollfd p { server, POLLIN, 0 };
+        if (::poll(&p, 1, 3000) != 1)
+            return;
+        char buf[64];
+        sockaddr_in client {};
+        socklen_t len = sizeof client;
+        if (::recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&client), &len) < 0)
+            return;
+        auto send = [&](int fd, std::string_view text) {
+            ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&client), len);
+        };
+        send(elsewhere, "\\hostname\\forged\\");
+        send(beside, "\\hostname\\forged too\\");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        send(server, "\\hostname\\real\\");
+    });
+    platform::UdpScan scan;
+    const Outcome o = run(scan, { { "127.0.70.10", ntohs(at.sin_port) } }, { .timeoutMs = 2000 });
+    answer.join();
+    for (int fd : { server, elsewhere, beside })
+        ::close(fd);
+    EXPECT_EQ(o.replies.at(0), "\\hostname\\real\\");
+}
+
+} // namespace
