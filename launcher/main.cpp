@@ -21,5 +21,5 @@ int main(int argc, char** argv)
         return 0;
     window.createSecondaryWindowsWhenShown();
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }
