@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint64_t kSfxSearch = 1u << 20; // self-extracting stubs are smaller than this
 constexpr std::size_t kMaxRar5Header = 2u << 20;
 constexpr std::size_t kHeaderGuess = 512;
-constexpr std::size_t kHeadBuffer = 64 * 1024;
+constexpr std::size_t kHeadBuffer = std::size_t{64} * 1024;
 
 [[noreturn]] void broken(const std::string& what) { throw RarError(ERAR_BAD_DATA, what); }
 
