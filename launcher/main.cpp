@@ -24,5 +24,5 @@ int main(int argc, char** argv)
     // "--browser": open the window "Servers" at once.
     if (QCoreApplication::arguments().contains(QStringLiteral("--browser")))
         window.findServersClick();
-    return app.exec();
+    return QApplication::exec();
 }

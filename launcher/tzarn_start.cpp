@@ -482,6 +482,7 @@ bool TZARN_START::mark(int row) const
 std::vector<std::string> TZARN_START::modNames() const
 {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(CheckListBox1->count()));
     for (int i = 0; i < CheckListBox1->count(); ++i)
         names.push_back(platform::fromQt(CheckListBox1->item(i)->text()));
     return names;

@@ -20,5 +20,5 @@ int main(int argc, char** argv)
         *s.registry, launcher::readServerSettings(s.paths->resolve(launcher::serverSettingsFile)).codePage));
     TForm1 form(trovelServices(s));
     form.show();
-    return app.exec();
+    return QApplication::exec();
 }

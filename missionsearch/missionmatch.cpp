@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "missionsearch/missionmatch.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QString>
 
@@ -11,10 +13,7 @@ constexpr std::string_view kSuffix = ".pbo";
 
 bool isAscii(std::string_view s)
 {
-    for (unsigned char c : s)
-        if (c >= 0x80)
-            return false;
-    return true;
+    return std::ranges::all_of(s, [](unsigned char c) { return c < 0x80; });
 }
 
 unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -31,8 +30,10 @@ std::u32string folded(std::string_view utf8)
 template <class P, class N, class Fold>
 bool globMatch(const P& pattern, const N& name, Fold fold)
 {
-    std::size_t p = 0, n = 0;
-    std::size_t starP = std::string::npos, starN = 0;
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t starP = std::string::npos;
+    std::size_t starN = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
@@ -84,7 +85,7 @@ bool MissionMatcher::matches(std::string_view name) const
     // pattern must match the rest of the name.
     const std::string_view tail = name.substr(name.size() - kSuffix.size());
     for (std::size_t i = 0; i < kSuffix.size(); ++i)
-        if (lowerAscii(static_cast<unsigned char>(tail[i])) != kSuffix[i])
+        if (lowerAscii(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(kSuffix[i]))
             return false;
     const std::string_view stem = name.substr(0, name.size() - kSuffix.size());
     if (asciiPattern_ && isAscii(stem))

@@ -328,7 +328,7 @@ std::string encodeCodePage(int codePage, std::string_view utf8)
             out.push_back(static_cast<char>(c));
             continue;
         }
-        const auto it = std::lower_bound(
+        const auto* const it = std::lower_bound(
             table.begin(), table.end(), c, [](const auto& entry, long v) { return entry.first < v; });
         out.push_back(c > 0 && it != table.end() && it->first == c ? static_cast<char>(it->second) : '?');
     }

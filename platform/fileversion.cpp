@@ -91,8 +91,8 @@ std::optional<FileVersion> findNote(const std::vector<unsigned char>& notes, boo
             return std::nullopt;
         if (type == 1 && nameSize == 5 && descSize == 8 && std::memcmp(&notes[nameStart], "ZARN", 5) == 0) {
             FileVersion v;
-            for (int i = 0; i < 4; ++i)
-                v[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(number(&notes[descStart + 2 * i], 2, big));
+            for (std::size_t i = 0; i < v.size(); ++i)
+                v[i] = static_cast<std::uint16_t>(number(&notes[descStart + 2 * i], 2, big));
             return v;
         }
         pos = static_cast<std::size_t>(next);

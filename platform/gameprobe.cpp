@@ -2,6 +2,7 @@
 #include "platform/gameprobe.h"
 
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -45,11 +46,8 @@ std::string baseName(std::string_view path)
 
 bool isClientName(const std::string& name)
 {
-    for (std::string_view c : kClients) {
-        if (name == c || name == c.substr(0, c.size() - 4))
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(
+        kClients, [&name](std::string_view c) { return name == c || name == c.substr(0, c.size() - 4); });
 }
 
 // The kernel keeps 15 characters of a program's name.
@@ -57,11 +55,9 @@ bool isClientComm(const std::string& comm)
 {
     if (comm.empty())
         return false;
-    for (std::string_view c : kClients) {
-        if (comm == c.substr(0, 15) || comm == c.substr(0, c.size() - 4).substr(0, 15))
-            return true;
-    }
-    return false;
+    return std::ranges::any_of(kClients, [&comm](std::string_view c) {
+        return comm == c.substr(0, 15) || comm == c.substr(0, c.size() - 4).substr(0, 15);
+    });
 }
 
 std::string readSmall(const fs::path& file)

@@ -59,7 +59,8 @@ std::size_t onData(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-int onProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
+int onProgress(
+    void* user, curl_off_t total, curl_off_t received, curl_off_t /*uploadTotal*/, curl_off_t /*uploaded*/)
 {
     auto* t = static_cast<Transfer*>(user);
     if (*t->progress && !(*t->progress)(static_cast<std::uint64_t>(received), static_cast<std::uint64_t>(total))) {

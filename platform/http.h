@@ -10,7 +10,7 @@
 namespace platform {
 
 // The bound of a small text (a version, a file list, the shoutbox board).
-inline constexpr std::uint64_t kSmallBodyLimit = 1024 * 1024;
+inline constexpr std::uint64_t kSmallBodyLimit = std::uint64_t{1024} * 1024;
 
 // Sent with every request.
 inline constexpr const char* kHttpAccept = "text/html, */*";

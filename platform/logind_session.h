@@ -32,7 +32,7 @@ private Q_SLOTS:
     void onUnlock();
     void onPrepareForSleep(bool start);
 
-private:
+private: // NOLINT(readability-redundant-access-specifiers): moc reads it as the end of the slots
     void deliver(SessionEvent e);
     bool started_ = false;
     QString sessionPath_;

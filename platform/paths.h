@@ -20,7 +20,7 @@ public:
     const std::filesystem::path& winePrefix() const { return prefix_; }
 
     // A relative path text is taken relative to the process working directory.
-    std::filesystem::path resolve(std::string_view windowsPath) const;
+    std::filesystem::path resolve(std::string_view text) const;
 
     // The prefix's Windows folder as the game sees it: prefix/drive_c/windows.
     std::filesystem::path windowsFolder() const;

@@ -18,8 +18,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace platform {
@@ -165,6 +163,7 @@ std::optional<fs::path> findBeside(const fs::path& folder, const std::string& na
 int startDetached(const std::vector<std::string>& argv, const fs::path& workdir)
 {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -294,14 +293,13 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
         // A bare program name is looked for on PATH and in the prefix's Windows folders.
         const bool bare = file.find_first_of("\\/") == std::string::npos && file.find(':') == std::string::npos;
         if (!found && bare) {
-            if (auto onPath = findOnPath(file))
-                found = onPath;
-            else if (endsWithExe(name) && (onPath = findOnPath(name.substr(0, name.size() - 4))))
-                found = onPath;
-            else if (auto sys = findBeside(paths_.windowsFolder() / "system32", name))
-                found = sys;
-            else if (auto win = findBeside(paths_.windowsFolder(), name))
-                found = win;
+            found = findOnPath(file);
+            if (!found && endsWithExe(name))
+                found = findOnPath(name.substr(0, name.size() - 4));
+            if (!found)
+                found = findBeside(paths_.windowsFolder() / "system32", name);
+            if (!found)
+                found = findBeside(paths_.windowsFolder(), name);
         }
         if (!found)
             return kFileNotFound;

@@ -5,6 +5,7 @@
 #include "platform/text.h"
 
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,11 +69,7 @@ std::optional<std::string> WineRegistry::readString(Hive hive, std::string_view 
     }
 
     RegFile file = parseRegFile(text, [&](const std::string& k) {
-        for (const std::string& c : candidates) {
-            if (c == k)
-                return true;
-        }
-        return false;
+        return std::ranges::any_of(candidates, [&k](const std::string& c) { return c == k; });
     });
     if (file.win64 && candidates.size() == 2)
         std::swap(candidates[0], candidates[1]);

@@ -40,7 +40,7 @@ public:
             snd_pcm_close(pcm_);
             pcm_ = nullptr;
         }
-        frameBytes_ = channels * (format == SND_PCM_FORMAT_U8 ? 1 : 2);
+        frameBytes_ = std::size_t{channels} * (format == SND_PCM_FORMAT_U8 ? 1 : 2);
     }
     ~Pcm()
     {
@@ -120,7 +120,7 @@ bool readWave(const std::filesystem::path& file, WaveData& out)
             out.samples.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(size, avail)));
             in.read(reinterpret_cast<char*>(out.samples.data()), static_cast<std::streamsize>(out.samples.size()));
             out.samples.resize(static_cast<std::size_t>(in.gcount())); // a cut-off file plays what it has
-            const std::size_t frame = out.channels * (out.bitsPerSample / 8);
+            const std::size_t frame = std::size_t{out.channels} * (out.bitsPerSample / 8);
             out.samples.resize(out.samples.size() / frame * frame);
             return true;
         } else {
@@ -132,7 +132,10 @@ bool readWave(const std::filesystem::path& file, WaveData& out)
 
 // ALSA reports a missing or busy device on standard error each time; the alarm is silent then,
 // and the launcher has nothing to add.
-static void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+static void quietAlsa(
+    const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...)
+{
+}
 
 AlsaSound::AlsaSound()
 {
@@ -189,7 +192,7 @@ void AlsaSound::playWave(const std::filesystem::path& file)
         {
             Pcm pcm(wave->channels, wave->rate, wave->bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE);
             if (pcm.ok()) {
-                const std::size_t frameBytes = wave->channels * (wave->bitsPerSample / 8);
+                const std::size_t frameBytes = std::size_t{wave->channels} * (wave->bitsPerSample / 8);
                 const std::size_t total = wave->samples.size() / frameBytes;
                 // Small pieces so that a stop is quick; at least one frame, or a low rate never ends.
                 const std::size_t chunk = std::max<std::size_t>(1, wave->rate / 20);

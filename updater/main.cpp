@@ -33,5 +33,5 @@ int main(int argc, char** argv)
     if (form.ended())
         return 0;
     form.show();
-    return app.exec();
+    return QApplication::exec();
 }

@@ -86,12 +86,10 @@ bool isModFolder(const OpenFolder& game, const std::string& name)
     for (const char* exact : {"addons", "dta", "bin", "Addons", "AddOns", "ADDONS", "Dta", "DTA", "Bin", "BIN"})
         if (game.isFolder(name + "/" + exact))
             return true;
-    for (const std::string& sub : game.subfolders(name)) {
+    return std::ranges::any_of(game.subfolders(name), [](const std::string& sub) {
         const std::string u = upper(sub);
-        if (u == "ADDONS" || u == "DTA" || u == "BIN")
-            return true;
-    }
-    return false;
+        return u == "ADDONS" || u == "DTA" || u == "BIN";
+    });
 }
 
 } // namespace
@@ -109,7 +107,8 @@ std::vector<std::string> listModFolders(const fs::path& gameFolder)
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string ua = upper(a), ub = upper(b);
+        const std::string ua = upper(a);
+        const std::string ub = upper(b);
         return ua != ub ? ua < ub : a < b;
     });
     return names;

@@ -4,16 +4,14 @@
 #include "platform/codepage.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace mappreview {
 
 bool hasControlCharacter(std::string_view text)
 {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) < 0x20)
-            return true;
-    return false;
+    return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 bool namesPicture(std::string_view mission)

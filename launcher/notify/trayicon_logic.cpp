@@ -41,7 +41,7 @@ std::array<std::uint8_t, kRecordSize> NotifyIconData::bytes() const
 
 std::string NotifyIconData::tip() const
 {
-    const auto end = std::find(szTip.begin(), szTip.end(), '\0');
+    const auto* const end = std::find(szTip.begin(), szTip.end(), '\0');
     return std::string(szTip.begin(), end);
 }
 

@@ -24,8 +24,8 @@ std::uint32_t read32(const NotifyIconRecord& r, std::size_t at)
 
 QString tipOf(const NotifyIconRecord& r)
 {
-    const auto begin = r.begin() + 24;
-    const auto end = std::find(begin, r.end(), std::uint8_t(0));
+    const auto* const begin = r.begin() + 24;
+    const auto* const end = std::find(begin, r.end(), std::uint8_t(0));
     QString tip = toQt(decodeAnsi(std::string(begin, end)));
     tip.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return tip;

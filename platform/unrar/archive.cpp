@@ -534,7 +534,8 @@ int RARProcessFileW(HANDLE h, int operation, const wchar_t* destPath, const wcha
         }
         return s;
     };
-    const std::string p = narrow(destPath), n = narrow(destName);
+    const std::string p = narrow(destPath);
+    const std::string n = narrow(destName);
     return RARProcessFile(h, operation, destPath ? p.c_str() : nullptr, destName ? n.c_str() : nullptr);
 }
 

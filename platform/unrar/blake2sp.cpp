@@ -38,14 +38,14 @@ Blake2s::Blake2s(std::uint32_t nodeOffset, std::uint8_t nodeDepth, bool lastNode
     std::memcpy(p + 8, &nodeOffset, 4); // little-endian host
     p[14] = nodeDepth;
     p[15] = 32;
-    for (int i = 0; i < 8; ++i)
-        h_[std::size_t(i)] = kIv[i] ^ load32(p + 4 * i);
+    for (std::size_t i = 0; i < 8; ++i)
+        h_[i] = kIv[i] ^ load32(p + 4 * i);
 }
 
 void Blake2s::compress(const unsigned char* block, bool last)
 {
     std::uint32_t m[16];
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < 16; ++i)
         m[i] = load32(block + 4 * i);
     std::uint32_t v[16];
     for (int i = 0; i < 8; ++i) {

@@ -149,14 +149,19 @@ private:
     void transform(std::uint8_t* block)
     {
         std::uint32_t w[80];
-        for (int t = 0; t < 16; ++t)
+        for (std::size_t t = 0; t < 16; ++t)
             w[t] = (std::uint32_t(block[4 * t]) << 24) | (std::uint32_t(block[4 * t + 1]) << 16)
                 | (std::uint32_t(block[4 * t + 2]) << 8) | block[4 * t + 3];
         for (int t = 16; t < 80; ++t)
             w[t] = rol(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-        std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4];
+        std::uint32_t a = h_[0];
+        std::uint32_t b = h_[1];
+        std::uint32_t c = h_[2];
+        std::uint32_t d = h_[3];
+        std::uint32_t e = h_[4];
         for (int t = 0; t < 80; ++t) {
-            std::uint32_t f, k;
+            std::uint32_t f;
+            std::uint32_t k;
             if (t < 20) {
                 f = (b & c) | (~b & d);
                 k = 0x5A827999;
@@ -183,7 +188,7 @@ private:
         h_[3] += d;
         h_[4] += e;
         // The write-back, in the little-endian word order of the machines RAR ran on.
-        for (int t = 0; t < 16; ++t) {
+        for (std::size_t t = 0; t < 16; ++t) {
             const std::uint32_t v = w[64 + t];
             block[4 * t] = static_cast<std::uint8_t>(v);
             block[4 * t + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -214,7 +219,8 @@ public:
         } else {
             std::memcpy(k, key.data(), key.size());
         }
-        std::uint8_t ipad[64], opad[64];
+        std::uint8_t ipad[64];
+        std::uint8_t opad[64];
         for (int i = 0; i < 64; ++i) {
             ipad[i] = k[i] ^ 0x36;
             opad[i] = k[i] ^ 0x5C;
@@ -292,7 +298,8 @@ std::optional<Rar5CryptParams> parseRar5Crypt(std::string_view s, bool withIv)
 {
     Rar5CryptParams p;
     std::size_t pos = 0;
-    std::uint64_t version = 0, flags = 0;
+    std::uint64_t version = 0;
+    std::uint64_t flags = 0;
     if (!readVint(s, pos, version) || version != 0 || !readVint(s, pos, flags) || pos >= s.size())
         return std::nullopt;
     p.lg2Count = static_cast<unsigned char>(s[pos++]);
@@ -451,8 +458,8 @@ AesCbcDecryptor::AesCbcDecryptor(std::span<const std::uint8_t> key, std::span<co
 }
 
 AesCbcDecryptor::~AesCbcDecryptor() = default;
-AesCbcDecryptor::AesCbcDecryptor(AesCbcDecryptor&&) noexcept = default;
-AesCbcDecryptor& AesCbcDecryptor::operator=(AesCbcDecryptor&&) noexcept = default;
+AesCbcDecryptor::AesCbcDecryptor(AesCbcDecryptor&& other) noexcept = default;
+AesCbcDecryptor& AesCbcDecryptor::operator=(AesCbcDecryptor&& other) noexcept = default;
 
 void AesCbcDecryptor::decrypt(std::uint8_t* data, std::size_t size)
 {

@@ -97,8 +97,8 @@ public:
     // key: 16 bytes (RAR 3.x) or 32 bytes (RAR5).
     AesCbcDecryptor(std::span<const std::uint8_t> key, std::span<const std::uint8_t, 16> iv);
     ~AesCbcDecryptor();
-    AesCbcDecryptor(AesCbcDecryptor&&) noexcept;
-    AesCbcDecryptor& operator=(AesCbcDecryptor&&) noexcept;
+    AesCbcDecryptor(AesCbcDecryptor&& other) noexcept;
+    AesCbcDecryptor& operator=(AesCbcDecryptor&& other) noexcept;
 
     // In place; size must be a multiple of 16 (std::invalid_argument otherwise).
     void decrypt(std::uint8_t* data, std::size_t size);

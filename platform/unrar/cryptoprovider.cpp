@@ -58,7 +58,7 @@ private:
 
     bool refill()
     {
-        constexpr std::size_t kChunk = 64 * 1024;
+        constexpr std::size_t kChunk = std::size_t{64} * 1024;
         plain_.resize(kChunk);
         std::size_t got = 0;
         while (got < kChunk) {

@@ -258,6 +258,152 @@ void Unpacker::verify(const Entry& e, std::uint64_t size, std::uint32_t crc, con
         throw RarError(ERAR_BAD_DATA, "checksum error in " + e.name);
 }
 
+namespace {
+
+// Whether a member read ahead can share the decoder run of `first`.
+bool joinsRun(const Entry& m, const Entry& first)
+{
+    return !(m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m) || m.format != first.format);
+}
+
+// Gathers the members that one decoder run takes into the engine's temporary archive, read
+// ahead with a scanner of its own: in a solid archive to the end, otherwise while the members
+// lie whole in the same volume, up to a batch.
+class RunBuilder {
+public:
+    RunBuilder(const std::shared_ptr<Context>& ctx, Unpacker::Engine& eng, ChunkBuffer& buf, const Entry& first,
+               int ordinal)
+        : ctx_(*ctx)
+        , eng_(eng)
+        , buf_(buf)
+        , first_(first)
+        , ordinal_(ordinal)
+        , ahead_(ctx, first.volume, first.headerOffset)
+        , ord_(ordinal)
+        // RAR 2.9 solid data with a password: the members are held until their real ends
+        // are found (see solidcrypt.h).
+        , hold_(first.format == Format::Rar4 && eng.solid && first.crypt.present)
+    {
+    }
+
+    void readAll()
+    {
+        while (true) {
+            const bool firstMember = ord_ == ordinal_;
+            try {
+                if (!readOne(firstMember))
+                    break;
+            } catch (const RarError&) {
+                if (firstMember)
+                    throw;
+                break; // met again in order by the main scanner, and reported there
+            }
+        }
+        writeHeld();
+    }
+
+private:
+    // Adds the next member to the run, or skips it; false when the run ends before it.
+    bool readOne(bool firstMember)
+    {
+        if (!ahead_.next(m_))
+            return false;
+        if (!firstMember && endsBatch())
+            return false;
+        if (!joinsRun(m_, first_)) {
+            if (!eng_.solid)
+                return false;
+            ahead_.finishEntry(m_);
+            ++ord_;
+            return true;
+        }
+        // Later members ask for their password when the main scanner meets them.
+        auto src = plainSource(ctx_, m_, &ahead_, firstMember);
+        // The packed size is known only once all parts are found.
+        ahead_.finishEntry(m_);
+        const std::uint64_t pack = packedDataSize(ctx_, m_);
+        groupBytes_ += pack;
+        if (hold_ && heldBytes_ + pack > kSolidHoldLimit) {
+            if (!held_.empty())
+                return false; // the rest is met again by the main scanner and reported there
+            hold_ = false;
+        }
+        if (hold_)
+            holdMember(*src, pack);
+        else
+            copyMember(*src, pack);
+        return true;
+    }
+
+    bool endsBatch() const
+    {
+        return !eng_.solid
+               && (m_.volume != first_.volume || m_.splitAfter || groupBytes_ >= kGroupBytes
+                   || eng_.ordinals.size() >= kGroupMembers);
+    }
+
+    void holdMember(DataSource& src, std::uint64_t pack)
+    {
+        heldEntries_.push_back(m_);
+        SolidMember sm;
+        sm.entry = &heldEntries_.back();
+        sm.data.resize(std::size_t(pack));
+        for (std::size_t got = 0; got < sm.data.size();) {
+            const std::size_t n = src.read(sm.data.data() + got, sm.data.size() - got);
+            if (n == 0)
+                throw RarError(ERAR_BAD_DATA, "unexpected end of data");
+            got += n;
+        }
+        heldBytes_ += pack;
+        held_.push_back(std::move(sm));
+        heldOrd_.push_back(ord_);
+        eng_.ordinals.push_back(ord_++);
+    }
+
+    void copyMember(DataSource& src, std::uint64_t pack)
+    {
+        eng_.tmp.write(memberHeader(m_, ord_, pack));
+        std::uint64_t written = 0;
+        while (written < pack) {
+            const std::size_t n
+                = src.read(buf_.data(), std::size_t(std::min<std::uint64_t>(buf_.size(), pack - written)));
+            if (n == 0)
+                throw RarError(ERAR_BAD_DATA, "unexpected end of data");
+            eng_.tmp.write(buf_.data(), n);
+            written += n;
+        }
+        eng_.ordinals.push_back(ord_++);
+    }
+
+    void writeHeld()
+    {
+        if (held_.empty())
+            return;
+        const std::vector<std::uint64_t> lengths = solidPackedLengths(held_, kSolidTrialLimit);
+        for (std::size_t i = 0; i < held_.size(); ++i) {
+            eng_.tmp.write(memberHeader(*held_[i].entry, heldOrd_[i], lengths[i]));
+            eng_.tmp.write(held_[i].data.data(), std::size_t(lengths[i]));
+        }
+    }
+
+    Context& ctx_;
+    Unpacker::Engine& eng_;
+    ChunkBuffer& buf_;
+    const Entry& first_;
+    const int ordinal_;
+    Scanner ahead_;
+    int ord_;
+    Entry m_;
+    bool hold_;
+    std::deque<Entry> heldEntries_;
+    std::vector<SolidMember> held_;
+    std::vector<int> heldOrd_;
+    std::uint64_t heldBytes_ = 0;
+    std::uint64_t groupBytes_ = 0;
+};
+
+} // namespace
+
 void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
 {
     if (e.isDir || e.redir != Redir::None) {
@@ -282,131 +428,65 @@ void Unpacker::unpack(Scanner& main, Entry& e, int ordinal, const Sink& sink)
             blake.update(p, n);
         sink(p, n);
     };
-    if (e.isStored()) {
-        auto src = plainSource(*ctx_, e, &main);
-        ChunkBuffer& buf = scratch_;
-        for (;;) {
-            const std::size_t n = src->read(buf.data(), buf.size());
-            if (n == 0)
-                break;
-            counting(buf.data(), n);
-        }
-        main.finishEntry(e);
-    } else {
-        if (!canUnpack(e)) {
-            main.finishEntry(e);
-            throw RarError(ERAR_UNKNOWN_FORMAT, "unknown method in " + e.name);
-        }
-        if (!engine_ || !engine_->contains(ordinal)) {
-            engine_.reset();
-            auto eng = std::make_unique<Engine>();
-            eng->format = e.format;
-            eng->solid = ctx_->main.solid;
-            eng->tmp.write(archiveStart(e.format, eng->solid));
-            // Read ahead with a scanner of our own: in a solid archive to the end, otherwise
-            // while the members lie whole in the same volume, up to a batch.
-            Scanner ahead(ctx_, e.volume, e.headerOffset);
-            int ord = ordinal;
-            Entry m;
-            ChunkBuffer& buf = scratch_;
-            // RAR 2.9 solid data with a password: the members are held until their real ends
-            // are found (see solidcrypt.h).
-            bool hold = e.format == Format::Rar4 && eng->solid && e.crypt.present;
-            std::deque<Entry> heldEntries;
-            std::vector<SolidMember> held;
-            std::vector<int> heldOrd;
-            std::uint64_t heldBytes = 0;
-            std::uint64_t groupBytes = 0;
-            while (true) {
-                const bool firstMember = ord == ordinal;
-                try {
-                    if (!ahead.next(m))
-                        break;
-                    if (!firstMember && !eng->solid && (m.volume != e.volume || m.splitAfter ||
-                                                         groupBytes >= kGroupBytes || eng->ordinals.size() >= kGroupMembers))
-                        break;
-                    if (m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m) ||
-                        m.format != e.format) {
-                        if (!eng->solid)
-                            break;
-                        ahead.finishEntry(m);
-                        ++ord;
-                        continue;
-                    }
-                    // Later members ask for their password when the main scanner meets them.
-                    auto src = plainSource(*ctx_, m, &ahead, firstMember);
-                    // The packed size is known only once all parts are found.
-                    ahead.finishEntry(m);
-                    const std::uint64_t pack = packedDataSize(*ctx_, m);
-                    groupBytes += pack;
-                    if (hold && heldBytes + pack > kSolidHoldLimit) {
-                        if (!held.empty())
-                            break; // the rest is met again by the main scanner and reported there
-                        hold = false;
-                    }
-                    if (hold) {
-                        heldEntries.push_back(m);
-                        SolidMember sm;
-                        sm.entry = &heldEntries.back();
-                        sm.data.resize(std::size_t(pack));
-                        for (std::size_t got = 0; got < sm.data.size();) {
-                            const std::size_t n = src->read(sm.data.data() + got, sm.data.size() - got);
-                            if (n == 0)
-                                throw RarError(ERAR_BAD_DATA, "unexpected end of data");
-                            got += n;
-                        }
-                        heldBytes += pack;
-                        held.push_back(std::move(sm));
-                        heldOrd.push_back(ord);
-                        eng->ordinals.push_back(ord++);
-                        continue;
-                    }
-                    eng->tmp.write(memberHeader(m, ord, pack));
-                    std::uint64_t written = 0;
-                    while (written < pack) {
-                        const std::size_t n = src->read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), pack - written)));
-                        if (n == 0)
-                            throw RarError(ERAR_BAD_DATA, "unexpected end of data");
-                        eng->tmp.write(buf.data(), n);
-                        written += n;
-                    }
-                    eng->ordinals.push_back(ord++);
-                } catch (const RarError&) {
-                    if (firstMember)
-                        throw;
-                    break; // met again in order by the main scanner, and reported there
-                }
-            }
-            if (!held.empty()) {
-                const std::vector<std::uint64_t> lengths = solidPackedLengths(held, kSolidTrialLimit);
-                for (std::size_t i = 0; i < held.size(); ++i) {
-                    eng->tmp.write(memberHeader(*held[i].entry, heldOrd[i], lengths[i]));
-                    eng->tmp.write(held[i].data.data(), std::size_t(lengths[i]));
-                }
-            }
-            eng->tmp.write(archiveEnd(e.format));
-            eng->open();
-            engine_ = std::move(eng);
-        }
-        // Encrypted data ends in padding, which the decoder warns about as extra data.
-        std::optional<QuietDecoderWarnings> quiet;
-        if (e.crypt.present && e.format == Format::Rar4)
-            quiet.emplace();
-        while (engine_->ordinals[engine_->next] != ordinal)
-            engine_->decodeNext(nullptr);
-        try {
-            engine_->decodeNext(&counting);
-        } catch (const RarError&) {
-            engine_.reset();
-            main.finishEntry(e);
-            throw;
-        }
-        main.finishEntry(e);
-    }
+    if (e.isStored())
+        unpackStored(main, e, counting);
+    else
+        unpackCompressed(main, e, ordinal, counting);
     unsigned char digest[32];
     if (wantBlake)
         blake.final(digest);
     verify(e, size, crc, wantBlake ? digest : nullptr);
+}
+
+void Unpacker::unpackStored(Scanner& main, Entry& e, const Sink& sink)
+{
+    auto src = plainSource(*ctx_, e, &main);
+    ChunkBuffer& buf = scratch_;
+    for (;;) {
+        const std::size_t n = src->read(buf.data(), buf.size());
+        if (n == 0)
+            break;
+        sink(buf.data(), n);
+    }
+    main.finishEntry(e);
+}
+
+void Unpacker::unpackCompressed(Scanner& main, Entry& e, int ordinal, const Sink& sink)
+{
+    if (!canUnpack(e)) {
+        main.finishEntry(e);
+        throw RarError(ERAR_UNKNOWN_FORMAT, "unknown method in " + e.name);
+    }
+    if (!engine_ || !engine_->contains(ordinal)) {
+        engine_.reset();
+        engine_ = startRun(e, ordinal);
+    }
+    // Encrypted data ends in padding, which the decoder warns about as extra data.
+    std::optional<QuietDecoderWarnings> quiet;
+    if (e.crypt.present && e.format == Format::Rar4)
+        quiet.emplace();
+    while (engine_->ordinals[engine_->next] != ordinal)
+        engine_->decodeNext(nullptr);
+    try {
+        engine_->decodeNext(&sink);
+    } catch (const RarError&) {
+        engine_.reset();
+        main.finishEntry(e);
+        throw;
+    }
+    main.finishEntry(e);
+}
+
+std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal)
+{
+    auto eng = std::make_unique<Engine>();
+    eng->format = e.format;
+    eng->solid = ctx_->main.solid;
+    eng->tmp.write(archiveStart(e.format, eng->solid));
+    RunBuilder(ctx_, *eng, scratch_, e, ordinal).readAll();
+    eng->tmp.write(archiveEnd(e.format));
+    eng->open();
+    return eng;
 }
 
 std::string Unpacker::unpackBlock(Entry& e, std::size_t limit)

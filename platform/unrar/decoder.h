@@ -83,6 +83,10 @@ public:
 private:
     void verify(const Entry& e, std::uint64_t size, std::uint32_t crc, const unsigned char* blake) const;
     void checkRar4Password(const Entry& e);
+    void unpackStored(Scanner& main, Entry& e, const Sink& sink);
+    void unpackCompressed(Scanner& main, Entry& e, int ordinal, const Sink& sink);
+    // A decoder standing before member `ordinal`, with the members after it that it can take.
+    std::unique_ptr<Engine> startRun(const Entry& e, int ordinal);
 
     std::vector<std::string> verifiedKeys_; // fingerprints of password and salt known to decode
 

@@ -15,7 +15,10 @@ using namespace unrar;
 
 namespace {
 
-int stop(unsigned msg, std::intptr_t, std::intptr_t, std::intptr_t) { return msg == UCM_PROCESSDATA ? 0 : -1; }
+int stop(unsigned msg, std::intptr_t /*userData*/, std::intptr_t /*p1*/, std::intptr_t /*p2*/)
+{
+    return msg == UCM_PROCESSDATA ? 0 : -1;
+}
 
 // Gives one password once, so encrypted data is decrypted and decoded too.
 int answer(unsigned msg, std::intptr_t user, std::intptr_t p1, std::intptr_t p2)

@@ -80,7 +80,7 @@ void TempFile::writeAll(const void* p, std::size_t n)
 namespace {
 
 // RAR4 block: fills in HEAD_CRC over everything after it.
-std::string rar4Block(std::string body)
+std::string rar4Block(const std::string& body)
 {
     std::string h(2, '\0');
     h += body;

@@ -10,7 +10,7 @@ namespace {
 constexpr std::uint64_t kSfxSearch = 1u << 20; // self-extracting stubs are smaller than this
 constexpr std::size_t kMaxRar5Header = 2u << 20;
 constexpr std::size_t kHeaderGuess = 512;
-constexpr std::size_t kHeadBuffer = 64 * 1024;
+constexpr std::size_t kHeadBuffer = std::size_t{64} * 1024;
 
 [[noreturn]] void broken(const std::string& what) { throw RarError(ERAR_BAD_DATA, what); }
 
@@ -156,79 +156,90 @@ bool Scanner::readBlock(Block& b)
         return false;
     const bool encrypted = ctx_->main.encryptedHeaders && !mainPending_ &&
                            (format_ == Format::Rar5 || b.headerPos > 0);
-    std::uint64_t after = pos_;
     if (format_ == Format::Rar4) {
         if (size - pos_ < 7)
             return false; // padding after the last block
-        std::string hdr;
-        if (encrypted) {
-            hdr = readEncryptedRar4(after);
-            b.base4 = parseRar4Base(hdr);
-            if (hdr.size() < b.base4.headSize)
-                broken("encrypted header cut short");
-            hdr.resize(b.base4.headSize);
-        } else {
-            // One read covers most headers; a longer one is read again whole.
-            hdr = readHead(pos_, kHeaderGuess);
-            b.base4 = parseRar4Base(hdr);
-            if (b.base4.headSize > size - pos_)
-                broken("header cut short");
-            if (hdr.size() >= b.base4.headSize)
-                hdr.resize(b.base4.headSize);
-            else
-                hdr = readHead(pos_, b.base4.headSize);
-            after = pos_ + b.base4.headSize;
-        }
-        b.type = b.base4.type;
-        if (b.type != 0x73 && !(encrypted ? rar4HeaderCrcOk(hdr) : rar4BlockCrcOk(hdr)))
-            broken("header CRC mismatch");
-        b.hdr = std::move(hdr);
-        b.dataPos = after;
-        b.dataSize = b.base4.addSize;
-        // Members of 4 GiB and more keep the high half of their packed size after the attributes.
-        if ((b.type == 0x74 || b.type == 0x7a) && (b.base4.flags & 0x0100)) {
-            ByteReader r(b.hdr);
-            r.seek(32);
-            b.dataSize |= std::uint64_t(r.u32()) << 32;
-        }
+        readRar4Block(b, size, encrypted);
     } else {
-        std::string raw;
-        if (encrypted) {
-            raw = cipher().readBlock(file_, after);
-        } else {
-            raw = readHead(pos_, kHeaderGuess);
-            if (raw.size() < 5)
-                broken("header cut short");
-        }
-        ByteReader r(raw);
-        const std::uint32_t crc = r.u32();
-        const std::uint64_t hsize = r.vint();
-        const std::size_t sizeLen = r.pos() - 4;
-        if (hsize == 0 || hsize > kMaxRar5Header)
-            broken("header size out of range");
-        if (!encrypted) {
-            if (hsize > size - pos_ - 4 - sizeLen)
-                broken("header cut short");
-            const std::size_t whole = 4 + sizeLen + std::size_t(hsize);
-            if (raw.size() >= whole)
-                raw.resize(whole);
-            else
-                raw = readHead(pos_, whole);
-            after = pos_ + raw.size();
-        } else if (raw.size() < 4 + sizeLen + hsize) {
-            broken("encrypted header cut short");
-        }
-        if (crc32(0, raw.data() + 4, sizeLen + std::size_t(hsize)) != crc)
-            broken("header CRC mismatch");
-        b.hdr = raw.substr(4 + sizeLen, std::size_t(hsize));
-        b.h5 = parseRar5Common(b.hdr);
-        b.type = unsigned(b.h5.type);
-        b.dataPos = after;
-        b.dataSize = b.h5.dataSize;
+        readRar5Block(b, size, encrypted);
     }
     if (b.dataSize > (std::uint64_t(1) << 62))
         broken("data size out of range");
     return true;
+}
+
+void Scanner::readRar4Block(Block& b, std::uint64_t size, bool encrypted)
+{
+    std::uint64_t after = pos_;
+    std::string hdr;
+    if (encrypted) {
+        hdr = readEncryptedRar4(after);
+        b.base4 = parseRar4Base(hdr);
+        if (hdr.size() < b.base4.headSize)
+            broken("encrypted header cut short");
+        hdr.resize(b.base4.headSize);
+    } else {
+        // One read covers most headers; a longer one is read again whole.
+        hdr = readHead(pos_, kHeaderGuess);
+        b.base4 = parseRar4Base(hdr);
+        if (b.base4.headSize > size - pos_)
+            broken("header cut short");
+        if (hdr.size() >= b.base4.headSize)
+            hdr.resize(b.base4.headSize);
+        else
+            hdr = readHead(pos_, b.base4.headSize);
+        after = pos_ + b.base4.headSize;
+    }
+    b.type = b.base4.type;
+    if (b.type != 0x73 && !(encrypted ? rar4HeaderCrcOk(hdr) : rar4BlockCrcOk(hdr)))
+        broken("header CRC mismatch");
+    b.hdr = std::move(hdr);
+    b.dataPos = after;
+    b.dataSize = b.base4.addSize;
+    // Members of 4 GiB and more keep the high half of their packed size after the attributes.
+    if ((b.type == 0x74 || b.type == 0x7a) && (b.base4.flags & 0x0100)) {
+        ByteReader r(b.hdr);
+        r.seek(32);
+        b.dataSize |= std::uint64_t(r.u32()) << 32;
+    }
+}
+
+void Scanner::readRar5Block(Block& b, std::uint64_t size, bool encrypted)
+{
+    std::uint64_t after = pos_;
+    std::string raw;
+    if (encrypted) {
+        raw = cipher().readBlock(file_, after);
+    } else {
+        raw = readHead(pos_, kHeaderGuess);
+        if (raw.size() < 5)
+            broken("header cut short");
+    }
+    ByteReader r(raw);
+    const std::uint32_t crc = r.u32();
+    const std::uint64_t hsize = r.vint();
+    const std::size_t sizeLen = r.pos() - 4;
+    if (hsize == 0 || hsize > kMaxRar5Header)
+        broken("header size out of range");
+    if (!encrypted) {
+        if (hsize > size - pos_ - 4 - sizeLen)
+            broken("header cut short");
+        const std::size_t whole = 4 + sizeLen + std::size_t(hsize);
+        if (raw.size() >= whole)
+            raw.resize(whole);
+        else
+            raw = readHead(pos_, whole);
+        after = pos_ + raw.size();
+    } else if (raw.size() < 4 + sizeLen + hsize) {
+        broken("encrypted header cut short");
+    }
+    if (crc32(0, raw.data() + 4, sizeLen + std::size_t(hsize)) != crc)
+        broken("header CRC mismatch");
+    b.hdr = raw.substr(4 + sizeLen, std::size_t(hsize));
+    b.h5 = parseRar5Common(b.hdr);
+    b.type = unsigned(b.h5.type);
+    b.dataPos = after;
+    b.dataSize = b.h5.dataSize;
 }
 
 void Scanner::readMain()

@@ -75,6 +75,8 @@ public:
 
 private:
     bool readBlock(Block& b);
+    void readRar4Block(Block& b, std::uint64_t size, bool encrypted);
+    void readRar5Block(Block& b, std::uint64_t size, bool encrypted);
     std::string readHead(std::uint64_t pos, std::size_t n);
     void readVolumeStart(bool first);
     void readMain();

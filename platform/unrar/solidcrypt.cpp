@@ -86,6 +86,7 @@ QuietDecoderWarnings::~QuietDecoderWarnings()
 std::vector<std::uint64_t> solidPackedLengths(const std::vector<SolidMember>& members, std::uint64_t workLimit)
 {
     std::vector<std::uint64_t> len;
+    len.reserve(members.size());
     for (const SolidMember& m : members)
         len.push_back(m.data.size());
     QuietDecoderWarnings quiet; // every failed trial makes it warn

@@ -139,8 +139,8 @@ using HANDLE = void*;
 
 HANDLE RAROpenArchiveEx(RAROpenArchiveDataEx* data);
 int RARCloseArchive(HANDLE h);
-int RARReadHeader(HANDLE h, RARHeaderData* header);
-int RARReadHeaderEx(HANDLE h, RARHeaderDataEx* header);
+int RARReadHeader(HANDLE h, RARHeaderData* hd);
+int RARReadHeaderEx(HANDLE h, RARHeaderDataEx* hd);
 // destPath: folder to extract into (null: the current folder); destName: full name of the
 // file to write (null: the stored name below destPath).
 int RARProcessFile(HANDLE h, int operation, const char* destPath, const char* destName);

@@ -63,6 +63,7 @@ void TZARN_START::Button7Click()
 void TZARN_START::Button2Click()
 {
     std::vector<bool> marks;
+    marks.reserve(static_cast<std::size_t>(CheckListBox1->count()));
     for (int i = 0; i < CheckListBox1->count(); ++i)
         marks.push_back(mark(i));
     const launcher::ModSelection sel = launcher::selectMods(modNames(), marks);
@@ -100,12 +101,13 @@ void TZARN_START::clientClick()
     Button10Click();
 }
 
-void TZARN_START::CheckListBox1ClickCheck(QListWidgetItem*)
+void TZARN_START::CheckListBox1ClickCheck(QListWidgetItem* /*item*/)
 {
     if (client->isChecked()) {
         const std::string server = text(serverip);
         const auto file = launcher::serverModFileName(server);
         std::vector<bool> marks;
+        marks.reserve(static_cast<std::size_t>(CheckListBox1->count()));
         for (int i = 0; i < CheckListBox1->count(); ++i)
             marks.push_back(mark(i));
         const std::vector<std::string> lines = launcher::tickedNames(modNames(), marks);

@@ -360,7 +360,7 @@ void TMissionCreate::refreshDirectoryList()
     const fs::path& folder = folder_;
     // The folder's ancestors from the root down, the folder itself, then its subfolders.
     fs::path walked;
-    int depth = 0;
+    qsizetype depth = 0;
     QListWidgetItem* current = nullptr;
     for (const fs::path& part : folder) {
         if (part.empty())

@@ -67,6 +67,7 @@ void TZARN_START::Speichern()
     if (client->isChecked())
         return;
     std::vector<std::string> marks;
+    marks.reserve(static_cast<std::size_t>(CheckListBox1->count()));
     for (int i = 0; i < CheckListBox1->count(); ++i)
         marks.push_back(mark(i) ? "1" : "0");
     try {
@@ -155,6 +156,7 @@ namespace {
 void writeServerList(const fs::path& file, const QComboBox* box)
 {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(box->count()));
     for (int i = 0; i < box->count(); ++i)
         lines.push_back(platform::fromQt(box->itemText(i)));
     platform::writeLinesAtomic(file, lines);
