@@ -68,81 +68,106 @@ std::string garbage(int queryId)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+namespace {
+
+struct Options {
     std::string bindAddr = "127.0.0.1";
     int port = 2303;
     int lifetime = 0;
     long watchPid = 0;
     bool verbose = false;
-    responder::Description d;
-    std::vector<std::string> settings;
-    try {
-        for (int i = 1; i < argc; ++i) {
-            const std::string a = argv[i];
-            auto value = [&]() -> std::string {
-                if (i + 1 >= argc)
-                    throw std::runtime_error(a + " needs a value");
-                return argv[++i];
-            };
-            if (a == "--help" || a == "-h") {
-                std::cout << kUsage;
-                return 0;
-            } else if (a == "--bind") bindAddr = value();
-            else if (a == "--port") port = std::stoi(value());
-            else if (a == "--lifetime") lifetime = std::stoi(value());
-            else if (a == "--watch-pid") watchPid = std::stol(value());
-            else if (a == "--verbose") verbose = true;
-            else if (a == "--config") {
-                const std::string file = value();
-                std::ifstream in(file, std::ios::binary);
-                if (!in)
-                    throw std::runtime_error("cannot read " + file);
-                std::stringstream ss;
-                ss << in.rdbuf();
-                responder::readDescription(ss.str(), d);
-            } else if (a.find('=') != std::string::npos && a[0] != '-') settings.push_back(a);
-            else throw std::runtime_error("unknown argument: " + a);
-        }
-        for (const auto& s : settings) {
-            const auto eq = s.find('=');
-            responder::setOption(d, s.substr(0, eq), s.substr(eq + 1));
-        }
-    } catch (const std::exception& e) {
-        std::cerr << "zarn-status-responder: " << e.what() << "\n" << kUsage;
-        return 2;
-    }
+    responder::Description description;
+};
 
-    sockaddr_storage addr {};
-    socklen_t addrLen = 0;
-    if (inet_pton(AF_INET, bindAddr.c_str(), &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr) == 1) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+void readConfigFile(const std::string& file, responder::Description& d)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    responder::readDescription(ss.str(), d);
+}
+
+// The command line; throws on a bad argument. False when only the usage was asked for.
+bool parseArguments(int argc, char** argv, Options& o)
+{
+    std::vector<std::string> settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                throw std::runtime_error(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h")
+            return false;
+        if (a == "--bind")
+            o.bindAddr = value();
+        else if (a == "--port")
+            o.port = std::stoi(value());
+        else if (a == "--lifetime")
+            o.lifetime = std::stoi(value());
+        else if (a == "--watch-pid")
+            o.watchPid = std::stol(value());
+        else if (a == "--verbose")
+            o.verbose = true;
+        else if (a == "--config")
+            readConfigFile(value(), o.description);
+        else if (a.find('=') != std::string::npos && a[0] != '-')
+            settings.push_back(a);
+        else
+            throw std::runtime_error("unknown argument: " + a);
+    }
+    for (const auto& setting : settings) {
+        const auto eq = setting.find('=');
+        responder::setOption(o.description, setting.substr(0, eq), setting.substr(eq + 1));
+    }
+    return true;
+}
+
+// The socket address of an IPv4 or IPv6 text; 0 when it is neither.
+socklen_t socketAddress(const std::string& text, int port, sockaddr_storage& addr)
+{
+    addr = {};
+    auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+    if (inet_pton(AF_INET, text.c_str(), &in->sin_addr) == 1) {
         in->sin_family = AF_INET;
         in->sin_port = htons(static_cast<uint16_t>(port));
-        addrLen = sizeof(sockaddr_in);
-    } else if (inet_pton(AF_INET6, bindAddr.c_str(), &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr) == 1) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+        return sizeof(sockaddr_in);
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    if (inet_pton(AF_INET6, text.c_str(), &in6->sin6_addr) == 1) {
         in6->sin6_family = AF_INET6;
         in6->sin6_port = htons(static_cast<uint16_t>(port));
-        addrLen = sizeof(sockaddr_in6);
-    } else {
-        std::cerr << "zarn-status-responder: --bind takes an IPv4 or IPv6 address: " << bindAddr << "\n";
-        return 2;
+        return sizeof(sockaddr_in6);
     }
-    // A test helper has no business on a real network.
-    if (!isLoopback(addr)) {
-        std::cerr << "zarn-status-responder: only loopback addresses are served: " << bindAddr << "\n";
-        return 2;
-    }
+    return 0;
+}
 
-    const int fd = socket(addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) < 0) {
-        std::cerr << "zarn-status-responder: cannot listen on " << bindAddr << ":" << port << ": "
-                  << std::strerror(errno) << "\n";
-        return 1;
+// What the server sends for one status query in its mode.
+std::string replyFor(const responder::Description& d, const responder::Step& step, int queryId)
+{
+    switch (d.mode) {
+    case responder::Mode::Garbage:
+        return garbage(queryId);
+    case responder::Mode::Oversize: {
+        std::string reply = responder::buildReply(d, step, queryId);
+        if (static_cast<int>(reply.size()) < d.oversizeBytes)
+            reply.insert(reply.size() - 1, static_cast<std::size_t>(d.oversizeBytes) - reply.size(), 'x');
+        return reply;
     }
-    std::cout << "listening " << bindAddr << ":" << port << std::endl;
+    case responder::Mode::Late:
+        std::this_thread::sleep_for(std::chrono::milliseconds(d.delayMs));
+        return responder::buildReply(d, step, queryId);
+    default:
+        return responder::buildReply(d, step, queryId);
+    }
+}
 
+// Answers queries until the lifetime is over or the watched process has gone.
+int serve(int fd, const Options& o)
+{
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     int queryId = 0;
@@ -150,19 +175,18 @@ int main(int argc, char** argv)
     for (;;) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         int wait = -1;
-        if (lifetime > 0) {
-            if (elapsed >= lifetime * 1000LL)
+        if (o.lifetime > 0) {
+            if (elapsed >= o.lifetime * 1000LL)
                 return 0;
-            wait = static_cast<int>(lifetime * 1000LL - elapsed);
+            wait = static_cast<int>(o.lifetime * 1000LL - elapsed);
         }
-        if (watchPid > 0) {
-            if (kill(static_cast<pid_t>(watchPid), 0) != 0 && errno == ESRCH)
+        if (o.watchPid > 0) {
+            if (kill(static_cast<pid_t>(o.watchPid), 0) != 0 && errno == ESRCH)
                 return 0;
             wait = wait < 0 ? 500 : std::min(wait, 500);
         }
         pollfd p { fd, POLLIN, 0 };
-        const int ready = poll(&p, 1, wait);
-        if (ready <= 0)
+        if (poll(&p, 1, wait) <= 0)
             continue;
         sockaddr_storage from {};
         socklen_t fromLen = sizeof from;
@@ -171,29 +195,50 @@ int main(int argc, char** argv)
             continue;
         const std::string query(buf, static_cast<std::size_t>(n));
         const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        const responder::Step step = responder::stepAt(d, now);
-        if (verbose)
+        const responder::Step step = responder::stepAt(o.description, now);
+        if (o.verbose)
             std::cerr << "query " << (queryId + 1) << " (" << n << " bytes), state " << step.state << "\n";
-        if (query != "\\status\\" || d.mode == responder::Mode::Silent)
+        if (query != "\\status\\" || o.description.mode == responder::Mode::Silent)
             continue;
         ++queryId;
-        std::string reply;
-        switch (d.mode) {
-        case responder::Mode::Garbage:
-            reply = garbage(queryId);
-            break;
-        case responder::Mode::Oversize:
-            reply = responder::buildReply(d, step, queryId);
-            if (static_cast<int>(reply.size()) < d.oversizeBytes)
-                reply.insert(reply.size() - 1, static_cast<std::size_t>(d.oversizeBytes) - reply.size(), 'x');
-            break;
-        case responder::Mode::Late:
-            std::this_thread::sleep_for(std::chrono::milliseconds(d.delayMs));
-            reply = responder::buildReply(d, step, queryId);
-            break;
-        default:
-            reply = responder::buildReply(d, step, queryId);
-        }
+        const std::string reply = replyFor(o.description, step, queryId);
         sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    try {
+        if (!parseArguments(argc, argv, o)) {
+            std::cout << kUsage;
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "zarn-status-responder: " << e.what() << "\n" << kUsage;
+        return 2;
+    }
+
+    sockaddr_storage addr {};
+    const socklen_t addrLen = socketAddress(o.bindAddr, o.port, addr);
+    if (addrLen == 0) {
+        std::cerr << "zarn-status-responder: --bind takes an IPv4 or IPv6 address: " << o.bindAddr << "\n";
+        return 2;
+    }
+    // A test helper has no business on a real network.
+    if (!isLoopback(addr)) {
+        std::cerr << "zarn-status-responder: only loopback addresses are served: " << o.bindAddr << "\n";
+        return 2;
+    }
+
+    const int fd = socket(addr.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), addrLen) < 0) {
+        std::cerr << "zarn-status-responder: cannot listen on " << o.bindAddr << ":" << o.port << ": "
+                  << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::cout << "listening " << o.bindAddr << ":" << o.port << std::endl;
+    return serve(fd, o);
 }
