@@ -23,7 +23,8 @@ void appendCodePoint(std::u16string& out, char32_t cp)
 }
 
 // One raw character at text[pos]: UTF-8 when it forms a valid sequence, else a Windows-1252 byte.
-// (Wine writes every character outside ASCII as an escape; raw ones come from hand-made files.)
+// (Wine writes every character outside ASCII as an escape; raw ones come from hand-made files.
+// The prefix's code page cannot be used here: it is read from these files.)
 void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
 {
     auto b = static_cast<unsigned char>(text[pos]);
