@@ -23,7 +23,8 @@ void appendCodePoint(std::u16string& out, char32_t cp)
 }
 
 // One raw character at text[pos]: UTF-8 when it forms a valid sequence, else a Windows-1252 byte.
-// (Wine writes every character outside ASCII as an escape; raw ones come from hand-made files.)
+// (Wine writes every character outside ASCII as an escape; raw ones come from hand-made files.
+// The prefix's code page cannot be used here: it is read from these files.)
 void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
 {
     auto b = static_cast<unsigned char>(text[pos]);
@@ -49,11 +50,51 @@ void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
     ++pos;
 }
 
+// The digits of a \x escape from pos, at most four: one UTF-16 unit ("x" itself without digits).
+void appendHexEscape(std::string_view text, std::size_t& pos, std::u16string& out)
+{
+    char32_t v = 0;
+    int n = 0;
+    while (n < 4 && pos < text.size() && hexDigit(text[pos]) >= 0) {
+        v = v * 16 + static_cast<char32_t>(hexDigit(text[pos++]));
+        ++n;
+    }
+    out.push_back(n == 0 ? u'x' : static_cast<char16_t>(v));
+}
+
+// The escape whose letter is text[pos - 1]; pos ends after it.
+void appendEscape(std::string_view text, std::size_t& pos, std::u16string& out)
+{
+    const char e = text[pos - 1];
+    switch (e) {
+    case 'a': out.push_back(7); return;
+    case 'b': out.push_back(8); return;
+    case 'e': out.push_back(27); return;
+    case 'f': out.push_back(12); return;
+    case 'n': out.push_back(10); return;
+    case 'r': out.push_back(13); return;
+    case 't': out.push_back(9); return;
+    case 'v': out.push_back(11); return;
+    case 'x': appendHexEscape(text, pos, out); return;
+    default: break;
+    }
+    if (e >= '0' && e <= '7') {
+        char32_t v = static_cast<char32_t>(e - '0');
+        for (int n = 1; n < 3 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++n)
+            v = v * 8 + static_cast<char32_t>(text[pos++] - '0');
+        out.push_back(static_cast<char16_t>(v & 0xFFFF));
+        return;
+    }
+    // Any other character stands for itself: \\ is a backslash, \" a quote.
+    --pos;
+    appendRaw(text, pos, out);
+}
+
 // A quoted or bracketed text from text[pos] to the first unescaped delim; pos ends after it.
 bool parseString(std::string_view text, std::size_t& pos, char delim, std::u16string& out)
 {
     while (pos < text.size()) {
-        char c = text[pos];
+        const char c = text[pos];
         if (c == delim) {
             ++pos;
             return true;
@@ -62,42 +103,10 @@ bool parseString(std::string_view text, std::size_t& pos, char delim, std::u16st
             appendRaw(text, pos, out);
             continue;
         }
-        if (++pos >= text.size())
+        if (pos + 1 >= text.size())
             return false;
-        char e = text[pos++];
-        switch (e) {
-        case 'a': out.push_back(7); break;
-        case 'b': out.push_back(8); break;
-        case 'e': out.push_back(27); break;
-        case 'f': out.push_back(12); break;
-        case 'n': out.push_back(10); break;
-        case 'r': out.push_back(13); break;
-        case 't': out.push_back(9); break;
-        case 'v': out.push_back(11); break;
-        case 'x': {
-            char32_t v = 0;
-            int n = 0;
-            while (n < 4 && pos < text.size() && hexDigit(text[pos]) >= 0) {
-                v = v * 16 + static_cast<char32_t>(hexDigit(text[pos++]));
-                ++n;
-            }
-            if (n == 0)
-                out.push_back(u'x');
-            else
-                out.push_back(static_cast<char16_t>(v));
-            break;
-        }
-        default:
-            if (e >= '0' && e <= '7') {
-                char32_t v = static_cast<char32_t>(e - '0');
-                for (int n = 1; n < 3 && pos < text.size() && text[pos] >= '0' && text[pos] <= '7'; ++n)
-                    v = v * 8 + static_cast<char32_t>(text[pos++] - '0');
-                out.push_back(static_cast<char16_t>(v & 0xFFFF));
-            } else {
-                --pos;
-                appendRaw(text, pos, out);
-            }
-        }
+        pos += 2;
+        appendEscape(text, pos, out);
     }
     return false;
 }
@@ -145,67 +154,70 @@ bool parseHexType(std::string_view digits, std::uint32_t& type)
     return true;
 }
 
-bool parseValue(std::string_view line, RegValue& value, std::string& name)
+// "str(N):"..."" and "hex(N):..." from pos: the type number N, then the data.
+bool parseTypedValue(std::string_view line, std::size_t pos, RegValue& value)
 {
-    std::size_t pos = 0;
-    std::u16string rawName;
-    if (line[0] == '@') {
-        pos = 1;
-    } else {
-        pos = 1;
-        if (!parseString(line, pos, '"', rawName))
-            return false;
-    }
-    while (pos < line.size() && line[pos] == ' ')
-        ++pos;
-    if (pos >= line.size() || line[pos] != '=')
+    const bool text = startsWith(line, pos, "str(");
+    const std::size_t close = line.find(text ? "):\"" : "):", pos);
+    if (close == std::string_view::npos || !parseHexType(line.substr(pos + 4, close - pos - 4), value.type))
         return false;
-    ++pos;
-    name = foldRegName(rawName);
+    if (text) {
+        pos = close + 3;
+        return parseString(line, pos, '"', value.text);
+    }
+    value.isHex = true;
+    return parseHexBytes(line, close + 2, value.data);
+}
 
+// "dword:" and up to eight hex digits from pos, kept as four little-endian bytes.
+bool parseDword(std::string_view line, std::size_t pos, RegValue& value)
+{
+    std::uint32_t v = 0;
+    int n = 0;
+    for (std::size_t i = pos + 6; i < line.size() && hexDigit(line[i]) >= 0 && n < 8; ++i, ++n)
+        v = v * 16 + static_cast<std::uint32_t>(hexDigit(line[i]));
+    if (n == 0)
+        return false;
+    value.type = 4;
+    value.isHex = true;
+    for (int b = 0; b < 4; ++b)
+        value.data.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+    return true;
+}
+
+// The data after "=" from pos, in any of the forms of the file.
+bool parseData(std::string_view line, std::size_t pos, RegValue& value)
+{
     if (pos < line.size() && line[pos] == '"') {
         ++pos;
         value.type = 1;
         return parseString(line, pos, '"', value.text);
     }
-    if (startsWith(line, pos, "str(")) {
-        std::size_t close = line.find("):\"", pos);
-        if (close == std::string_view::npos)
-            return false;
-        if (!parseHexType(line.substr(pos + 4, close - pos - 4), value.type))
-            return false;
-        pos = close + 3;
-        return parseString(line, pos, '"', value.text);
-    }
-    if (startsWith(line, pos, "dword:")) {
-        std::uint32_t v = 0;
-        std::size_t i = pos + 6;
-        int n = 0;
-        for (; i < line.size() && hexDigit(line[i]) >= 0 && n < 8; ++i, ++n)
-            v = v * 16 + static_cast<std::uint32_t>(hexDigit(line[i]));
-        if (n == 0)
-            return false;
-        value.type = 4;
-        value.isHex = true;
-        for (int b = 0; b < 4; ++b)
-            value.data.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
-        return true;
-    }
+    if (startsWith(line, pos, "str(") || startsWith(line, pos, "hex("))
+        return parseTypedValue(line, pos, value);
+    if (startsWith(line, pos, "dword:"))
+        return parseDword(line, pos, value);
     if (startsWith(line, pos, "hex:")) {
         value.type = 3;
         value.isHex = true;
         return parseHexBytes(line, pos + 4, value.data);
     }
-    if (startsWith(line, pos, "hex(")) {
-        std::size_t close = line.find("):", pos);
-        if (close == std::string_view::npos)
-            return false;
-        if (!parseHexType(line.substr(pos + 4, close - pos - 4), value.type))
-            return false;
-        value.isHex = true;
-        return parseHexBytes(line, close + 2, value.data);
-    }
     return false;
+}
+
+// A value line: "name"=data, or @=data for the default value.
+bool parseValue(std::string_view line, RegValue& value, std::string& name)
+{
+    std::size_t pos = 1;
+    std::u16string rawName;
+    if (line[0] != '@' && !parseString(line, pos, '"', rawName))
+        return false;
+    while (pos < line.size() && line[pos] == ' ')
+        ++pos;
+    if (pos >= line.size() || line[pos] != '=')
+        return false;
+    name = foldRegName(rawName);
+    return parseData(line, pos + 1, value);
 }
 
 // The folded key of a key line "[...]" whose name is plain ASCII with only doubled backslashes

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,17 +85,31 @@ constexpr std::size_t kSuffixLength = 6; // as mkstemp's "XXXXXX"
 
 std::string temporaryPrefix(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
 
-// Temporaries that a save ended by a kill left beside the file.
+// Temporaries that a save ended by a kill left beside the file. A save holds a lock on its
+// temporary until it is done, so one that is running (another program saving the same file)
+// keeps its own; the lock of a killed one went with it.
 void removeStaleTemporaries(const fs::path& folder, const fs::path& file)
 {
     const std::string prefix = temporaryPrefix(file);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
+    const int dirFd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
-        if (name.size() == prefix.size() + kSuffixLength && name.substr(0, prefix.size()) == prefix)
-            ::unlinkat(::dirfd(dir), e->d_name, 0);
+        if (name.size() != prefix.size() + kSuffixLength || name.substr(0, prefix.size()) != prefix)
+            continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat open {};
+        struct stat named {};
+        // Still the file that was locked, not one that took its name meanwhile.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &open) == 0
+            && ::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && open.st_ino == named.st_ino
+            && open.st_dev == named.st_dev)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -121,12 +136,15 @@ public:
     {
         if (withoutName)
             fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd_ >= 0)
-            return;
-        name_ = (folder / (temporaryPrefix(file) + "XXXXXX")).string();
-        fd_ = ::mkstemp(name_.data());
-        if (fd_ < 0)
-            throw IoError("Cannot create file \"" + file.string() + "\". " + describe(errno));
+        madeWithoutName_ = fd_ >= 0;
+        if (!madeWithoutName_) {
+            name_ = (folder / (temporaryPrefix(file) + "XXXXXX")).string();
+            fd_ = ::mkstemp(name_.data());
+            if (fd_ < 0)
+                throw IoError("Cannot create file \"" + file.string() + "\". " + describe(errno));
+        }
+        // The mark of a save at work, for removeStaleTemporaries.
+        ::flock(fd_, LOCK_EX);
     }
     NewContents(const NewContents&) = delete;
     NewContents& operator=(const NewContents&) = delete;
@@ -158,12 +176,18 @@ public:
     // Puts the named contents in place of the file; 0 or the errno of the failure.
     int replace()
     {
-        int err = ::close(fd_) != 0 ? errno : 0;
-        fd_ = -1;
-        if (err == 0 && ::rename(name_.c_str(), file_.c_str()) != 0)
-            err = errno;
+        int err = 0;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            err = ::rename(name_.c_str(), file_.c_str()) != 0 ? errno : 0;
+            // Another save of the same file took the name for a stale one: name it again.
+            if (err != ENOENT || !madeWithoutName_ || giveName() != 0)
+                break;
+        }
         if (err == 0)
             name_.clear();
+        if (::close(fd_) != 0 && err == 0)
+            err = errno;
+        fd_ = -1;
         return err;
     }
 
@@ -187,6 +211,7 @@ private:
     fs::path folder_;
     fs::path file_;
     int fd_ = -1;
+    bool madeWithoutName_ = false;
     std::string name_; // empty while the contents have no name
 };
 

@@ -52,6 +52,11 @@ WINE REGISTRY Version 2
 [Software\\Codemasters\\Operation Flashpoint] 1700000000
 #time=1da0000000000000
 "MAIN"="C:\\Games\\OFP"
+
+[System\\CurrentControlSet\\Control\\Nls\\Codepage] 1700000000
+"ACP"="1252"
+"MACCP"="10000"
+"OEMCP"="437"
 EOF
 cat >"$PREFIX/user.reg" <<EOF
 WINE REGISTRY Version 2

@@ -172,6 +172,7 @@ TEST(StartupTexts, VersionPrompt)
         {"4.0.5.3\r\n", "v4.0.5.3\r available\n\rStart the updater?"},
         {"", "v available\n\rStart the updater?"},
         {"4.0.5.3\n\n", "v4.0.5.3\n available\n\rStart the updater?"},
+        {"4.1 ž", "v4.1  available\n\rStart the updater?"}, // the last character is two bytes of UTF-8
     };
     for (const Case& c : cases)
         EXPECT_EQ(newVersionPrompt(c.body, "4.0.5.3"), c.prompt) << c.body;
@@ -194,6 +195,7 @@ TEST(ServerSettingsFile, ReadsKeysAndKeepsDefaults)
                                                  "updateCaFile=txt\\cfg\\ca.pem\n"
                                                  "updateTimeoutMs=2500\n"
                                                  "shoutboxFileUrl=https://s.example/box.txt\n"
+                                                 "CodePage = 1250\n"
                                                  "no equals sign here\n");
     EXPECT_EQ(s.updateBaseUrl, "https://u.example/zarn/");
     EXPECT_EQ(s.updateCaFile, "txt\\cfg\\ca.pem");
@@ -201,6 +203,9 @@ TEST(ServerSettingsFile, ReadsKeysAndKeepsDefaults)
     EXPECT_EQ(s.shoutboxFileUrl, "https://s.example/box.txt");
     EXPECT_EQ(s.shoutboxPostUrl, "");
     EXPECT_EQ(parseServerSettings("updateTimeoutMs=soon\n").updateTimeoutMs, 10000);
+    EXPECT_EQ(s.codePage, 1250);
+    EXPECT_EQ(parseServerSettings("codePage=cp1251\n").codePage, std::nullopt);
+    EXPECT_EQ(parseServerSettings("codePage=\n").codePage, std::nullopt);
 
     // The server browser's sources: the community's master by default, off when empty; the
     // master's time bound never above 10 s.

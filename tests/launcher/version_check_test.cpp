@@ -35,6 +35,7 @@ TEST_F(VersionCheckTest, VersionBodies)
         {"4.0.5.3", "v4.0.5. available\n\rStart the updater?"},
         {"4.0.5.3\r\n", "v4.0.5.3\r available\n\rStart the updater?"},
         {"", "v available\n\rStart the updater?"},
+        {"4.1 \xE8\n", "v4.1 è available\n\rStart the updater?"}, // 8-bit text of the code page
     };
     trust(server.caFile());
     for (const Case& c : cases) {
@@ -48,7 +49,7 @@ TEST_F(VersionCheckTest, VersionBodies)
         } else {
             ASSERT_EQ(boxes.shown.size(), 1u) << c.body;
             EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("New version!"));
-            EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1(c.prompt));
+            EXPECT_EQ(boxes.shown[0].text, QString::fromUtf8(c.prompt));
             EXPECT_EQ(boxes.shown[0].flags, platform::MB_OKCANCEL);
         }
         EXPECT_EQ(w->state().onlineenabled, 1) << c.body;
@@ -57,7 +58,7 @@ TEST_F(VersionCheckTest, VersionBodies)
         EXPECT_EQ(boxes.pendingAnswers(), 0u) << c.body;
     }
     EXPECT_TRUE(programs.starts.empty());
-    EXPECT_EQ(server.hits("/version.txt"), 5);
+    EXPECT_EQ(server.hits("/version.txt"), 6);
 }
 
 TEST_F(VersionCheckTest, AcceptingTheNewVersionStartsTheUpdaterAndEnds)

@@ -127,6 +127,12 @@ TEST(Paths, APrefixBelowANonAsciiFolderKeepsItsWindowsFolder)
     EXPECT_EQ(r.resolve(r.windowsFolder().string() + "\\media\\notify.wav"),
               prefix / "drive_c" / "windows" / "Media" / "notify.wav");
     EXPECT_EQ(r.resolve("C:\\Windows\\Media\\notify.wav"), prefix / "drive_c" / "windows" / "Media" / "notify.wav");
+
+    // Another drive letter, onto a folder with such letters too.
+    fs::create_directories(tmp.path() / "Hry Łódź" / "Operace");
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directory_symlink(tmp.path() / "Hry Łódź", prefix / "dosdevices" / "d:");
+    EXPECT_EQ(r.resolve("D:\\operace\\Mód"), prefix / "dosdevices" / "d:" / "Operace" / "Mód");
 }
 
 TEST(Paths, PrefixFromTheEnvironment)

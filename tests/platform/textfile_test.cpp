@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,13 +131,19 @@ TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
     // Those of another file, and other names, are not this save's business.
     testutil::writeFile(tmp.path() / ".sound.INI.tmp-Ab12Cd", "half");
     testutil::writeFile(tmp.path() / "options.cfg.tmp-Ab12Cd", "mine");
+    // Nor is the temporary of a save at work in another program, which holds its lock.
+    testutil::writeFile(tmp.path() / ".options.cfg.tmp-InUse1", "busy");
+    const int busy = ::open((tmp.path() / ".options.cfg.tmp-InUse1").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
     platform::writeLinesAtomic(f, {"1"});
+    ::close(busy);
 
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(tmp.path()))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd"}));
+    EXPECT_EQ(names, (std::set<std::string>{"options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd",
+                                            ".options.cfg.tmp-InUse1"}));
     EXPECT_EQ(testutil::readFile(f), "1\r\n");
 }
 

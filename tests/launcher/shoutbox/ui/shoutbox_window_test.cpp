@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shoutbox of the expanded window against a loopback HTTPS server.
+#include "codepage_guard.h"
 #include "https_server.h"
 #include "window_fixture.h"
 
@@ -145,6 +146,26 @@ TEST_F(ShoutboxWindowTest, EnterSendsTheEncodedMessageAndKeepsIt)
     // Other keys send nothing.
     QTest::keyClick(w->shoutboxtext, Qt::Key_A);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(ShoutboxWindowTest, BoardAndMessageAreTextOfThePrefixsCodePage)
+{
+    testutil::CodePageGuard restore;
+    registry.set(platform::Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\Codepage", "ACP", "1250");
+    registry.set(platform::Hive::CurrentUser, kGameKey, "Player Name", "Jiří Łukasz");
+    server.setBody(kBoard, "[Pavel]:\xC8" "au, jak je?\r\n");
+    server.setBody(kPost, "ok");
+    auto w = expanded();
+    w->Timer5Timer();
+    EXPECT_EQ(w->shoutbox->toPlainText(), QStringLiteral("[Pavel]:Čau, jak je?\n"));
+
+    w->Timer5->stop();
+    w->shoutboxtext->setText(QStringLiteral("Dobře, ты?"));
+    pressEnter(w->shoutboxtext);
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    // The bytes of code page 1250, percent-encoded; what it cannot hold as '?'.
+    EXPECT_EQ(requests.back().target, std::string(kPost) + "?nachricht=%5BJi%F8%ED%A3ukasz%5D%3ADob%F8e%2C%20%3F%3F%3F");
 }
 
 TEST_F(ShoutboxWindowTest, FailedSendShowsTheErrorAndKeepsEverything)
