@@ -10,6 +10,7 @@
 #include "platform/text.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include <QTextEdit>
 
 #include <filesystem>
+#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -97,26 +100,68 @@ void TZARN_START::ShowOsdText(const std::string& text)
     services_.osd->show(platform::toQt(text), kOsdPosition);
 }
 
+namespace {
+
+// Text views answer each change of their text with layout work queued for the event loop.
+// A refresh hands that work to them before it ends, so that refreshes run back to back (nested
+// in other operations, or driven without the loop in between) leave nothing queued behind.
+class SettleTextViews {
+public:
+    explicit SettleTextViews(std::initializer_list<QWidget*> views)
+        : views_(views)
+    {
+    }
+    ~SettleTextViews()
+    {
+        for (QWidget* view : views_)
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    }
+    SettleTextViews(const SettleTextViews&) = delete;
+    SettleTextViews& operator=(const SettleTextViews&) = delete;
+
+private:
+    std::vector<QWidget*> views_;
+};
+
+// Replaces the whole text of a read-only view as one change without undo history: its layout,
+// and so its scroll bars, change only when the size of the text does.
+template <typename Fill>
+void replaceText(QTextDocument* document, Fill fill)
+{
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    fill(cursor);
+    cursor.endEditBlock();
+}
+
+} // namespace
+
 void TZARN_START::Button10Click()
 {
+    const SettleTextViews settle { Memo2, playernames };
     auto& s = state_;
     auto& f = s.statusfields;
     namespace fld = monitor::field;
 
     if (s.onlineenabled == 1) {
         s.refreshtarget = "OFP";
-        Memo2->clear();
         ListBox1->clear();
         ListBox2->clear();
         f.fill(std::string());
 
-        // The socket opens inside the exchange; an open failure is an exchange failure.
-        Memo2->appendPlainText(platform::toQt(text(serverip) + ":" + text(Port) + "\r"));
+        // The socket opens inside the exchange; an open failure is an exchange failure. The
+        // reply view is filled once per refresh: nothing is drawn during the exchange, and
+        // every fill of a text view leaves layout work queued for the event loop.
+        const QString serverLine = platform::toQt(text(serverip) + ":" + text(Port) + "\r");
         std::string reply;
         try {
             reply = monitor::QueryServerStatus(*services_.udp, text(serverip), text(serverquery));
         } catch (const platform::NetworkError&) {
             // Handled here: the server shows as not responding and nothing else changes.
+            replaceText(Memo2->document(), [&](QTextCursor& c) { c.insertText(serverLine); });
             reply.clear();
             setText(Label7, "Host : not responding?");
             s.missionstate = monitor::kNotResponding;
@@ -138,7 +183,7 @@ void TZARN_START::Button10Click()
         }
         ListBox1->addItems(keys);
         ListBox2->addItems(values);
-        Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+        replaceText(Memo2->document(), [&](QTextCursor& c) { c.insertText(lines.join(QLatin1Char('\n'))); });
 
         setText(Label4, "Version :" + f[fld::version]);
         // Labels show their text plainly (no mnemonics, no markup), so "&" needs no escaping.
@@ -158,17 +203,17 @@ void TZARN_START::Button10Click()
         // Player list: plain text lines, the dead in red.
         const monitor::PlayerListing players = monitor::listPlayers(f);
         s.deadcount = players.dead;
-        playernames->clear();
-        QTextCursor cursor(playernames->document());
-        bool first = true;
-        for (const auto& line : players.lines) {
-            QTextCharFormat format;
-            format.setForeground(line.dead ? QColor(Qt::red) : QColor(Qt::black));
-            if (!first)
-                cursor.insertBlock();
-            cursor.insertText(platform::toQt(line.text), format);
-            first = false;
-        }
+        replaceText(playernames->document(), [&](QTextCursor& cursor) {
+            bool first = true;
+            for (const auto& line : players.lines) {
+                QTextCharFormat format;
+                format.setForeground(line.dead ? QColor(Qt::red) : QColor(Qt::black));
+                if (!first)
+                    cursor.insertBlock();
+                cursor.insertText(platform::toQt(line.text), format);
+                first = false;
+            }
+        });
 
         setText(Button16, std::to_string(players.listed));
         if (players.listed < SpinEdit1->value()) {
