@@ -10,6 +10,7 @@
 #include "platform/text.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +24,10 @@
 #include <QTextEdit>
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,7 +47,7 @@ void caretToStart(QTextEdit* box)
 std::filesystem::path alarmWave(const TZARN_START& w, const std::string& wavePath)
 {
     std::error_code ec;
-    const std::filesystem::path file = w.native(wavePath);
+    std::filesystem::path file = w.native(wavePath);
     if (std::filesystem::is_regular_file(file, ec))
         return file;
     const std::size_t cut = wavePath.find_last_of("\\/");
@@ -92,6 +95,43 @@ QString plainTip(const QString& text)
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text;
 }
 
+// Text views answer each change of their text with layout work queued for the event loop.
+// A refresh hands that work to them before it ends, so that refreshes run back to back (nested
+// in other operations, or driven without the loop in between) leave nothing queued behind.
+class SettleTextViews {
+public:
+    explicit SettleTextViews(std::initializer_list<QWidget*> views)
+        : views_(views)
+    {
+    }
+    ~SettleTextViews()
+    {
+        for (QWidget* view : views_)
+            QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
+    }
+    SettleTextViews(const SettleTextViews&) = delete;
+    SettleTextViews& operator=(const SettleTextViews&) = delete;
+    SettleTextViews(SettleTextViews&&) = delete;
+    SettleTextViews& operator=(SettleTextViews&&) = delete;
+
+private:
+    std::vector<QWidget*> views_;
+};
+
+// Replaces the whole text of a read-only view as one change without undo history: its layout,
+// and so its scroll bars, change only when the size of the text does.
+template <typename Fill>
+void replaceText(QTextDocument* document, Fill fill)
+{
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    fill(cursor);
+    cursor.endEditBlock();
+}
+
 // The refresh by concern. Steps that may nest operations tell whether the launcher ended
 // meanwhile: then nothing of the refresh runs on.
 enum class Flow { Continue, Ended };
@@ -109,17 +149,20 @@ std::optional<std::string> queryStatus(TZARN_START& w)
 {
     auto& s = w.state();
     s.refreshtarget = "OFP";
-    w.Memo2->clear();
     w.ListBox1->clear();
     w.ListBox2->clear();
     s.statusfields.fill(std::string());
 
-    // The socket opens inside the exchange; an open failure is an exchange failure.
-    w.Memo2->appendPlainText(platform::toQt(TZARN_START::text(w.serverip) + ":" + TZARN_START::text(w.Port) + "\r"));
+    // The socket opens inside the exchange; an open failure is an exchange failure. The reply
+    // view is filled once per refresh: nothing is drawn during the exchange, and every fill of
+    // a text view leaves layout work queued for the event loop.
+    const QString serverLine
+        = platform::toQt(TZARN_START::text(w.serverip) + ":" + TZARN_START::text(w.Port) + "\r");
     try {
         return monitor::QueryServerStatus(*w.services().udp, TZARN_START::text(w.serverip),
                                           TZARN_START::text(w.serverquery));
     } catch (const platform::NetworkError&) {
+        replaceText(w.Memo2->document(), [&](QTextCursor& c) { c.insertText(serverLine); });
         showNotResponding(w);
         w.Label16->clear();
         w.changetrayiconClick();
@@ -140,7 +183,7 @@ void showReplyView(TZARN_START& w)
     }
     w.ListBox1->addItems(keys);
     w.ListBox2->addItems(values);
-    w.Memo2->setPlainText(lines.join(QLatin1Char('\n')));
+    replaceText(w.Memo2->document(), [&](QTextCursor& c) { c.insertText(lines.join(QLatin1Char('\n'))); });
 }
 
 void showServerLabels(TZARN_START& w)
@@ -170,17 +213,17 @@ void showPlayers(TZARN_START& w)
     auto& s = w.state();
     const monitor::PlayerListing players = monitor::listPlayers(s.statusfields);
     s.deadcount = players.dead;
-    w.playernames->clear();
-    QTextCursor cursor(w.playernames->document());
-    bool first = true;
-    for (const auto& line : players.lines) {
-        QTextCharFormat format;
-        format.setForeground(line.dead ? QColor(Qt::red) : QColor(Qt::black));
-        if (!first)
-            cursor.insertBlock();
-        cursor.insertText(platform::toQt(line.text), format);
-        first = false;
-    }
+    replaceText(w.playernames->document(), [&](QTextCursor& cursor) {
+        bool first = true;
+        for (const auto& line : players.lines) {
+            QTextCharFormat format;
+            format.setForeground(line.dead ? QColor(Qt::red) : QColor(Qt::black));
+            if (!first)
+                cursor.insertBlock();
+            cursor.insertText(platform::toQt(line.text), format);
+            first = false;
+        }
+    });
 
     TZARN_START::setText(w.Button16, std::to_string(players.listed));
     if (players.listed < w.SpinEdit1->value()) {
@@ -252,6 +295,7 @@ void TZARN_START::ShowOsdText(const std::string& text)
 
 void TZARN_START::Button10Click()
 {
+    const SettleTextViews settle { Memo2, playernames };
     auto& s = state_;
     if (s.onlineenabled == 1) {
         const std::optional<std::string> reply = queryStatus(*this);

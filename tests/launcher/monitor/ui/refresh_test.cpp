@@ -6,12 +6,18 @@
 #include "launcher/favourites/ui/favourites_window.h"
 #include "platform/sound.h"
 
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 using fakes::FakeSound;
 using testutil::StatusResponder;
@@ -415,6 +421,58 @@ TEST_F(MonitorWindowTest, OfflineRefreshSendsNothing)
     EXPECT_TRUE(w->Memo2->toPlainText().isEmpty());
     EXPECT_EQ(w->state().refreshtarget, "");
     EXPECT_TRUE(sound.calls.empty());
+}
+
+// A refresh replaces what the last one showed: after many refreshes the window holds as many
+// objects, view lines and list rows as after the first of each kind.
+TEST_F(MonitorWindowTest, RepeatedRefreshesKeepTheWindowFromGrowing)
+{
+    StatusResponder waiting(QStringLiteral("127.0.1.92"),
+        { QStringLiteral("state=2"), QStringLiteral("players=8"), QStringLiteral("player=Dead;West;1;2") });
+    StatusResponder playing(QStringLiteral("127.0.1.93"), { QStringLiteral("state=14"), QStringLiteral("players=3") });
+    addNotifyWave();
+    preset(w->pcspeakeron, true);
+    struct Size {
+        qsizetype objects;
+        int players, memo, keys;
+        bool operator==(const Size&) const = default;
+    };
+    auto size = [this] {
+        return Size { w->findChildren<QObject*>().size(), w->playernames->document()->blockCount(),
+                      w->Memo2->document()->blockCount(), w->ListBox1->count() };
+    };
+    auto both = [&] {
+        watch("127.0.1.92");
+        w->Button10Click();
+        const Size a = size();
+        watch("127.0.1.93");
+        w->Button10Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return std::pair { a, size() };
+    };
+    const auto first = both();
+    ASSERT_EQ(first.first.players, 9);
+    for (int i = 0; i < 100; ++i)
+        both();
+    const auto later = both();
+    EXPECT_EQ(later.first, first.first);
+    EXPECT_EQ(later.second, first.second);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Refreshes back to back, without the event loop in between (as when they nest), leave no
+    // work queued for the text views, which would otherwise pile up with every refresh.
+    struct Queued : QObject {
+        int calls = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            calls += e->type() == QEvent::MetaCall;
+            return false;
+        }
+    } queued;
+    w->Memo2->installEventFilter(&queued);
+    w->playernames->installEventFilter(&queued);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(queued.calls, 0);
 }
 
 TEST_F(MonitorWindowTest, RefreshNestedInTheOnScreenTextLeavesItsStateToTheOuterRun)
