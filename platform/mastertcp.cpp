@@ -119,7 +119,8 @@ void TcpExchange::start(const std::string& host, int port, TcpOptions options)
         if (!owner)
             return;
         QMetaObject::invokeMethod(
-            owner, [owner, generation, host, address, family, port] {
+            owner,
+            [owner, generation, host, address, family, port] {
                 if (generation != owner->generation_ || !owner->active_)
                     return;
                 if (family == 0)
@@ -209,7 +210,9 @@ void TcpExchange::onReadable()
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 return;
-            failWith(std::string("Socket Error: ") + std::strerror(errno));
+            // A refused connection may show here first, before the socket turns writable.
+            failWith((connected_ ? std::string("Socket Error: ") : "cannot connect to " + peer_ + ": ")
+                + std::strerror(errno));
             return;
         }
         if (n == 0) {

@@ -16,8 +16,8 @@ class QSocketNotifier;
 namespace platform {
 
 struct TcpOptions {
-    int timeoutMs = 10000;             // from start() to the end of the exchange
-    std::size_t maxBytes = 4u << 20;   // more received bytes end it as a failure
+    int timeoutMs = 10000; // from start() to the end of the exchange
+    std::size_t maxBytes = 4u << 20; // more received bytes end it as a failure
 };
 
 class TcpExchange : public QObject {

@@ -52,56 +52,56 @@ struct UdpScan::Resolver {
 
 namespace {
 
-// The address and port as bytes: what a reply's sender must match.
-std::string addressKey(const sockaddr_storage& a)
-{
-    if (a.ss_family == AF_INET) {
-        const auto& in = reinterpret_cast<const sockaddr_in&>(a);
-        return std::string(reinterpret_cast<const char*>(&in.sin_addr), sizeof in.sin_addr)
-            + std::string(reinterpret_cast<const char*>(&in.sin_port), sizeof in.sin_port);
+    // The address and port as bytes: what a reply's sender must match.
+    std::string addressKey(const sockaddr_storage& a)
+    {
+        if (a.ss_family == AF_INET) {
+            const auto& in = reinterpret_cast<const sockaddr_in&>(a);
+            return std::string(reinterpret_cast<const char*>(&in.sin_addr), sizeof in.sin_addr)
+                + std::string(reinterpret_cast<const char*>(&in.sin_port), sizeof in.sin_port);
+        }
+        if (a.ss_family == AF_INET6) {
+            const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a);
+            return std::string(reinterpret_cast<const char*>(&in6.sin6_addr), sizeof in6.sin6_addr)
+                + std::string(reinterpret_cast<const char*>(&in6.sin6_port), sizeof in6.sin6_port);
+        }
+        return {};
     }
-    if (a.ss_family == AF_INET6) {
+
+    std::string addressText(const sockaddr_storage& a)
+    {
+        char host[INET6_ADDRSTRLEN] = {};
+        if (a.ss_family == AF_INET) {
+            const auto& in = reinterpret_cast<const sockaddr_in&>(a);
+            inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
+            return std::string(host) + ":" + std::to_string(ntohs(in.sin_port));
+        }
         const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a);
-        return std::string(reinterpret_cast<const char*>(&in6.sin6_addr), sizeof in6.sin6_addr)
-            + std::string(reinterpret_cast<const char*>(&in6.sin6_port), sizeof in6.sin6_port);
+        inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
+        return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6.sin6_port));
     }
-    return {};
-}
 
-std::string addressText(const sockaddr_storage& a)
-{
-    char host[INET6_ADDRSTRLEN] = {};
-    if (a.ss_family == AF_INET) {
-        const auto& in = reinterpret_cast<const sockaddr_in&>(a);
-        inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
-        return std::string(host) + ":" + std::to_string(ntohs(in.sin_port));
+    bool fill(sockaddr_storage& out, socklen_t& len, int family, const void* bytes, int port)
+    {
+        out = {};
+        if (family == AF_INET) {
+            auto& in = reinterpret_cast<sockaddr_in&>(out);
+            in.sin_family = AF_INET;
+            std::memcpy(&in.sin_addr, bytes, sizeof in.sin_addr);
+            in.sin_port = htons(static_cast<uint16_t>(port));
+            len = sizeof in;
+            return true;
+        }
+        if (family == AF_INET6) {
+            auto& in6 = reinterpret_cast<sockaddr_in6&>(out);
+            in6.sin6_family = AF_INET6;
+            std::memcpy(&in6.sin6_addr, bytes, sizeof in6.sin6_addr);
+            in6.sin6_port = htons(static_cast<uint16_t>(port));
+            len = sizeof in6;
+            return true;
+        }
+        return false;
     }
-    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a);
-    inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
-    return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6.sin6_port));
-}
-
-bool fill(sockaddr_storage& out, socklen_t& len, int family, const void* bytes, int port)
-{
-    out = {};
-    if (family == AF_INET) {
-        auto& in = reinterpret_cast<sockaddr_in&>(out);
-        in.sin_family = AF_INET;
-        std::memcpy(&in.sin_addr, bytes, sizeof in.sin_addr);
-        in.sin_port = htons(static_cast<uint16_t>(port));
-        len = sizeof in;
-        return true;
-    }
-    if (family == AF_INET6) {
-        auto& in6 = reinterpret_cast<sockaddr_in6&>(out);
-        in6.sin6_family = AF_INET6;
-        std::memcpy(&in6.sin6_addr, bytes, sizeof in6.sin6_addr);
-        in6.sin6_port = htons(static_cast<uint16_t>(port));
-        len = sizeof in6;
-        return true;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -202,8 +202,10 @@ void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOp
                                 continue;
                             family = want;
                             const auto* raw = want == AF_INET
-                                ? reinterpret_cast<const unsigned char*>(&reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr)
-                                : reinterpret_cast<const unsigned char*>(&reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
+                                ? reinterpret_cast<const unsigned char*>(
+                                    &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr)
+                                : reinterpret_cast<const unsigned char*>(
+                                    &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
                             bytes.assign(raw, raw + (want == AF_INET ? 4 : 16));
                         }
                     }
@@ -214,7 +216,8 @@ void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOp
                 if (!owner)
                     return;
                 QMetaObject::invokeMethod(
-                    owner, [owner, generation, index = index, ok = family != 0, bytes, family] {
+                    owner,
+                    [owner, generation, index = index, ok = family != 0, bytes, family] {
                         owner->resolved(generation, index, ok, bytes, family);
                     },
                     Qt::QueuedConnection);
@@ -237,7 +240,8 @@ void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOp
     checkFinished();
 }
 
-void UdpScan::resolved(unsigned generation, int index, bool ok, const std::vector<unsigned char>& address, int family)
+void UdpScan::resolved(
+    unsigned generation, int index, bool ok, const std::vector<unsigned char>& address, int family)
 {
     if (generation != generation_ || !running_)
         return;
@@ -305,7 +309,7 @@ void UdpScan::sendBatch()
         p->key = addressKey(p->addr);
         sentTo_.push_back(addressText(p->addr));
         const ssize_t n = ::sendto(socket->fd, request_.data(), request_.size(), 0,
-                                   reinterpret_cast<const sockaddr*>(&p->addr), p->len);
+            reinterpret_cast<const sockaddr*>(&p->addr), p->len);
         if (n < 0) {
             p->done = true;
             giveUp(p->index, std::string("Socket Error: ") + std::strerror(errno));
@@ -335,7 +339,7 @@ void UdpScan::readSocket(std::size_t socketIndex)
         sockaddr_storage from {};
         socklen_t fromLen = sizeof from;
         const ssize_t got = ::recvfrom(s.fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC,
-                                       reinterpret_cast<sockaddr*>(&from), &fromLen);
+            reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (got < 0)
             return; // EAGAIN, or an error report of an earlier datagram: nothing to read
         const auto it = s.waiting.find(addressKey(from));
@@ -348,10 +352,12 @@ void UdpScan::readSocket(std::size_t socketIndex)
         p->done = true;
         ++done_;
         if (static_cast<std::size_t>(got) > options_.maxReply) {
-            Q_EMIT unanswered(p->index, "a datagram of " + std::to_string(got) + " bytes is larger than the buffer of "
-                                            + std::to_string(options_.maxReply));
+            Q_EMIT unanswered(p->index,
+                "a datagram of " + std::to_string(got) + " bytes is larger than the buffer of "
+                    + std::to_string(options_.maxReply));
         } else {
-            const auto ping = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p->sentAt).count();
+            const auto ping
+                = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p->sentAt).count();
             Q_EMIT replied(p->index, buffer.substr(0, static_cast<std::size_t>(got)), static_cast<int>(ping));
         }
         if (generation != generation_)
@@ -392,7 +398,9 @@ void UdpScan::armExpiry()
         expiryTimer_.stop();
         return;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(inFlight_[expiredUpTo_]->deadline - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        inFlight_[expiredUpTo_]->deadline - Clock::now())
+                          .count();
     expiryTimer_.start(static_cast<int>(std::max<long long>(0, left + 1)));
 }
 

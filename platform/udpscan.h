@@ -25,8 +25,8 @@ struct ScanTarget {
 
 struct ScanOptions {
     int maxSockets = 64;
-    int timeoutMs = 1000;     // per target, from its request on
-    int sendsPerBatch = 64;   // requests sent before the event loop runs again
+    int timeoutMs = 1000; // per target, from its request on
+    int sendsPerBatch = 64; // requests sent before the event loop runs again
     std::size_t maxReply = 8192; // a larger datagram is no reply
 };
 
@@ -61,7 +61,8 @@ private:
     void readSocket(std::size_t socketIndex);
     void expire();
     void armExpiry();
-    void resolved(unsigned generation, int index, bool ok, const std::vector<unsigned char>& address, int family);
+    void resolved(
+        unsigned generation, int index, bool ok, const std::vector<unsigned char>& address, int family);
     void giveUp(int index, const std::string& why);
     void checkFinished();
     void closeSockets();

@@ -95,11 +95,13 @@ std::string nextAddress(std::uint32_t first, int i)
 responder::Description describe(int i, bool faults)
 {
     static const char* const islands[] = { "Noe", "Eden", "Cain", "Abel", "Intro" };
-    static const char* const missions[] = { "1-8_CTI_Everon", "2-10_Coop_Nogova_Ambush", "4-12_Flagfight_Malden",
-                                            "DM_Desert_Storm", "Coop_Red_Hammer" };
-    static const char* const mods[] = { "RES", "RES;@ECP", "RES;@CSLA", "RES;@FFUR;@ECP", "RES;@WGL", "RES;@DMA" };
+    static const char* const missions[] = { "1-8_CTI_Everon", "2-10_Coop_Nogova_Ambush",
+        "4-12_Flagfight_Malden", "DM_Desert_Storm", "Coop_Red_Hammer" };
+    static const char* const mods[]
+        = { "RES", "RES;@ECP", "RES;@CSLA", "RES;@FFUR;@ECP", "RES;@WGL", "RES;@DMA" };
     static const char* const states[] = { "2", "13", "14", "14", "9", "6", "14" };
-    static const char* const names[] = { "Miller", "Kowalski", "Sgt.Ramirez", "Petrov", "Novak", "Dubois", "Berg" };
+    static const char* const names[]
+        = { "Miller", "Kowalski", "Sgt.Ramirez", "Petrov", "Novak", "Dubois", "Berg" };
     responder::Description d;
     d.hostname = "Stand-in #" + std::to_string(i + 1) + " " + islands[i % 5];
     if (i % 11 == 3)
@@ -113,7 +115,7 @@ responder::Description describe(int i, bool faults)
     const int players = i % 5 == 1 ? 0 : (i % 8 == 2 ? max : (i * 7) % max);
     for (int p = 0; p < std::min(players, 20); ++p)
         d.players.push_back({ std::string(names[(i + p) % 7]) + std::to_string(p), p % 2 ? "East" : "West",
-                              std::to_string((i + p) % 17), p % 6 == 5 ? "1" : "0" });
+            std::to_string((i + p) % 17), p % 6 == 5 ? "1" : "0" });
     d.numplayers = std::to_string(players);
     d.password = i % 6 == 4 ? "1" : "0";
     d.equalModRequired = i % 9 == 7 ? "1" : "0";
@@ -178,8 +180,8 @@ int listenOn(const std::string& address, int port, int type)
     inet_pton(AF_INET, address.c_str(), &a.sin_addr);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0
         || (type == SOCK_STREAM && ::listen(fd, 16) < 0)) {
-        std::cerr << "zarn-master-standin: cannot listen on " << address << ":" << port << ": " << std::strerror(errno)
-                  << "\n";
+        std::cerr << "zarn-master-standin: cannot listen on " << address << ":" << port << ": "
+                  << std::strerror(errno) << "\n";
         std::exit(1);
     }
     return fd;
@@ -207,18 +209,30 @@ int main(int argc, char** argv)
             if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
-            } else if (a == "--bind") bind = value();
-            else if (a == "--port") port = std::stoi(value());
-            else if (a == "--http-port") httpPort = std::stoi(value());
-            else if (a == "--servers") count = std::stoi(value());
-            else if (a == "--first") first = value();
-            else if (a == "--faults") faults = value() != "none";
-            else if (a == "--master-mode") mode = value();
-            else if (a == "--bogus") bogus = true;
-            else if (a == "--list-file") listFile = value();
-            else if (a == "--lifetime") lifetime = std::stoi(value());
-            else if (a == "--watch-pid") watchPid = std::stol(value());
-            else throw std::runtime_error("unknown argument: " + a);
+            } else if (a == "--bind")
+                bind = value();
+            else if (a == "--port")
+                port = std::stoi(value());
+            else if (a == "--http-port")
+                httpPort = std::stoi(value());
+            else if (a == "--servers")
+                count = std::stoi(value());
+            else if (a == "--first")
+                first = value();
+            else if (a == "--faults")
+                faults = value() != "none";
+            else if (a == "--master-mode")
+                mode = value();
+            else if (a == "--bogus")
+                bogus = true;
+            else if (a == "--list-file")
+                listFile = value();
+            else if (a == "--lifetime")
+                lifetime = std::stoi(value());
+            else if (a == "--watch-pid")
+                watchPid = std::stol(value());
+            else
+                throw std::runtime_error("unknown argument: " + a);
         }
     } catch (const std::exception& e) {
         std::cerr << "zarn-master-standin: " << e.what() << "\n" << kUsage;
@@ -271,10 +285,11 @@ int main(int argc, char** argv)
     }
     e0 = e3 + "\\final\\";
     text += "\\final\\";
-    const std::string e3List = "\xFF\xFF\xFF\xFF" + be32(static_cast<std::uint32_t>(e3.size())) + be32(0) + e3;
+    const std::string e3List
+        = "\xFF\xFF\xFF\xFF" + be32(static_cast<std::uint32_t>(e3.size())) + be32(0) + e3;
 
-    std::cout << "listening " << bind << ":" << port << " with " << servers.size() << " servers from " << first
-              << std::endl;
+    std::cout << "listening " << bind << ":" << port << " with " << servers.size() << " servers from "
+              << first << std::endl;
 
     std::mt19937 random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
     std::vector<Client> clients;
@@ -290,7 +305,8 @@ int main(int argc, char** argv)
             return 0;
         while (!delayed.empty() && delayed.front().due <= now) {
             const Delayed& d = delayed.front();
-            ::sendto(d.fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to), d.len);
+            ::sendto(
+                d.fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to), d.len);
             delayed.pop_front();
         }
         std::vector<pollfd> fds;
@@ -304,7 +320,8 @@ int main(int argc, char** argv)
         int wait = 200;
         if (!delayed.empty())
             wait = static_cast<int>(std::clamp<long long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(delayed.front().due - now).count(), 0, 200));
+                std::chrono::duration_cast<std::chrono::milliseconds>(delayed.front().due - now).count(), 0,
+                200));
         if (::poll(fds.data(), fds.size(), wait) <= 0)
             continue;
 
@@ -350,7 +367,9 @@ int main(int argc, char** argv)
                     std::uniform_int_distribution<int> pick(0x21, 0x7E);
                     for (int i = 0; i < 6; ++i)
                         c.challenge += static_cast<char>(pick(random));
-                    sendAll(c.fd, "\\basic\\\\secure\\" + (mode == "short-challenge" ? c.challenge.substr(0, 3) : c.challenge));
+                    sendAll(c.fd,
+                        "\\basic\\\\secure\\"
+                            + (mode == "short-challenge" ? c.challenge.substr(0, 3) : c.challenge));
                     if (mode == "short-challenge") {
                         ::close(c.fd);
                         continue;
@@ -368,8 +387,9 @@ int main(int argc, char** argv)
             if (n > 0)
                 c.in.append(buf, static_cast<std::size_t>(n));
             if (!drop && c.http && c.in.find("\r\n\r\n") != std::string::npos) {
-                sendAll(c.fd, "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                                  + std::to_string(httpBody.size()) + "\r\nConnection: close\r\n\r\n" + httpBody);
+                sendAll(c.fd,
+                    "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                        + std::to_string(httpBody.size()) + "\r\nConnection: close\r\n\r\n" + httpBody);
                 drop = true;
             }
             const auto list = c.in.find("\\list\\");

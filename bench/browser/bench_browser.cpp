@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bench_browser [servers] [rounds] [--faults]: the server browser's scan of a stand-in master's
-// servers on loopback beside quakestat (package qstat) querying the same servers, each run as a
-// program of its own: wall time, peak memory (maximum resident set), and for the browser the
-// longest pause of its event loop during the scan. Runs itself in a network namespace with
-// loopback only.
+// servers on loopback (the scan alone, and the window "Servers" with its table) beside quakestat (package
+// qstat) querying the same servers, each run as a program of its own: wall time, peak memory (maximum
+// resident set), and for the browser the longest pause of its event loop during the scan. Runs itself in a
+// network namespace with loopback only.
 #include "launcher/browser/ui/server_scan.h"
+#include "launcher/browser/ui/tservers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,12 +34,27 @@ constexpr int kMasterPort = 28999;
 
 // The scan as a program: asks the master on loopback, queries every server, prints
 // "answered silent maxGapMs".
-int childScan(int argc, char** argv)
+// withWindow: the window "Servers" itself (offscreen), table, sorting and all.
+int childScan(int argc, char** argv, bool withWindow)
 {
-    QCoreApplication app(argc, argv);
-    browser::ServerScan scan(nullptr);
+    if (withWindow)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<QCoreApplication> application(
+        withWindow ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     browser::ScanSettings settings;
     settings.masterServer = "127.0.0.1:" + std::to_string(kMasterPort);
+    std::unique_ptr<TServers> window;
+    std::unique_ptr<browser::ServerScan> own;
+    if (withWindow) {
+        window = std::make_unique<TServers>(nullptr);
+        window->settings = [&] { return settings; };
+        window->modFolders = [] { return std::vector<std::string> { "@ECP", "@CSLA" }; };
+        window->show();
+    } else {
+        own = std::make_unique<browser::ServerScan>(nullptr);
+    }
+    browser::ServerScan& scan = window ? window->scan() : *own;
     // A timer that should tick every 5 ms: the largest gap between its ticks is the longest the
     // event loop was held.
     QTimer tick;
@@ -53,11 +71,17 @@ int childScan(int argc, char** argv)
     QObject::connect(&scan, &browser::ServerScan::finished, &app, [&] {
         for (const auto& r : scan.rows())
             (r.status == browser::ServerRow::Status::Answered ? answered : silent)++;
-        QCoreApplication::quit();
+        // The window's last batch and its painting, then the end.
+        QTimer::singleShot(withWindow ? 150 : 0, &app, [] { QCoreApplication::quit(); });
     });
     clock.start();
     tick.start();
-    QTimer::singleShot(0, &app, [&] { scan.refresh(settings, {}, { "@ECP", "@CSLA" }); });
+    QTimer::singleShot(0, &app, [&] {
+        if (window)
+            window->refresh();
+        else
+            scan.refresh(settings, {}, { "@ECP", "@CSLA" });
+    });
     QTimer::singleShot(20000, &app, [] { QCoreApplication::exit(1); });
     const int rc = app.exec();
     std::printf("%zu %zu %lld\n", answered, silent, static_cast<long long>(maxGap));
@@ -115,8 +139,8 @@ void row(const char* name, const std::vector<Run>& runs, const std::string& extr
         rss.push_back(r.maxRssKb / 1024.0);
     }
     std::printf("| %s | %.0f ms (%.0f-%.0f) | %.1f MiB (%.1f-%.1f) | %s |\n", name, median(wall),
-                *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()), median(rss),
-                *std::min_element(rss.begin(), rss.end()), *std::max_element(rss.begin(), rss.end()), extra.c_str());
+        *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()), median(rss),
+        *std::min_element(rss.begin(), rss.end()), *std::max_element(rss.begin(), rss.end()), extra.c_str());
 }
 
 } // namespace
@@ -124,12 +148,15 @@ void row(const char* name, const std::vector<Run>& runs, const std::string& extr
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--child-scan") == 0)
-        return childScan(argc, argv);
+        return childScan(argc, argv, false);
+    if (argc > 1 && std::strcmp(argv[1], "--child-window") == 0)
+        return childScan(argc, argv, true);
 
     // Loopback only: run again inside a network namespace of our own.
     if (!std::getenv("ZARN_BENCH_NETNS")) {
         setenv("ZARN_BENCH_NETNS", "1", 1);
-        std::vector<const char*> args { "unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"", "sh" };
+        std::vector<const char*> args { "unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"",
+            "sh" };
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
@@ -146,8 +173,8 @@ int main(int argc, char** argv)
     if (master == 0) {
         const std::string count = std::to_string(servers), port = std::to_string(kMasterPort);
         execl(ZARN_BIN_DIR "/zarn-master-standin", "zarn-master-standin", "--port", port.c_str(), "--servers",
-              count.c_str(), "--first", "127.0.100.1", "--faults", faults ? "mixed" : "none", "--list-file",
-              list.c_str(), "--lifetime", "600", static_cast<char*>(nullptr));
+            count.c_str(), "--first", "127.0.100.1", "--faults", faults ? "mixed" : "none", "--list-file",
+            list.c_str(), "--lifetime", "600", static_cast<char*>(nullptr));
         _exit(127);
     }
     usleep(200 * 1000 + servers * 200);
@@ -163,8 +190,8 @@ int main(int argc, char** argv)
         }
     }
 
-    std::vector<Run> ours, qdefault, qlike;
-    std::vector<double> gaps;
+    std::vector<Run> ours, windowed, qdefault, qlike;
+    std::vector<double> gaps, windowGaps;
     std::string oursNote;
     for (int r = 0; r < rounds; ++r) {
         Run a = runChild({ argv[0], "--child-scan" });
@@ -174,17 +201,22 @@ int main(int argc, char** argv)
         gaps.push_back(static_cast<double>(gap));
         oursNote = std::to_string(answered) + " answered, " + std::to_string(silent) + " not responding";
         ours.push_back(a);
+        Run b = runChild({ argv[0], "--child-window" });
+        std::sscanf(b.out.c_str(), "%zu %zu %lld", &answered, &silent, &gap);
+        windowGaps.push_back(static_cast<double>(gap));
+        windowed.push_back(b);
         // quakestat as it comes, and as near to the browser as its options go: one request
         // each, up to 64 at once, 1 s to answer.
         qdefault.push_back(runChild({ "quakestat", "-f", qlist, "-P", "-R", "-raw", ",", "-nh" }));
-        qlike.push_back(runChild({ "quakestat", "-f", qlist, "-P", "-R", "-raw", ",", "-nh", "-retry", "1", "-interval",
-                                   "1", "-maxsim", "64" }));
+        qlike.push_back(runChild({ "quakestat", "-f", qlist, "-P", "-R", "-raw", ",", "-nh", "-retry", "1",
+            "-interval", "1", "-maxsim", "64" }));
     }
     auto answeredBy = [](const Run& r) {
         std::size_t n = 0, at = 0;
         while ((at = r.out.find("\nGPS,", at)) != std::string::npos) {
             const auto end = r.out.find('\n', at + 1);
-            if (r.out.compare(at, 1, "\n") == 0 && r.out.substr(at, end - at).find("DOWN") == std::string::npos
+            if (r.out.compare(at, 1, "\n") == 0
+                && r.out.substr(at, end - at).find("DOWN") == std::string::npos
                 && r.out.substr(at, end - at).find("TIMEOUT") == std::string::npos)
                 ++n;
             at = end == std::string::npos ? r.out.size() : end;
@@ -196,8 +228,13 @@ int main(int argc, char** argv)
     std::printf("%d servers on loopback, %d rounds each, median (min-max):\n\n", servers, rounds);
     std::printf("| run | wall | peak memory | notes |\n|---|---|---|---|\n");
     row("browser scan (master list + status of each)", ours,
-        oursNote + "; longest event-loop pause " + std::to_string(static_cast<long>(median(gaps))) + " ms (max "
-            + std::to_string(static_cast<long>(*std::max_element(gaps.begin(), gaps.end()))) + ")");
+        oursNote + "; longest event-loop pause " + std::to_string(static_cast<long>(median(gaps)))
+            + " ms (max " + std::to_string(static_cast<long>(*std::max_element(gaps.begin(), gaps.end())))
+            + ")");
+    row("the window \"Servers\" (offscreen), the same scan into its table", windowed,
+        "longest event-loop pause " + std::to_string(static_cast<long>(median(windowGaps))) + " ms (max "
+            + std::to_string(static_cast<long>(*std::max_element(windowGaps.begin(), windowGaps.end())))
+            + ")");
     row("quakestat -f list -P -R (defaults)", qdefault, answeredBy(qdefault.back()));
     row("quakestat ... -retry 1 -interval 1 -maxsim 64", qlike, answeredBy(qlike.back()));
     kill(master, SIGTERM);

@@ -9,81 +9,81 @@ namespace browser {
 
 namespace {
 
-constexpr std::string_view kSecure = "\\secure\\";
-constexpr std::string_view kFinal = "\\final\\";
-constexpr std::size_t kChallengeSize = 6;
-// A greeting longer than this without a whole challenge is no master's.
-constexpr std::size_t kMaxGreeting = 1024;
+    constexpr std::string_view kSecure = "\\secure\\";
+    constexpr std::string_view kFinal = "\\final\\";
+    constexpr std::size_t kChallengeSize = 6;
+    // A greeting longer than this without a whole challenge is no master's.
+    constexpr std::size_t kMaxGreeting = 1024;
 
-std::uint32_t bigEndian32(std::string_view b, std::size_t at)
-{
-    return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16)
-        | (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
-}
-
-int bigEndian16(std::string_view b, std::size_t at)
-{
-    return (int(std::uint8_t(b[at])) << 8) | int(std::uint8_t(b[at + 1]));
-}
-
-std::string ipv4Text(std::string_view b, std::size_t at)
-{
-    std::string s;
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (i)
-            s += '.';
-        s += std::to_string(std::uint8_t(b[at + i]));
+    std::uint32_t bigEndian32(std::string_view b, std::size_t at)
+    {
+        return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16)
+            | (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
     }
-    return s;
-}
 
-// The shortest IPv6 text: the longest run of two or more zero groups becomes "::".
-std::string ipv6Text(std::string_view b, std::size_t at)
-{
-    std::array<int, 8> g {};
-    for (std::size_t i = 0; i < 8; ++i)
-        g[i] = bigEndian16(b, at + 2 * i);
-    int bestStart = -1, bestLen = 0;
-    for (int i = 0; i < 8;) {
-        if (g[i] != 0) {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < 8 && g[j] == 0)
-            ++j;
-        if (j - i > bestLen && j - i >= 2) {
-            bestStart = i;
-            bestLen = j - i;
-        }
-        i = j;
+    int bigEndian16(std::string_view b, std::size_t at)
+    {
+        return (int(std::uint8_t(b[at])) << 8) | int(std::uint8_t(b[at + 1]));
     }
-    static const char* hex = "0123456789abcdef";
-    auto group = [&](int v) {
+
+    std::string ipv4Text(std::string_view b, std::size_t at)
+    {
         std::string s;
-        bool started = false;
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            const int d = (v >> shift) & 0xF;
-            if (d || started || shift == 0) {
-                s += hex[d];
-                started = true;
-            }
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i)
+                s += '.';
+            s += std::to_string(std::uint8_t(b[at + i]));
         }
         return s;
-    };
-    std::string s;
-    for (int i = 0; i < 8; ++i) {
-        if (i == bestStart) {
-            s += "::";
-            i += bestLen - 1;
-            continue;
-        }
-        if (!s.empty() && s.back() != ':')
-            s += ':';
-        s += group(g[i]);
     }
-    return s;
-}
+
+    // The shortest IPv6 text: the longest run of two or more zero groups becomes "::".
+    std::string ipv6Text(std::string_view b, std::size_t at)
+    {
+        std::array<int, 8> g {};
+        for (std::size_t i = 0; i < 8; ++i)
+            g[i] = bigEndian16(b, at + 2 * i);
+        int bestStart = -1, bestLen = 0;
+        for (int i = 0; i < 8;) {
+            if (g[i] != 0) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            while (j < 8 && g[j] == 0)
+                ++j;
+            if (j - i > bestLen && j - i >= 2) {
+                bestStart = i;
+                bestLen = j - i;
+            }
+            i = j;
+        }
+        static const char* hex = "0123456789abcdef";
+        auto group = [&](int v) {
+            std::string s;
+            bool started = false;
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                const int d = (v >> shift) & 0xF;
+                if (d || started || shift == 0) {
+                    s += hex[d];
+                    started = true;
+                }
+            }
+            return s;
+        };
+        std::string s;
+        for (int i = 0; i < 8; ++i) {
+            if (i == bestStart) {
+                s += "::";
+                i += bestLen - 1;
+                continue;
+            }
+            if (!s.empty() && s.back() != ':')
+                s += ':';
+            s += group(g[i]);
+        }
+        return s;
+    }
 
 } // namespace
 
@@ -185,7 +185,7 @@ void MasterSession::onListBytes()
         const std::uint32_t n6 = bigEndian32(b, 8);
         if (n4 % 6 != 0 || n6 % 18 != 0) {
             fail("the server list has a wrong length (" + std::to_string(n4) + " and " + std::to_string(n6)
-                 + " bytes)");
+                + " bytes)");
             return;
         }
         const std::uint64_t total = 12ull + n4 + n6;
@@ -244,8 +244,8 @@ void MasterSession::closed()
             fail(buffer_.empty() ? "the master closed the connection without a challenge"
                                  : "the master sent no challenge");
         else
-            fail("the master sent a short challenge ("
-                 + std::to_string(buffer_.size() - at - kSecure.size()) + " of 6 bytes)");
+            fail("the master sent a short challenge (" + std::to_string(buffer_.size() - at - kSecure.size())
+                + " of 6 bytes)");
         return;
     }
     if (phase_ != Phase::List)
@@ -253,7 +253,8 @@ void MasterSession::closed()
     if (buffer_.empty())
         fail("the master closed the connection without a list (wrong validate?)");
     else if (buffer_.compare(0, 4, "\xFF\xFF\xFF\xFF") == 0)
-        fail("the server list ended after " + std::to_string(buffer_.size()) + " bytes, short of its declared length");
+        fail("the server list ended after " + std::to_string(buffer_.size())
+            + " bytes, short of its declared length");
     else
         fail("the server list ended without \\final\\");
 }
@@ -261,7 +262,8 @@ void MasterSession::closed()
 void MasterSession::timedOut()
 {
     if (phase_ == Phase::Challenge)
-        fail(buffer_.empty() ? "the master sent nothing in time" : "the master sent no whole challenge in time");
+        fail(buffer_.empty() ? "the master sent nothing in time"
+                             : "the master sent no whole challenge in time");
     else if (phase_ == Phase::List)
         fail("the server list did not come whole in time");
 }

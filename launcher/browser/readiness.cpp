@@ -8,30 +8,30 @@ namespace browser {
 
 namespace {
 
-std::string upper(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
+    std::string upper(std::string_view s)
+    {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(),
+            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return out;
+    }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
+    std::string_view trim(std::string_view s)
+    {
+        while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+            s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+            s.remove_suffix(1);
+        return s;
+    }
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string s;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        s += (i ? ", " : "") + names[i];
-    return s;
-}
+    std::string joined(const std::vector<std::string>& names)
+    {
+        std::string s;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            s += (i ? ", " : "") + names[i];
+        return s;
+    }
 
 } // namespace
 
@@ -56,8 +56,8 @@ std::vector<std::string> serverModFolders(std::string_view modText)
     return out;
 }
 
-Readiness checkReadiness(std::string_view modText, bool equalModRequired, const std::vector<std::string>& modList,
-                         const std::vector<bool>& ticked)
+Readiness checkReadiness(std::string_view modText, bool equalModRequired,
+    const std::vector<std::string>& modList, const std::vector<bool>& ticked)
 {
     Readiness r;
     r.equalModRequired = equalModRequired;
@@ -76,7 +76,8 @@ Readiness checkReadiness(std::string_view modText, bool equalModRequired, const 
     }
     if (equalModRequired)
         for (std::size_t i = 0; i < ticked.size() && i < modList.size(); ++i)
-            if (ticked[i] && std::find(r.present.begin(), r.present.end(), static_cast<int>(i)) == r.present.end())
+            if (ticked[i]
+                && std::find(r.present.begin(), r.present.end(), static_cast<int>(i)) == r.present.end())
                 r.extra.push_back(static_cast<int>(i));
     return r;
 }

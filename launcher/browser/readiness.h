@@ -15,8 +15,8 @@ std::vector<std::string> serverModFolders(std::string_view modText);
 
 struct Readiness {
     std::vector<std::string> missing; // the server's mods that the mod list lacks
-    std::vector<int> present;         // mod list rows of the server's mods
-    std::vector<int> extra;           // ticked rows the server does not run (equalModRequired only)
+    std::vector<int> present; // mod list rows of the server's mods
+    std::vector<int> extra; // ticked rows the server does not run (equalModRequired only)
     bool equalModRequired = false;
 
     // Extra marks are cleared on joining; only missing folders keep a server from being ready.
@@ -24,8 +24,8 @@ struct Readiness {
 };
 
 // Letter case is ignored, as the game folder's file system does.
-Readiness checkReadiness(std::string_view modText, bool equalModRequired, const std::vector<std::string>& modList,
-                         const std::vector<bool>& ticked);
+Readiness checkReadiness(std::string_view modText, bool equalModRequired,
+    const std::vector<std::string>& modList, const std::vector<bool>& ticked);
 
 // The marks to join with: the present ones ticked, and, when the server requires equal mods,
 // every other mark cleared; otherwise the other marks stay.

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -16,49 +16,50 @@ namespace browser {
 
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
+    std::string_view trim(std::string_view s)
+    {
+        while (
+            !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+            s.remove_prefix(1);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+            s.remove_suffix(1);
+        return s;
+    }
 
-// -1 for a text that is no decimal port of 0 to 65535.
-int decimalPort(std::string_view digits)
-{
-    if (digits.empty() || digits.size() > 5)
-        return -1;
-    int port = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
+    // -1 for a text that is no decimal port of 0 to 65535.
+    int decimalPort(std::string_view digits)
+    {
+        if (digits.empty() || digits.size() > 5)
             return -1;
-        port = port * 10 + (c - '0');
+        int port = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return -1;
+            port = port * 10 + (c - '0');
+        }
+        return port <= 65535 ? port : -1;
     }
-    return port <= 65535 ? port : -1;
-}
 
-// The canonical text of a numeric address, or empty.
-std::string canonical(const std::string& host, bool* v6 = nullptr)
-{
-    char out[INET6_ADDRSTRLEN] = {};
-    in_addr a4 {};
-    if (inet_pton(AF_INET, host.c_str(), &a4) == 1 && inet_ntop(AF_INET, &a4, out, sizeof out)) {
-        if (v6)
-            *v6 = false;
-        return out;
+    // The canonical text of a numeric address, or empty.
+    std::string canonical(const std::string& host, bool* v6 = nullptr)
+    {
+        char out[INET6_ADDRSTRLEN] = {};
+        in_addr a4 {};
+        if (inet_pton(AF_INET, host.c_str(), &a4) == 1 && inet_ntop(AF_INET, &a4, out, sizeof out)) {
+            if (v6)
+                *v6 = false;
+            return out;
+        }
+        in6_addr a6 {};
+        if (inet_pton(AF_INET6, host.c_str(), &a6) == 1 && inet_ntop(AF_INET6, &a6, out, sizeof out)) {
+            if (v6)
+                *v6 = true;
+            return out;
+        }
+        return {};
     }
-    in6_addr a6 {};
-    if (inet_pton(AF_INET6, host.c_str(), &a6) == 1 && inet_ntop(AF_INET6, &a6, out, sizeof out)) {
-        if (v6)
-            *v6 = true;
-        return out;
-    }
-    return {};
-}
 
-bool isIpv6Literal(const std::string& host) { return host.find(':') != std::string::npos; }
+    bool isIpv6Literal(const std::string& host) { return host.find(':') != std::string::npos; }
 
 } // namespace
 
@@ -76,9 +77,9 @@ bool queryable(const ServerAddress& a)
     in_addr a4 {};
     if (inet_pton(AF_INET, a.host.c_str(), &a4) == 1) {
         const std::uint32_t ip = ntohl(a4.s_addr);
-        const bool unspecified = (ip >> 24) == 0;       // 0.0.0.0/8: "this network", nobody's address
-        const bool multicast = (ip >> 28) == 0xE;       // 224.0.0.0/4
-        const bool broadcast = ip == 0xFFFFFFFFu;       // the limited broadcast
+        const bool unspecified = (ip >> 24) == 0; // 0.0.0.0/8: "this network", nobody's address
+        const bool multicast = (ip >> 28) == 0xE; // 224.0.0.0/4
+        const bool broadcast = ip == 0xFFFFFFFFu; // the limited broadcast
         return !unspecified && !multicast && !broadcast;
     }
     in6_addr a6 {};
@@ -160,8 +161,8 @@ std::vector<ServerAddress> parseOwnServers(const std::vector<std::string>& lines
     return out;
 }
 
-AssembledList assembleServers(const std::vector<ServerAddress>& own, const std::vector<ServerAddress>& listed,
-                              std::size_t cap)
+AssembledList assembleServers(
+    const std::vector<ServerAddress>& own, const std::vector<ServerAddress>& listed, std::size_t cap)
 {
     AssembledList out;
     std::set<std::pair<std::string, int>> seen;

@@ -51,7 +51,7 @@ struct AssembledList {
 // The own servers first (always kept unless unqueryable or repeated), then the others, without
 // duplicates, at most cap in all.
 AssembledList assembleServers(const std::vector<ServerAddress>& own, const std::vector<ServerAddress>& listed,
-                              std::size_t cap = kMaxServers);
+    std::size_t cap = kMaxServers);
 
 // "host:port" of a master setting ("master.example.org:28900", "[::1]:28900"; no port: 28900).
 // Empty for an empty setting; port 0 when the text is not such an address.

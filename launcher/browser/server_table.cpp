@@ -13,44 +13,45 @@ namespace browser {
 
 namespace {
 
-// A count as the server sent it; -1 when it is no plain decimal number.
-int count(const std::string& text)
-{
-    if (text.empty() || text.size() > 6)
-        return -1;
-    int n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
+    // A count as the server sent it; -1 when it is no plain decimal number.
+    int count(const std::string& text)
+    {
+        if (text.empty() || text.size() > 6)
             return -1;
-        n = n * 10 + (c - '0');
+        int n = 0;
+        for (const char c : text) {
+            if (c < '0' || c > '9')
+                return -1;
+            n = n * 10 + (c - '0');
+        }
+        return n;
     }
-    return n;
-}
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+    std::string lower(std::string_view s)
+    {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    }
 
-bool contains(std::string_view haystack, const std::string& lowerNeedle)
-{
-    return lower(haystack).find(lowerNeedle) != std::string::npos;
-}
+    bool contains(std::string_view haystack, const std::string& lowerNeedle)
+    {
+        return lower(haystack).find(lowerNeedle) != std::string::npos;
+    }
 
-// Unknown numbers sort after every known one.
-bool numberLess(int a, int b)
-{
-    if (a < 0 || b < 0)
-        return a >= 0 && b < 0;
-    return a < b;
-}
+    // Unknown numbers sort after every known one.
+    bool numberLess(int a, int b)
+    {
+        if (a < 0 || b < 0)
+            return a >= 0 && b < 0;
+        return a < b;
+    }
 
 } // namespace
 
-void applyReply(ServerRow& row, std::string_view reply, int pingMs, const std::vector<std::string>& modFolders)
+void applyReply(
+    ServerRow& row, std::string_view reply, int pingMs, const std::vector<std::string>& modFolders)
 {
     namespace fld = monitor::field;
     // The watched server's split, so that every position means the same here.
@@ -155,7 +156,8 @@ bool passes(const ServerRow& row, const Filter& filter)
     }
     if (filter.notEmpty && !(answered && row.players > 0))
         return false;
-    if (filter.notFull && !(answered && row.players >= 0 && row.maxPlayers >= 0 && row.players < row.maxPlayers))
+    if (filter.notFull
+        && !(answered && row.players >= 0 && row.maxPlayers >= 0 && row.players < row.maxPlayers))
         return false;
     if (filter.noPassword && !(answered && !row.password))
         return false;

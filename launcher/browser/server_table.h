@@ -11,7 +11,20 @@
 
 namespace browser {
 
-enum class Column { Host, Mission, Island, Players, State, Ping, Version, Password, Mods, HaveMods, Address, Count };
+enum class Column {
+    Host,
+    Mission,
+    Island,
+    Players,
+    State,
+    Ping,
+    Version,
+    Password,
+    Mods,
+    HaveMods,
+    Address,
+    Count
+};
 
 struct ServerRow {
     enum class Status { Querying, Answered, NotResponding };
@@ -23,7 +36,7 @@ struct ServerRow {
     std::string mission;
     std::string island;
     std::string version;
-    std::string mods;     // the server's mod text, "RES;@ECP"
+    std::string mods; // the server's mod text, "RES;@ECP"
     std::string stateCode;
     std::string hostport; // the game port the server reports
     int players = -1;
@@ -35,7 +48,8 @@ struct ServerRow {
 
 // The row for a reply; a reply without fields is a server that does not respond. modFolders are
 // the game folder's mod folders, for missingMods.
-void applyReply(ServerRow& row, std::string_view reply, int pingMs, const std::vector<std::string>& modFolders);
+void applyReply(
+    ServerRow& row, std::string_view reply, int pingMs, const std::vector<std::string>& modFolders);
 void applyNoReply(ServerRow& row);
 
 // The state column: the captions of the mission state table, the code itself when unknown,

@@ -83,7 +83,8 @@ void joinServer(TZARN_START& w, TServers& window, const browser::ServerRow& row)
         w.state().joinprepared = 1;
         w.state().localplay = 0;
         const std::vector<std::string> names = w.modNames();
-        const browser::Readiness ready = browser::checkReadiness(row.mods, row.equalModRequired, names, marks(w));
+        const browser::Readiness ready
+            = browser::checkReadiness(row.mods, row.equalModRequired, names, marks(w));
         const std::vector<bool> wanted = browser::joinMarks(ready, marks(w));
         for (std::size_t i = 0; i < wanted.size(); ++i)
             w.setMark(static_cast<int>(i), wanted[i]);
@@ -97,8 +98,8 @@ void joinServer(TZARN_START& w, TServers& window, const browser::ServerRow& row)
         if (!ready.ready()) {
             const std::string message = browser::readinessMessage(ready, names);
             window.setStatus(platform::toQt(message));
-            const int answer = w.services().messages->messageBox(
-                &window, platform::toQt(message + "\r\n\r\nJoin anyway?"), QStringLiteral("Servers"),
+            const int answer = w.services().messages->messageBox(&window,
+                platform::toQt(message + "\r\n\r\nJoin anyway?"), QStringLiteral("Servers"),
                 platform::MB_YESNO | platform::MB_ICONWARNING | platform::MB_DEFBUTTON2);
             if (answer != platform::IDYES)
                 return;

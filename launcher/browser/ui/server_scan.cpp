@@ -30,7 +30,8 @@ ServerScan::ServerScan(platform::HttpClient* http, QObject* parent)
         const std::string out = session_->takeOutput();
         if (!out.empty())
             tcp_.send(out);
-        if (session_->phase() == MasterSession::Phase::Done || session_->phase() == MasterSession::Phase::Failed) {
+        if (session_->phase() == MasterSession::Phase::Done
+            || session_->phase() == MasterSession::Phase::Failed) {
             tcp_.close();
             masterEnded();
         }
@@ -50,15 +51,16 @@ ServerScan::ServerScan(platform::HttpClient* http, QObject* parent)
         note("master " + settings_.masterServer + ": " + why);
         askHttpList();
     });
-    connect(&udp_, &platform::UdpScan::replied, this, [this](int index, const std::string& reply, int pingMs) {
-        ServerRow& row = rows_[static_cast<std::size_t>(index)];
-        applyReply(row, reply, pingMs, modFolders_);
-        if (row.status == ServerRow::Status::Answered)
-            ++answered_;
-        else
-            ++silent_;
-        Q_EMIT rowChanged(index);
-    });
+    connect(
+        &udp_, &platform::UdpScan::replied, this, [this](int index, const std::string& reply, int pingMs) {
+            ServerRow& row = rows_[static_cast<std::size_t>(index)];
+            applyReply(row, reply, pingMs, modFolders_);
+            if (row.status == ServerRow::Status::Answered)
+                ++answered_;
+            else
+                ++silent_;
+            Q_EMIT rowChanged(index);
+        });
     connect(&udp_, &platform::UdpScan::unanswered, this, [this](int index, const std::string&) {
         applyNoReply(rows_[static_cast<std::size_t>(index)]);
         ++silent_;
@@ -90,8 +92,8 @@ void ServerScan::note(const std::string& text)
     sourceNote_ += platform::toQt(text);
 }
 
-void ServerScan::refresh(const ScanSettings& settings, std::vector<ServerAddress> own,
-                         std::vector<std::string> modFolders)
+void ServerScan::refresh(
+    const ScanSettings& settings, std::vector<ServerAddress> own, std::vector<std::string> modFolders)
 {
     tcp_.close();
     udp_.cancel();
@@ -124,7 +126,8 @@ void ServerScan::askMaster()
     MasterRequest request;
     request.enctype = settings_.masterEnctype;
     session_ = std::make_unique<MasterSession>(request);
-    Q_EMIT statusChanged(QStringLiteral("Asking the master %1 ...").arg(platform::toQt(settings_.masterServer)));
+    Q_EMIT statusChanged(
+        QStringLiteral("Asking the master %1 ...").arg(platform::toQt(settings_.masterServer)));
     platform::TcpOptions options;
     options.timeoutMs = settings_.masterTimeoutMs;
     options.maxBytes = request.maxListBytes + 64;
@@ -137,7 +140,8 @@ void ServerScan::masterEnded()
         return;
     masterPeer_ = tcp_.peer();
     if (session_->phase() == MasterSession::Phase::Done) {
-        note("master " + settings_.masterServer + ": " + std::to_string(session_->servers().size()) + " servers");
+        note("master " + settings_.masterServer + ": " + std::to_string(session_->servers().size())
+            + " servers");
         scan(session_->servers());
         return;
     }
@@ -164,10 +168,12 @@ void ServerScan::askHttpList()
             options.totalTimeoutMs = 10000;
             bool tooLong = false;
             try {
-                result = http->get(url, options, [&](std::uint64_t received, std::uint64_t) {
-                                   tooLong = received > limit;
-                                   return !tooLong;
-                               }).body;
+                result = http->get(url, options,
+                                 [&](std::uint64_t received, std::uint64_t) {
+                                     tooLong = received > limit;
+                                     return !tooLong;
+                                 })
+                             .body;
                 ok = result.size() <= limit;
                 if (!ok)
                     result = "the list is longer than " + std::to_string(limit) + " bytes";
@@ -180,7 +186,8 @@ void ServerScan::askHttpList()
         const std::lock_guard<std::mutex> guard(job->lock);
         if (ServerScan* owner = job->owner)
             QMetaObject::invokeMethod(
-                owner, [owner, job, ok, result] {
+                owner,
+                [owner, job, ok, result] {
                     if (owner->job_ == job)
                         owner->httpEnded(ok, result);
                 },
@@ -205,8 +212,8 @@ void ServerScan::scan(const std::vector<ServerAddress>& listed)
 {
     const AssembledList all = assembleServers(own_, listed);
     if (all.leftOff > 0)
-        note("the list was capped at " + std::to_string(kMaxServers) + " servers; " + std::to_string(all.leftOff)
-             + " more were left off");
+        note("the list was capped at " + std::to_string(kMaxServers) + " servers; "
+            + std::to_string(all.leftOff) + " more were left off");
     rows_.clear();
     rows_.reserve(all.servers.size());
     std::vector<platform::ScanTarget> targets;

@@ -22,7 +22,7 @@ class HttpClient;
 namespace browser {
 
 struct ScanSettings {
-    std::string masterServer;  // "host:port"; empty: not asked
+    std::string masterServer; // "host:port"; empty: not asked
     std::string serverListUrl; // empty: not asked
     int masterTimeoutMs = 10000;
     int masterEnctype = 3;
@@ -38,7 +38,8 @@ public:
     ~ServerScan() override;
 
     // Starts a refresh; one that runs is dropped first. modFolders: the game folder's mod folders.
-    void refresh(const ScanSettings& settings, std::vector<ServerAddress> own, std::vector<std::string> modFolders);
+    void refresh(
+        const ScanSettings& settings, std::vector<ServerAddress> own, std::vector<std::string> modFolders);
     bool running() const { return phase_ != Phase::Idle; }
 
     const std::vector<ServerRow>& rows() const { return rows_; }
@@ -49,7 +50,7 @@ public:
     const QString& sourceNote() const { return sourceNote_; }
 
 Q_SIGNALS:
-    void listReady();           // rows() now holds every server, all still being asked
+    void listReady(); // rows() now holds every server, all still being asked
     void rowChanged(int index); // a reply or its absence
     void statusChanged(const QString& text);
     void finished();

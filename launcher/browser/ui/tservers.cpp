@@ -20,13 +20,13 @@ namespace browser {
 
 namespace {
 
-constexpr int kAutoRefreshMs = 60000;
-// Replies are shown in batches: one re-sort per batch, not one per reply.
-constexpr int kFlushMs = 100;
+    constexpr int kAutoRefreshMs = 60000;
+    // Replies are shown in batches: one re-sort per batch, not one per reply.
+    constexpr int kFlushMs = 100;
 
-const char* const kHeaders[] = { "Host", "Mission", "Island", "Players", "State", "Ping", "Version", "Password",
-                                 "Mods", "Have mods", "Address" };
-static_assert(std::size(kHeaders) == static_cast<std::size_t>(Column::Count));
+    const char* const kHeaders[] = { "Host", "Mission", "Island", "Players", "State", "Ping", "Version",
+        "Password", "Mods", "Have mods", "Address" };
+    static_assert(std::size(kHeaders) == static_cast<std::size_t>(Column::Count));
 
 } // namespace
 
@@ -168,6 +168,9 @@ TServers::TServers(platform::HttpClient* http, QWidget* parent)
 
     statusLine = new QLabel(this);
     statusLine->setTextFormat(Qt::PlainText);
+    // A long report wraps instead of widening the window.
+    statusLine->setWordWrap(true);
+    statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     named(statusLine, "statusLine", "Status");
     refreshButton = new QPushButton(QStringLiteral("Refresh"), this);
     named(refreshButton, "refreshButton", "Refresh");
@@ -181,7 +184,7 @@ TServers::TServers(platform::HttpClient* http, QWidget* parent)
     auto* filters = new QHBoxLayout;
     filters->addWidget(filterText, 1);
     for (QWidget* w : { static_cast<QWidget*>(notEmpty), static_cast<QWidget*>(notFull),
-                        static_cast<QWidget*>(noPassword), static_cast<QWidget*>(haveMods) })
+             static_cast<QWidget*>(noPassword), static_cast<QWidget*>(haveMods) })
         filters->addWidget(w);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(statusLine, 1);
@@ -224,7 +227,8 @@ TServers::TServers(platform::HttpClient* http, QWidget* parent)
         flushTimer_->stop();
         flush();
     });
-    connect(&scan_, &browser::ServerScan::statusChanged, this, [this](const QString& text) { setStatus(text); });
+    connect(
+        &scan_, &browser::ServerScan::statusChanged, this, [this](const QString& text) { setStatus(text); });
 }
 
 TServers::~TServers() = default;
@@ -235,7 +239,7 @@ void TServers::refresh()
 {
     const browser::ScanSettings s = settings ? settings() : browser::ScanSettings {};
     scan_.refresh(s, ownServers ? ownServers() : std::vector<browser::ServerAddress> {},
-                  modFolders ? modFolders() : std::vector<std::string> {});
+        modFolders ? modFolders() : std::vector<std::string> {});
 }
 
 void TServers::flush()

@@ -47,12 +47,16 @@ TEST(Validate, MatchesTheKnownAnswers)
         int enctype;
         const char* expected;
     } cases[] = {
-        { "Y3k7x1", "ABCDEF", 0, "mMvAfBgK" }, { "Y3k7x1", "ABCDEF", 2, "wfirS2A7" },
-        { "Y3k7x1", "ABCDEF", 3, "wfirS2A7" }, { "Y3k7x1", "qwerty", 0, "D8umzaNp" },
-        { "Y3k7x1", "qwerty", 3, "VvjN+ttY" }, { "h28Doi", "ABCDEF", 0, "UOmlxD4I" },
+        { "Y3k7x1", "ABCDEF", 0, "mMvAfBgK" },
+        { "Y3k7x1", "ABCDEF", 2, "wfirS2A7" },
+        { "Y3k7x1", "ABCDEF", 3, "wfirS2A7" },
+        { "Y3k7x1", "qwerty", 0, "D8umzaNp" },
+        { "Y3k7x1", "qwerty", 3, "VvjN+ttY" },
+        { "h28Doi", "ABCDEF", 0, "UOmlxD4I" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(browser::validateString(c.key, c.challenge, c.enctype), c.expected) << c.key << " " << c.challenge;
+        EXPECT_EQ(browser::validateString(c.key, c.challenge, c.enctype), c.expected)
+            << c.key << " " << c.challenge;
 }
 
 TEST(MasterSession, SendsTheRequestForTheChallenge)
@@ -61,15 +65,17 @@ TEST(MasterSession, SendsTheRequestForTheChallenge)
     s.feed("\\basic\\\\secure\\ABC");
     EXPECT_EQ(s.takeOutput(), "") << "half a challenge is no challenge";
     s.feed("DEF");
-    EXPECT_EQ(s.takeOutput(), "\\gamename\\opflashr\\gamever\\1.99\\location\\0\\validate\\wfirS2A7\\enctype\\3"
-                              "\\final\\\\queryid\\1.1\\\\list\\cmp\\gamename\\opflashr\\final\\");
+    EXPECT_EQ(s.takeOutput(),
+        "\\gamename\\opflashr\\gamever\\1.99\\location\\0\\validate\\wfirS2A7\\enctype\\3"
+        "\\final\\\\queryid\\1.1\\\\list\\cmp\\gamename\\opflashr\\final\\");
     EXPECT_EQ(s.phase(), MasterSession::Phase::List);
 
     // A backslash inside the challenge belongs to it.
     MasterSession b(browser::MasterRequest { .enctype = 0 });
     b.feed("\\basic\\\\secure\\A\\CDEF");
-    EXPECT_NE(b.takeOutput().find("\\validate\\" + browser::validateString("Y3k7x1", "A\\CDEF", 0) + "\\enctype\\0\\"),
-              std::string::npos);
+    EXPECT_NE(b.takeOutput().find(
+                  "\\validate\\" + browser::validateString("Y3k7x1", "A\\CDEF", 0) + "\\enctype\\0\\"),
+        std::string::npos);
 }
 
 enum class End { None, Close, Timeout };
@@ -79,12 +85,13 @@ struct ListCase {
     std::vector<std::string> chunks; // after the challenge
     End end;
     std::vector<std::string> servers; // expected when Done
-    const char* error;                // expected part of the error when Failed
+    const char* error; // expected part of the error when Failed
 };
 
 TEST(MasterSession, ListFormsAndBrokenLists)
 {
-    const std::string two = kMarker + be32(12) + be32(0) + entry4(127, 0, 0, 2, 2303) + entry4(10, 1, 2, 3, 2403);
+    const std::string two
+        = kMarker + be32(12) + be32(0) + entry4(127, 0, 0, 2, 2303) + entry4(10, 1, 2, 3, 2403);
     std::string v6 = kMarker + be32(6) + be32(18) + entry4(127, 0, 0, 9, 2303);
     v6 += std::string(15, '\0') + '\x01' + char(0x09) + char(0x00); // ::1 port 2304
     const std::string plain = entry4(127, 0, 0, 3, 2303) + entry4(127, 0, 0, 4, 2305) + "\\final\\";
@@ -98,15 +105,19 @@ TEST(MasterSession, ListFormsAndBrokenLists)
         { "community form with IPv6", { v6 }, End::None, { "127.0.0.9:2303", "[::1]:2304" }, "" },
         { "empty community list", { kMarker + be32(0) + be32(0) }, End::None, {}, "" },
         { "plain 6-byte entries", { plain }, End::None, { "127.0.0.3:2303", "127.0.0.4:2305" }, "" },
-        { "plain entries that look like \\final\\", { tricky }, End::None, { "92.102.105.110:2303", "127.0.0.5:2303" }, "" },
+        { "plain entries that look like \\final\\", { tricky }, End::None,
+            { "92.102.105.110:2303", "127.0.0.5:2303" }, "" },
         { "text form", { "\\ip\\127.0.0.6:2303\\ip\\bad\\ip\\127.0.0.7:2310\\final\\" }, End::None,
-          { "127.0.0.6:2303", "127.0.0.7:2310" }, "" },
-        { "wrong list length", { kMarker + be32(7) + be32(0) + std::string(7, 'x') }, End::None, {}, "wrong length" },
+            { "127.0.0.6:2303", "127.0.0.7:2310" }, "" },
+        { "wrong list length", { kMarker + be32(7) + be32(0) + std::string(7, 'x') }, End::None, {},
+            "wrong length" },
         { "more than declared", { two + "extra" }, End::None, {}, "more than" },
-        { "shorter than declared, then closed", { shortList }, End::Close, {}, "short of its declared length" },
+        { "shorter than declared, then closed", { shortList }, End::Close, {},
+            "short of its declared length" },
         { "declared but never closes", { shortList }, End::Timeout, {}, "in time" },
         { "huge declared length", { kMarker + be32(6u * 1000000) + be32(0) }, End::None, {}, "longer than" },
-        { "plain list without \\final\\", { entry4(127, 0, 0, 3, 2303) }, End::Close, {}, "without \\final\\" },
+        { "plain list without \\final\\", { entry4(127, 0, 0, 3, 2303) }, End::Close, {},
+            "without \\final\\" },
         { "nothing after the request", {}, End::Close, {}, "without a list" },
     };
     for (const ListCase& c : cases) {
@@ -142,7 +153,8 @@ TEST(MasterSession, BrokenGreetings)
         const char* error;
     } cases[] = {
         { "short challenge", "\\basic\\\\secure\\ABC", End::Close, "short challenge (3 of 6 bytes)" },
-        { "short challenge, never closes", "\\basic\\\\secure\\ABC", End::Timeout, "no whole challenge in time" },
+        { "short challenge, never closes", "\\basic\\\\secure\\ABC", End::Timeout,
+            "no whole challenge in time" },
         { "nothing, closed", "", End::Close, "without a challenge" },
         { "nothing, never closes", "", End::Timeout, "sent nothing in time" },
         { "endless greeting", std::string(5000, 'x'), End::None, "no challenge" },
@@ -162,24 +174,29 @@ TEST(MasterSession, BrokenGreetings)
 
 TEST(ServerLists, HttpListNamesGamePorts)
 {
-    const auto list = browser::parseServerListText("127.0.0.2:2302\r\n\n# comment\n127.0.0.3:2402\nnot an address\n"
-                                                   "127.0.0.4\n[::1]:2302\n127.0.0.5:99999\n127.0.0.6:2302");
-    EXPECT_EQ(texts(list), (std::vector<std::string> { "127.0.0.2:2303", "127.0.0.3:2403", "[::1]:2303", "127.0.0.6:2303" }));
+    const auto list
+        = browser::parseServerListText("127.0.0.2:2302\r\n\n# comment\n127.0.0.3:2402\nnot an address\n"
+                                       "127.0.0.4\n[::1]:2302\n127.0.0.5:99999\n127.0.0.6:2302");
+    EXPECT_EQ(texts(list),
+        (std::vector<std::string> { "127.0.0.2:2303", "127.0.0.3:2403", "[::1]:2303", "127.0.0.6:2303" }));
 }
 
 TEST(ServerLists, DropsUnqueryableAndRepeatedAndCaps)
 {
-    const auto own = browser::parseOwnServers({ "127.0.0.2", "", "localhost:2403", "127.0.0.2:2303", "[::1]:2404" });
-    EXPECT_EQ(texts(own), (std::vector<std::string> { "127.0.0.2:2303", "localhost:2403", "127.0.0.2:2303", "[::1]:2404" }));
+    const auto own
+        = browser::parseOwnServers({ "127.0.0.2", "", "localhost:2403", "127.0.0.2:2303", "[::1]:2404" });
+    EXPECT_EQ(texts(own),
+        (std::vector<std::string> { "127.0.0.2:2303", "localhost:2403", "127.0.0.2:2303", "[::1]:2404" }));
 
     std::vector<ServerAddress> listed;
-    for (const char* host : { "127.0.0.2", "255.255.255.255", "224.0.0.1", "239.1.2.3", "0.0.0.0", "ff02::1", "::",
-                              "127.0.0.7" })
+    for (const char* host :
+        { "127.0.0.2", "255.255.255.255", "224.0.0.1", "239.1.2.3", "0.0.0.0", "ff02::1", "::", "127.0.0.7" })
         listed.push_back({ host, 2303 });
     listed.push_back({ "127.0.0.8", 0 });
     listed.push_back({ "127.0.0.7", 2303 });
     const auto all = browser::assembleServers(own, listed);
-    EXPECT_EQ(texts(all.servers), (std::vector<std::string> { "127.0.0.2:2303", "localhost:2403", "[::1]:2404", "127.0.0.7:2303" }));
+    EXPECT_EQ(texts(all.servers),
+        (std::vector<std::string> { "127.0.0.2:2303", "localhost:2403", "[::1]:2404", "127.0.0.7:2303" }));
     EXPECT_TRUE(all.servers[0].own);
     EXPECT_FALSE(all.servers[3].own);
     EXPECT_EQ(all.dropped, 10u);
@@ -188,7 +205,9 @@ TEST(ServerLists, DropsUnqueryableAndRepeatedAndCaps)
     // A list of 100,000 entries keeps the own servers first and stops at the cap.
     std::vector<ServerAddress> many;
     for (int i = 0; i < 100000; ++i)
-        many.push_back({ "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256), 2303 });
+        many.push_back({ "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "."
+                + std::to_string(i % 256),
+            2303 });
     const auto capped = browser::assembleServers({ { "127.0.0.9", 2303 } }, many);
     EXPECT_EQ(capped.servers.size(), browser::kMaxServers);
     EXPECT_EQ(capped.servers.front().host, "127.0.0.9");
@@ -204,8 +223,9 @@ TEST(ServerLists, AddressTexts)
         const char* setting;
         const char* host;
         int port;
-    } cases[] = { { "master.example.org:28900", "master.example.org", 28900 }, { "127.0.0.1", "127.0.0.1", 28900 },
-                  { " [::1]:2890 ", "::1", 2890 }, { "", "", 0 }, { "host:0", "host", 0 }, { "host:x", "host", 0 } };
+    } cases[] = { { "master.example.org:28900", "master.example.org", 28900 },
+        { "127.0.0.1", "127.0.0.1", 28900 }, { " [::1]:2890 ", "::1", 2890 }, { "", "", 0 },
+        { "host:0", "host", 0 }, { "host:x", "host", 0 } };
     for (const Case& c : cases) {
         const auto hp = browser::parseMasterAddress(c.setting);
         EXPECT_EQ(hp.host, c.host) << c.setting;
@@ -213,13 +233,16 @@ TEST(ServerLists, AddressTexts)
     }
 }
 
-std::string reply(const std::string& host, const std::string& players, const std::string& max, const std::string& mods,
-                  const std::string& password, const std::string& state, const std::string& equal = "0")
+std::string reply(const std::string& host, const std::string& players, const std::string& max,
+    const std::string& mods, const std::string& password, const std::string& state,
+    const std::string& equal = "0")
 {
-    return "\\gamename\\opflashr\\gamever\\1.96\\groupid\\261\\hostname\\" + host + "\\hostport\\2402\\mapname\\Noe"
-        + "\\gametype\\Attack\\numplayers\\" + players + "\\maxplayers\\" + max + "\\gamemode\\openplaying\\timeleft\\0"
+    return "\\gamename\\opflashr\\gamever\\1.96\\groupid\\261\\hostname\\" + host
+        + "\\hostport\\2402\\mapname\\Noe" + "\\gametype\\Attack\\numplayers\\" + players + "\\maxplayers\\"
+        + max + "\\gamemode\\openplaying\\timeleft\\0"
         + "\\param1\\0\\param2\\0\\actver\\196\\reqver\\196\\mod\\" + mods + "\\equalModRequired\\" + equal
-        + "\\password\\" + password + "\\gstate\\" + state + "\\impl\\sockets\\platform\\win\\final\\\\queryid\\1.1";
+        + "\\password\\" + password + "\\gstate\\" + state
+        + "\\impl\\sockets\\platform\\win\\final\\\\queryid\\1.1";
 }
 
 ServerRow row(const std::string& replyText, int ping = 10)
@@ -248,8 +271,8 @@ TEST(ServerRows, ReplyFieldsAndCaptions)
     EXPECT_EQ(r.hostport, "2402");
     EXPECT_TRUE(r.equalModRequired);
 
-    const std::pair<const char*, const char*> states[] = { { "2", "Waiting" }, { "14", "Playing" }, { "9", "Mission end" },
-                                                           { "6", "Reassign" }, { "7", "7" } };
+    const std::pair<const char*, const char*> states[] = { { "2", "Waiting" }, { "14", "Playing" },
+        { "9", "Mission end" }, { "6", "Reassign" }, { "7", "7" } };
     for (const auto& [code, caption] : states)
         EXPECT_EQ(cellText(row(reply("x", "0", "8", "", "0", code)), Column::State), caption) << code;
 
@@ -328,7 +351,8 @@ TEST(Readiness, AgainstAGameFolderWithSomeMods)
     EXPECT_EQ(r.present, (std::vector<int> { 0, 1 }));
     EXPECT_FALSE(r.ready());
     EXPECT_EQ(browser::joinMarks(r, { false, false, true }), (std::vector<bool> { true, true, true }));
-    EXPECT_EQ(browser::readinessMessage(r, mods), "The game folder lacks mod folders this server runs: @FFUR.");
+    EXPECT_EQ(
+        browser::readinessMessage(r, mods), "The game folder lacks mod folders this server runs: @FFUR.");
 
     // Equal mods required: the other marks are cleared for it.
     const auto eq = browser::checkReadiness("RES;@ECP", true, mods, { false, false, true });
@@ -338,8 +362,9 @@ TEST(Readiness, AgainstAGameFolderWithSomeMods)
 
     const auto eqMissing = browser::checkReadiness("@ECP;@X", true, mods, { true, false, false });
     EXPECT_EQ(browser::readinessMessage(eqMissing, mods),
-              "The game folder lacks mod folders this server runs: @X. The server requires the same mods as its own;"
-              " these are unticked for it: @csla.");
+        "The game folder lacks mod folders this server runs: @X. The server requires the same mods as its "
+        "own;"
+        " these are unticked for it: @csla.");
     EXPECT_TRUE(browser::checkReadiness("RES", true, mods, {}).ready());
 }
 

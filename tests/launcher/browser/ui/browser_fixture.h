@@ -13,8 +13,8 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 
@@ -92,7 +92,8 @@ protected:
                 fs::copy_file(icon.path(), start / "txt" / icon.path().filename());
         previousDir = fs::current_path();
         fs::current_path(start);
-        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN", "C:\\Games\\OFP");
+        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
+            "C:\\Games\\OFP");
         // Nothing but loopback, whatever a test forgets to set.
         settings("masterServer=\nserverListUrl=\n");
 

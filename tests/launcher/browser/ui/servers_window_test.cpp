@@ -24,7 +24,10 @@ using testutil::MasterStandin;
 // The stand-in's own rules for its faulty servers (tools/master_standin.cpp).
 bool faulty(int i) { return i % 10 == 9 || i % 23 == 13 || i % 31 == 17 || i % 37 == 29; }
 
-std::string standinAddress(int block, int i) { return "127.0." + std::to_string(block) + "." + std::to_string(i + 1); }
+std::string standinAddress(int block, int i)
+{
+    return "127.0." + std::to_string(block) + "." + std::to_string(i + 1);
+}
 
 TEST_F(BrowserWindowTest, ScanOfFiveHundredServersFillsTheTable)
 {
@@ -61,14 +64,15 @@ TEST_F(BrowserWindowTest, ScanOfFiveHundredServersFillsTheTable)
             ++silent;
         } else {
             EXPECT_EQ(rows[r].status, ServerRow::Status::Answered) << rows[r].address.text();
-            EXPECT_NE(rows[r].hostname.find("#" + std::to_string(i + 1)), std::string::npos) << rows[r].hostname;
+            EXPECT_NE(rows[r].hostname.find("#" + std::to_string(i + 1)), std::string::npos)
+                << rows[r].hostname;
         }
     }
     EXPECT_GT(silent, 50u);
     EXPECT_EQ(s.shownRows(), 501);
-    EXPECT_NE(status(s).find("501 servers: " + std::to_string(500 - silent) + " answered, " + std::to_string(silent + 1)
-                             + " not responding"),
-              std::string::npos)
+    EXPECT_NE(status(s).find("501 servers: " + std::to_string(500 - silent) + " answered, "
+                  + std::to_string(silent + 1) + " not responding"),
+        std::string::npos)
         << status(s);
     EXPECT_NE(status(s).find("master 127.0.0.1:28911: 504 servers"), std::string::npos) << status(s);
 
@@ -76,7 +80,7 @@ TEST_F(BrowserWindowTest, ScanOfFiveHundredServersFillsTheTable)
     const int markup = shownIndex(s, standinAddress(20, 3) + ":2303");
     ASSERT_GE(markup, 0);
     EXPECT_EQ(s.table->model()->index(markup, static_cast<int>(browser::Column::Host)).data().toString(),
-              QStringLiteral("<b>Markup</b> & Co #4"));
+        QStringLiteral("<b>Markup</b> & Co #4"));
 }
 
 TEST_F(BrowserWindowTest, BrokenMastersAreReportedAndTheHttpListUsedInstead)
@@ -94,10 +98,11 @@ TEST_F(BrowserWindowTest, BrokenMastersAreReportedAndTheHttpListUsedInstead)
     int port = 28921;
     for (const Case& c : cases) {
         ++port;
-        MasterStandin master({ "--port", std::to_string(port), "--http-port", std::to_string(port + 100), "--servers",
-                               "5", "--first", "127.0.30.1", "--faults", "none", "--master-mode", c.mode });
-        settings("masterServer=127.0.0.1:" + std::to_string(port) + "\nmasterTimeoutMs=600\nserverListUrl=http://127.0.0.1:"
-                 + std::to_string(port + 100) + "/servers.txt\n");
+        MasterStandin master({ "--port", std::to_string(port), "--http-port", std::to_string(port + 100),
+            "--servers", "5", "--first", "127.0.30.1", "--faults", "none", "--master-mode", c.mode });
+        settings("masterServer=127.0.0.1:" + std::to_string(port)
+            + "\nmasterTimeoutMs=600\nserverListUrl=http://127.0.0.1:" + std::to_string(port + 100)
+            + "/servers.txt\n");
         TServers& s = scanned();
         EXPECT_NE(status(s).find(c.note), std::string::npos) << c.mode << ": " << status(s);
         EXPECT_NE(status(s).find("servers.txt: 5 servers"), std::string::npos) << c.mode << ": " << status(s);
@@ -107,17 +112,26 @@ TEST_F(BrowserWindowTest, BrokenMastersAreReportedAndTheHttpListUsedInstead)
         // The list's game ports are queried one above.
         EXPECT_EQ(s.scan().rows()[5 % 5].address.queryPort, 2303);
     }
+
+    // No master listening at all.
+    MasterStandin list({ "--port", "0", "--http-port", "28939", "--servers", "2", "--first", "127.0.33.1",
+        "--faults", "none" });
+    settings("masterServer=127.0.0.1:28938\nserverListUrl=http://127.0.0.1:28939/servers.txt\n");
+    TServers& s = scanned();
+    EXPECT_NE(status(s).find("master 127.0.0.1:28938: cannot connect"), std::string::npos) << status(s);
+    EXPECT_EQ(s.scan().rows().size(), 2u);
 }
 
 TEST_F(BrowserWindowTest, OtherListFormsAndNoMaster)
 {
     for (const char* form : { "enctype 0", "text" }) {
-        MasterStandin master({ "--port", "28941", "--servers", "3", "--first", "127.0.31.1", "--faults", "none",
-                               "--master-mode", std::string(form) == "text" ? "text" : "normal" });
+        MasterStandin master({ "--port", "28941", "--servers", "3", "--first", "127.0.31.1", "--faults",
+            "none", "--master-mode", std::string(form) == "text" ? "text" : "normal" });
         settings(std::string("masterServer=127.0.0.1:28941\nserverListUrl=\nmasterEnctype=")
-                 + (std::string(form) == "text" ? "3" : "0") + "\n");
+            + (std::string(form) == "text" ? "3" : "0") + "\n");
         TServers& s = scanned();
-        EXPECT_NE(status(s).find("master 127.0.0.1:28941: 3 servers"), std::string::npos) << form << ": " << status(s);
+        EXPECT_NE(status(s).find("master 127.0.0.1:28941: 3 servers"), std::string::npos)
+            << form << ": " << status(s);
         EXPECT_EQ(s.scan().rows().size(), 3u) << form;
     }
     // Both sources off: only the own list, and nothing is asked but its servers.
@@ -130,7 +144,8 @@ TEST_F(BrowserWindowTest, OtherListFormsAndNoMaster)
 
 TEST_F(BrowserWindowTest, PickedServerIsWatchedByTheMainWindow)
 {
-    MasterStandin master({ "--port", "28951", "--servers", "8", "--first", "127.0.40.1", "--faults", "none" });
+    MasterStandin master(
+        { "--port", "28951", "--servers", "8", "--first", "127.0.40.1", "--faults", "none" });
     settings("masterServer=127.0.0.1:28951\nserverListUrl=\n");
     TServers& s = scanned();
 
@@ -160,7 +175,8 @@ TEST_F(BrowserWindowTest, PickedServerIsWatchedByTheMainWindow)
 
 TEST_F(BrowserWindowTest, JoinSaysWhichModsAreMissingAndTicksThoseThatExist)
 {
-    MasterStandin master({ "--port", "28961", "--servers", "4", "--first", "127.0.50.1", "--faults", "none" });
+    MasterStandin master(
+        { "--port", "28961", "--servers", "4", "--first", "127.0.50.1", "--faults", "none" });
     settings("masterServer=127.0.0.1:28961\nserverListUrl=\n");
     TZARN_START::setText(w->ComboBox1, "FlashpointResistance.exe");
     w->shutdown->setChecked(false);
@@ -171,7 +187,7 @@ TEST_F(BrowserWindowTest, JoinSaysWhichModsAreMissingAndTicksThoseThatExist)
     const int lacking = shownIndex(s, "127.0.50.4:2303");
     ASSERT_GE(lacking, 0);
     EXPECT_EQ(s.table->model()->index(lacking, static_cast<int>(browser::Column::HaveMods)).data().toString(),
-              QStringLiteral("missing @FFUR"));
+        QStringLiteral("missing @FFUR"));
     s.table->setCurrentIndex(s.table->model()->index(lacking, 0));
     boxes.setNextAnswer(platform::IDNO);
     s.joinButton->click();
@@ -216,10 +232,12 @@ TEST_F(BrowserWindowTest, FiltersAndSortingOfTheTable)
     };
     s.noPassword->setChecked(true);
     EXPECT_LT(s.shownRows(), 30);
-    EXPECT_TRUE(all([](const ServerRow& r) { return r.status == ServerRow::Status::Answered && !r.password; }));
+    EXPECT_TRUE(
+        all([](const ServerRow& r) { return r.status == ServerRow::Status::Answered && !r.password; }));
     s.noPassword->setChecked(false);
     s.haveMods->setChecked(true);
-    EXPECT_TRUE(all([](const ServerRow& r) { return r.missingMods.empty() && r.status == ServerRow::Status::Answered; }));
+    EXPECT_TRUE(all(
+        [](const ServerRow& r) { return r.missingMods.empty() && r.status == ServerRow::Status::Answered; }));
     s.haveMods->setChecked(false);
     s.filterText->setText(QStringLiteral("#17 "));
     ASSERT_EQ(s.shownRows(), 1);
@@ -239,8 +257,8 @@ TEST_F(BrowserWindowTest, FiltersAndSortingOfTheTable)
                 const auto& b = *s.shownRow(r);
                 EXPECT_FALSE(order == Qt::DescendingOrder ? browser::lessThan(a, b, browser::Column::Players)
                                                           : browser::lessThan(b, a, browser::Column::Players))
-                    << r << " order " << order << ": " << a.players << "/" << a.maxPlayers << " then " << b.players
-                    << "/" << b.maxPlayers;
+                    << r << " order " << order << ": " << a.players << "/" << a.maxPlayers << " then "
+                    << b.players << "/" << b.maxPlayers;
             }
         }
         EXPECT_TRUE(silentSeen);
@@ -254,10 +272,12 @@ TEST_F(BrowserWindowTest, FindServersHidesNoControlInEitherLayout)
     w->show();
     for (int layout = 0; layout < 2; ++layout) {
         const QRect mine = w->findServers->geometry();
-        for (QWidget* other : w->findServers->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* other :
+            w->findServers->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (other == w->findServers || !other->isVisible())
                 continue;
-            EXPECT_FALSE(mine.intersects(other->geometry())) << other->objectName().toStdString() << " layout " << layout;
+            EXPECT_FALSE(mine.intersects(other->geometry()))
+                << other->objectName().toStdString() << " layout " << layout;
         }
         EXPECT_TRUE(QRect(0, 0, w->clientWidth(), w->clientHeight()).contains(mine)) << layout;
         w->Button21Click();

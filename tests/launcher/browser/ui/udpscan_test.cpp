@@ -19,14 +19,15 @@ struct Outcome {
     bool finished = false;
 };
 
-Outcome run(platform::UdpScan& scan, std::vector<platform::ScanTarget> targets, platform::ScanOptions options = {})
+Outcome run(
+    platform::UdpScan& scan, std::vector<platform::ScanTarget> targets, platform::ScanOptions options = {})
 {
     Outcome o;
     QObject context;
     QObject::connect(&scan, &platform::UdpScan::replied, &context,
-                     [&](int i, const std::string& reply, int) { o.replies[i] = reply; });
+        [&](int i, const std::string& reply, int) { o.replies[i] = reply; });
     QObject::connect(&scan, &platform::UdpScan::unanswered, &context,
-                     [&](int i, const std::string& why) { o.unanswered[i] = why; });
+        [&](int i, const std::string& why) { o.unanswered[i] = why; });
     QObject::connect(&scan, &platform::UdpScan::finished, &context, [&] { o.finished = true; });
     scan.start(std::move(targets), "\\status\\", options);
     EXPECT_TRUE(testutil::waitFor([&] { return o.finished; }, 10000));
@@ -39,15 +40,16 @@ TEST(UdpScan, EachTargetAnsweredOrGivenUpOnce)
     StatusResponder a(QStringLiteral("127.0.70.1"), { QStringLiteral("hostname=A") });
     StatusResponder b(QStringLiteral("127.0.70.2"), { QStringLiteral("hostname=B") }, 2403);
     StatusResponder silent(QStringLiteral("127.0.70.3"), { QStringLiteral("mode=silent") });
-    StatusResponder big(QStringLiteral("127.0.70.4"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=9000") });
+    StatusResponder big(
+        QStringLiteral("127.0.70.4"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=9000") });
     StatusResponder named(QStringLiteral("127.0.0.1"), { QStringLiteral("hostname=named") }, 23313);
     StatusResponder six(QStringLiteral("::1"), { QStringLiteral("hostname=six") }, 23314);
 
     platform::UdpScan scan;
-    const Outcome o = run(scan, { { "127.0.70.1", 2303 }, { "127.0.70.2", 2403 }, { "127.0.70.3", 2303 },
-                                  { "127.0.70.4", 2303 }, { "localhost", 23313 }, { "::1", 23314 },
-                                  { "no such server", 2303 }, { "127.0.70.1", 0 } },
-                          { .maxSockets = 2, .timeoutMs = 400 });
+    const Outcome o = run(scan,
+        { { "127.0.70.1", 2303 }, { "127.0.70.2", 2403 }, { "127.0.70.3", 2303 }, { "127.0.70.4", 2303 },
+            { "localhost", 23313 }, { "::1", 23314 }, { "no such server", 2303 }, { "127.0.70.1", 0 } },
+        { .maxSockets = 2, .timeoutMs = 400 });
     EXPECT_NE(o.replies.at(0).find("\\hostname\\A\\"), std::string::npos);
     EXPECT_NE(o.replies.at(1).find("\\hostname\\B\\"), std::string::npos);
     EXPECT_NE(o.replies.at(4).find("\\hostname\\named\\"), std::string::npos);
@@ -57,8 +59,9 @@ TEST(UdpScan, EachTargetAnsweredOrGivenUpOnce)
     EXPECT_EQ(o.unanswered.at(6), "host not found");
     EXPECT_EQ(o.unanswered.at(7), "no port");
     EXPECT_EQ(o.replies.size() + o.unanswered.size(), 8u);
-    EXPECT_EQ(scan.sentTo(), (std::vector<std::string> { "127.0.70.1:2303", "127.0.70.2:2403", "127.0.70.3:2303",
-                                                          "127.0.70.4:2303", "[::1]:23314", "127.0.0.1:23313" }));
+    EXPECT_EQ(scan.sentTo(),
+        (std::vector<std::string> { "127.0.70.1:2303", "127.0.70.2:2403", "127.0.70.3:2303",
+            "127.0.70.4:2303", "[::1]:23314", "127.0.0.1:23313" }));
 }
 
 TEST(UdpScan, OnlyTheServerAskedMayAnswer)
