@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/browser/server_table.h"
 
+#include "platform/codepage.h"
+
 #include "launcher/browser/readiness.h"
 #include "launcher/monitor/mission_state.h"
 #include "launcher/monitor/status_query.h"
@@ -57,7 +59,8 @@ void applyReply(
     // The watched server's split, so that every position means the same here.
     auto fields = std::make_unique<monitor::StatusFields>();
     std::uint8_t answered = 0;
-    monitor::SplitStatusReply(reply, *fields, answered);
+    // The datagram is 8-bit text of the code page, as the watched server's is.
+    monitor::SplitStatusReply(platform::decodeAnsi(reply), *fields, answered);
     const monitor::StatusFields& f = *fields;
     if (f[fld::presence].empty()) {
         applyNoReply(row);

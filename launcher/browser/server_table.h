@@ -46,8 +46,8 @@ struct ServerRow {
     std::vector<std::string> missingMods; // the server's mods that the game folder lacks
 };
 
-// The row for a reply; a reply without fields is a server that does not respond. modFolders are
-// the game folder's mod folders, for missingMods.
+// The row for a reply (the datagram's bytes, in the code page); a reply without fields is a
+// server that does not respond. modFolders are the game folder's mod folders, for missingMods.
 void applyReply(
     ServerRow& row, std::string_view reply, int pingMs, const std::vector<std::string>& modFolders);
 void applyNoReply(ServerRow& row);

@@ -8,6 +8,8 @@
 #include "launcher/gamestart/modlist.h"
 #include "test_utils.h"
 
+#include "codepage_guard.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -251,6 +253,13 @@ ServerRow row(const std::string& replyText, int ping = 10)
     r.address = { "127.0.0.2", 2403 };
     browser::applyReply(r, replyText, ping, { "@ECP", "@CSLA" });
     return r;
+}
+
+TEST(ServerRows, RepliesAreReadInTheCodePageAsTheWatchedServersAre)
+{
+    const testutil::CodePageGuard centralEuropean(1250);
+    const ServerRow r = row(reply("\xC8" "esk\xFD server", "1", "8", "@ECP", "0", "2"));
+    EXPECT_EQ(cellText(r, Column::Host), "Český server");
 }
 
 TEST(ServerRows, ReplyFieldsAndCaptions)
