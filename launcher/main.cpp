@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/gui/linux_services.h"
 #include "launcher/tzarn_start.h"
+#include "platform/gui/linux_services.h"
 #include "platform/gui/windowlook.h"
 
 #include <QApplication>

@@ -67,7 +67,7 @@ struct MainWindowControls {
     QLabel* Image3 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button24 = nullptr;
-    QMenu* PopupMenu1 = nullptr;      // "Add to favorites" on mapname and Label3
+    QMenu* PopupMenu1 = nullptr; // "Add to favorites" on mapname and Label3
     QAction* Addtofavorites1 = nullptr;
 
     // ---- hidden fields used as variables ----
@@ -85,8 +85,8 @@ struct MainWindowControls {
     QCheckBox* Resistance = nullptr;
     QCheckBox* addmod = nullptr;
     QCheckBox* nosplash = nullptr;
-    QLabel* Image2 = nullptr;         // picture of the tray icon
-    QPushButton* Button16 = nullptr;  // its caption carries the listed-player count
+    QLabel* Image2 = nullptr; // picture of the tray icon
+    QPushButton* Button16 = nullptr; // its caption carries the listed-player count
 
     // ---- status detail fields right of the client area (reachable by scrolling) ----
     QLabel* Label4 = nullptr;

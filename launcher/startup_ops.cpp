@@ -5,8 +5,8 @@
 #include "launcher/core/startup.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "platform/http.h"
 #include "platform/gui/messagebox.h"
+#include "platform/http.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -80,9 +80,9 @@ void TZARN_START::startUp()
     s.windowsfolder = services_.paths->windowsFolder().string();
     const std::string sd = startDir();
 
-    const std::pair<const char*, const char*> folders[] = {
-        {"\\txt", "\\txt"}, {"\\txt\\cfg", "\\txt\\Cfg"}, {"\\txt\\Mission", "\\txt\\Mission"},
-        {"\\txt\\Briefings", "\\txt\\Briefings"}};
+    const std::pair<const char*, const char*> folders[]
+        = { { "\\txt", "\\txt" }, { "\\txt\\cfg", "\\txt\\Cfg" }, { "\\txt\\Mission", "\\txt\\Mission" },
+              { "\\txt\\Briefings", "\\txt\\Briefings" } };
     for (const auto& [tested, created] : folders) {
         std::error_code ec;
         if (fs::is_directory(native(sd + tested), ec))
@@ -116,7 +116,7 @@ void TZARN_START::startUp()
         }
         if (opened) {
             services_.messages->messageBox(nullptr, platform::toQt(launcher::changelogText(lines)),
-                                           QStringLiteral("Changelog"), platform::MB_OK);
+                QStringLiteral("Changelog"), platform::MB_OK);
             std::error_code ec;
             const fs::path old = native(sd + "\\txt\\changelog.old");
             if (fileExists(old))
@@ -189,8 +189,8 @@ void TZARN_START::versionCheck(bool& endStartUp)
     const auto prompt = launcher::newVersionPrompt(body, s.appversion);
     if (!prompt)
         return;
-    const int answer = services_.messages->messageBox(nullptr, platform::toQt(*prompt), QStringLiteral("New version!"),
-                                                      platform::MB_OKCANCEL);
+    const int answer = services_.messages->messageBox(
+        nullptr, platform::toQt(*prompt), QStringLiteral("New version!"), platform::MB_OKCANCEL);
     if (answer != platform::IDOK)
         return;
     services_.programs->shellExecute("open", "update.exe", "5", startDir(), platform::SW_SHOWNORMAL);
@@ -212,10 +212,7 @@ void TZARN_START::FormDestroy()
     }
 }
 
-void TZARN_START::createSecondaryWindowsWhenShown()
-{
-    secondaryWhenShown_ = true;
-}
+void TZARN_START::createSecondaryWindowsWhenShown() { secondaryWhenShown_ = true; }
 
 bool TZARN_START::event(QEvent* e)
 {

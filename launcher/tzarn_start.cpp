@@ -34,8 +34,7 @@ namespace {
 // Places beyond the client area for the fields that only hold values.
 constexpr int hiddenLeft = 440;
 
-template <class W>
-W* place(W* w, const char* name, int x, int y, int width, int height)
+template <class W> W* place(W* w, const char* name, int x, int y, int width, int height)
 {
     w->setObjectName(QLatin1String(name));
     w->setGeometry(x, y, width, height);
@@ -49,8 +48,8 @@ QLabel* label(QWidget* form, const char* name, const char* text, int x, int y, i
     return l;
 }
 
-QCheckBox* box(QWidget* form, const char* name, const char* caption, int x, int y, int width,
-               const char* hint = nullptr)
+QCheckBox* box(
+    QWidget* form, const char* name, const char* caption, int x, int y, int width, const char* hint = nullptr)
 {
     auto* b = place(new QCheckBox(QLatin1String(caption), form), name, x, y, width, 17);
     if (hint)
@@ -59,7 +58,7 @@ QCheckBox* box(QWidget* form, const char* name, const char* caption, int x, int 
 }
 
 QPushButton* button(QWidget* form, const char* name, const char* caption, int x, int y, int width, int height,
-                    const char* hint = nullptr)
+    const char* hint = nullptr)
 {
     auto* b = place(new QPushButton(QString::fromLatin1(caption), form), name, x, y, width, height);
     if (hint)
@@ -81,7 +80,8 @@ QPixmap banner()
     f.setBold(true);
     p.setFont(f);
     p.setPen(QColor(240, 230, 200));
-    p.drawText(pm.rect().adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("ZARN-START"));
+    p.drawText(
+        pm.rect().adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("ZARN-START"));
     return pm;
 }
 
@@ -93,7 +93,7 @@ TZARN_START::TZARN_START(const platform::Services& services, QWidget* parent)
 {
     setObjectName(QStringLiteral("ZARN_START"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     // The font is the application's (platform::useWindowLook() in main()).
 
     scroll_ = new QScrollArea(this);
@@ -114,10 +114,7 @@ TZARN_START::TZARN_START(const platform::Services& services, QWidget* parent)
     move(264, 180);
 }
 
-TZARN_START::~TZARN_START()
-{
-    FormDestroy();
-}
+TZARN_START::~TZARN_START() { FormDestroy(); }
 
 void TZARN_START::buildControls()
 {
@@ -177,10 +174,12 @@ void TZARN_START::buildControls()
     // The start address is the local machine, so a fresh start queries nothing beyond it.
     serverip->setEditText(QStringLiteral("127.0.0.1"));
     Button5 = button(f, "Button5", "X", 400, 0, 17, 20, "delete the selected server from the list");
-    Button11 = button(f, "Button11", "Connect to selected server", 272, 224, 145, 25, "Connect to the sellected server");
+    Button11 = button(
+        f, "Button11", "Connect to selected server", 272, 224, 145, 25, "Connect to the sellected server");
     Button11->setFont(bold);
     OSD = box(f, "OSD", "OSD", 208, 96, 64, "On screen display");
-    pcspeaker = box(f, "pcspeaker", "Alarm Sound", 136, 144, 80, "Enable sounds for reassign/mission end/...");
+    pcspeaker
+        = box(f, "pcspeaker", "Alarm Sound", 136, 144, 80, "Enable sounds for reassign/mission end/...");
     pcspeaker->setChecked(true);
     Button14 = button(f, "Button14", "M", 400, 24, 17, 17, "select a favorite map");
     srvpasswd = place(new QLineEdit(f), "srvpasswd", 160, 176, 105, 17);
@@ -192,12 +191,12 @@ void TZARN_START::buildControls()
     ComboBox1->setToolTip(QStringLiteral("Select the game or you can't start it"));
     ComboBox1->setEditText(QString());
     shutdown = box(f, "shutdown", "close after game starts", 136, 160, 129,
-                   "closes the game after joining the server/game");
+        "closes the game after joining the server/game");
     shutdown->setChecked(true);
     Button10 = button(f, "Button10", "refresh", 376, 200, 41, 17, "refresh server");
     Button21 = button(f, "Button21", "\\|/", 400, 40, 17, 17, "Expand the whole window");
-    savewindowposition = box(f, "savewindowposition", "Save Window Position", 136, 128, 129,
-                             "Save the main window position");
+    savewindowposition = box(
+        f, "savewindowposition", "Save Window Position", 136, 128, 129, "Save the main window position");
     pcspeakeron = box(f, "pcspeakeron", "Speakr", 216, 144, 56, "Enable/Disable PC Speaker Alarm");
     playernames = place(new QTextEdit(f), "playernames", 272, 56, 145, 129);
     playernames->setReadOnly(true);
@@ -212,7 +211,8 @@ void TZARN_START::buildControls()
     Button8 = button(f, "Button8", "New Mission", 136, 200, 129, 17, "create attack/defend missions");
     Button24 = button(f, "Button24", "Mission search", 136, 200, 129, 17);
     // The free place right of "-window", in both layouts.
-    findServers = button(f, "findServers", "Find servers", 208, 113, 64, 15, "List every server and pick one");
+    findServers
+        = button(f, "findServers", "Find servers", 208, 113, 64, 15, "List every server and pick one");
     findServers->setAccessibleName(QStringLiteral("Find servers"));
 
     PopupMenu1 = new QMenu(this);
@@ -310,13 +310,14 @@ void TZARN_START::connectControls()
     onToggle(Resistance, &TZARN_START::ResistanceClick);
     onToggle(shutdown, &TZARN_START::shutdownClick);
     onToggle(autojoin, &TZARN_START::autojoinClick);
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(nosplash), static_cast<QAbstractButton*>(window),
-                               static_cast<QAbstractButton*>(nosound), static_cast<QAbstractButton*>(TL),
-                               static_cast<QAbstractButton*>(nomap)})
+    for (QAbstractButton* b : { static_cast<QAbstractButton*>(nosplash),
+             static_cast<QAbstractButton*>(window), static_cast<QAbstractButton*>(nosound),
+             static_cast<QAbstractButton*>(TL), static_cast<QAbstractButton*>(nomap) })
         onToggle(b, &TZARN_START::umwandeln);
 
     connect(srvpasswd, &QLineEdit::textChanged, this, [this] { entry([this] { umwandeln(); }); });
-    connect(ComboBox1, &QComboBox::activated, this, [this](int i) { entry([this, i] { ComboBox1Change(i); }); });
+    connect(
+        ComboBox1, &QComboBox::activated, this, [this](int i) { entry([this, i] { ComboBox1Change(i); }); });
     // A pick sets the box's text before it is reported, so any later change of the text
     // undoes the choice.
     connect(serverip, &QComboBox::editTextChanged, this, [this] { pickedServer_ = -1; });
@@ -332,26 +333,29 @@ void TZARN_START::connectControls()
     Image3->installEventFilter(this);
 
     connect(CheckListBox1, &QListWidget::itemChanged, this,
-            [this](QListWidgetItem* item) { entry([this, item] { CheckListBox1ClickCheck(item); }); });
+        [this](QListWidgetItem* item) { entry([this, item] { CheckListBox1ClickCheck(item); }); });
     connect(CheckListBox1, &QListWidget::itemPressed, this, [this](QListWidgetItem* item) {
         markPress_.item = item;
         markPress_.wasTicked = item->checkState() == Qt::Checked;
     });
     connect(CheckListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         // A click that also changed the mark has run its action already.
-        const bool changed = item == markPress_.item && (item->checkState() == Qt::Checked) != markPress_.wasTicked;
+        const bool changed
+            = item == markPress_.item && (item->checkState() == Qt::Checked) != markPress_.wasTicked;
         markPress_.item = nullptr;
         if (!changed)
             entry([this] { CheckListBox1Click(); });
     });
-    connect(CheckListBox1, &QListWidget::itemDoubleClicked, this, [this] { entry([this] { CheckListBox1DblClick(); }); });
+    connect(CheckListBox1, &QListWidget::itemDoubleClicked, this,
+        [this] { entry([this] { CheckListBox1DblClick(); }); });
 
-    for (QLabel* l : {mapname, Label3}) {
+    for (QLabel* l : { mapname, Label3 }) {
         l->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(l, &QWidget::customContextMenuRequested, this,
-                [this, l](const QPoint& at) { PopupMenu1->popup(l->mapToGlobal(at)); });
+            [this, l](const QPoint& at) { PopupMenu1->popup(l->mapToGlobal(at)); });
     }
-    connect(Addtofavorites1, &QAction::triggered, this, [this] { entry([this] { Addtofavorites1Click(); }); });
+    connect(
+        Addtofavorites1, &QAction::triggered, this, [this] { entry([this] { Addtofavorites1Click(); }); });
 
     connect(Timer1, &QTimer::timeout, this, [this] { entry([this] { Timer1Timer(); }); });
     connect(Timer2, &QTimer::timeout, this, [this] { entry([this] { Timer2Timer(); }); });
@@ -414,7 +418,7 @@ void TZARN_START::endProgram()
 {
     RemoveTrayIcon();
     ended_ = true;
-    for (QTimer* t : {Timer1, Timer2, Timer3, Timer4, Timer5})
+    for (QTimer* t : { Timer1, Timer2, Timer3, Timer4, Timer5 })
         t->stop();
     if (MissionCreate)
         MissionCreate->hide();
@@ -423,10 +427,7 @@ void TZARN_START::endProgram()
     QCoreApplication::exit(0);
 }
 
-void TZARN_START::minimizeApplication()
-{
-    setWindowState(windowState() | Qt::WindowMinimized);
-}
+void TZARN_START::minimizeApplication() { setWindowState(windowState() | Qt::WindowMinimized); }
 
 void TZARN_START::entry(const std::function<void()>& operation)
 {

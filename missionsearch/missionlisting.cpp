@@ -27,7 +27,7 @@ std::vector<std::string> listMatching(const std::filesystem::path& folder, const
             continue;
         bool regular = entry->d_type == DT_REG;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st {};
+            struct stat st { };
             regular = ::fstatat(dirFd, name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
         if (regular)

@@ -9,64 +9,63 @@
 namespace missionsearch {
 namespace {
 
-constexpr std::string_view kSuffix = ".pbo";
+    constexpr std::string_view kSuffix = ".pbo";
 
-bool isAscii(std::string_view s)
-{
-    return std::ranges::all_of(s, [](unsigned char c) { return c < 0x80; });
-}
-
-unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
-
-std::u32string folded(std::string_view utf8)
-{
-    const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toCaseFolded();
-    const QList<uint> ucs4 = s.toUcs4();
-    return std::u32string(ucs4.begin(), ucs4.end());
-}
-
-// Greedy match with backtracking to the last star: linear for the common "*text*" shape.
-// fold maps a name character for comparison; pattern characters are already folded.
-template <class P, class N, class Fold>
-bool globMatch(const P& pattern, const N& name, Fold fold)
-{
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starP = std::string::npos;
-    std::size_t starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == fold(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starP != std::string::npos) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
+    bool isAscii(std::string_view s)
+    {
+        return std::ranges::all_of(s, [](unsigned char c) { return c < 0x80; });
     }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
-    return out;
-}
+    unsigned char lowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+    std::u32string folded(std::string_view utf8)
+    {
+        const QString s = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toCaseFolded();
+        const QList<uint> ucs4 = s.toUcs4();
+        return std::u32string(ucs4.begin(), ucs4.end());
+    }
+
+    // Greedy match with backtracking to the last star: linear for the common "*text*" shape.
+    // fold maps a name character for comparison; pattern characters are already folded.
+    template <class P, class N, class Fold> bool globMatch(const P& pattern, const N& name, Fold fold)
+    {
+        std::size_t p = 0;
+        std::size_t n = 0;
+        std::size_t starP = std::string::npos;
+        std::size_t starN = 0;
+        while (n < name.size()) {
+            if (p < pattern.size() && pattern[p] == '*') {
+                starP = p++;
+                starN = n;
+            } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == fold(name[n]))) {
+                ++p;
+                ++n;
+            } else if (starP != std::string::npos) {
+                p = starP + 1;
+                n = ++starN;
+            } else {
+                return false;
+            }
+        }
+        while (p < pattern.size() && pattern[p] == '*')
+            ++p;
+        return p == pattern.size();
+    }
+
+    std::string lowered(std::string_view s)
+    {
+        std::string out(s);
+        for (char& c : out)
+            c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
+        return out;
+    }
 
 } // namespace
 
 MissionMatcher::MissionMatcher(std::string_view searchText)
 {
     never_ = searchText.find_first_of("/\\") != std::string_view::npos
-             || searchText.find('\0') != std::string_view::npos;
+        || searchText.find('\0') != std::string_view::npos;
     std::string pattern;
     pattern.reserve(searchText.size() + 2);
     pattern += '*';
@@ -90,7 +89,7 @@ bool MissionMatcher::matches(std::string_view name) const
     const std::string_view stem = name.substr(0, name.size() - kSuffix.size());
     if (asciiPattern_ && isAscii(stem))
         return globMatch(pattern_, stem,
-                         [](char c) { return static_cast<char>(lowerAscii(static_cast<unsigned char>(c))); });
+            [](char c) { return static_cast<char>(lowerAscii(static_cast<unsigned char>(c))); });
     return globMatch(widePattern_, folded(stem), [](char32_t c) { return c; });
 }
 

@@ -21,8 +21,8 @@ public:
 private:
     bool never_ = false;
     bool asciiPattern_ = true;
-    std::string pattern_;         // "*" + t + "*", ASCII letters lowered; applied to the stem
-    std::u32string widePattern_;  // the same, case-folded, for names outside ASCII
+    std::string pattern_; // "*" + t + "*", ASCII letters lowered; applied to the stem
+    std::u32string widePattern_; // the same, case-folded, for names outside ASCII
 };
 
 } // namespace missionsearch

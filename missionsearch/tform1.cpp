@@ -59,20 +59,20 @@ TForm1::TForm1(TrovelServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("Trovel"));
     setFixedSize(kClientWidth, kClientHeight);
 
-    Label1 = makeLabel(this, "Label1", "Enter search text and confirm with enter", {8, 4, 200, 32});
+    Label1 = makeLabel(this, "Label1", "Enter search text and confirm with enter", { 8, 4, 200, 32 });
     Label1->setWordWrap(true);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 38, 200, 22);
-    Label2 = makeLabel(this, "Label2", "Under MPMissions", {8, 64, 200, 16});
-    ListBox2 = makeList(this, "ListBox2", {8, 80, 200, 130});
-    Label3 = makeLabel(this, "Label3", "Under MPMissionsCache", {8, 214, 200, 16});
-    ListBox1 = makeList(this, "ListBox1", {8, 230, 200, 112});
-    Label4 = makeLabel(this, "Label4", "Legend", {8, 346, 200, 16});
+    Label2 = makeLabel(this, "Label2", "Under MPMissions", { 8, 64, 200, 16 });
+    ListBox2 = makeList(this, "ListBox2", { 8, 80, 200, 130 });
+    Label3 = makeLabel(this, "Label3", "Under MPMissionsCache", { 8, 214, 200, 16 });
+    ListBox1 = makeList(this, "ListBox1", { 8, 230, 200, 112 });
+    Label4 = makeLabel(this, "Label4", "Legend", { 8, 346, 200, 16 });
     Label5 = makeLabel(this, "Label5",
-                       ".noe  -> Nogova\n.abel -> Malden\n.eden -> Everon\n.cain -> Kolgujev\n"
-                       ".bas_i1 -> Tonal\n.trinity -> Trinity\n.bas_i2: -> Tonali 1",
-                       {8, 362, 200, 104});
+        ".noe  -> Nogova\n.abel -> Malden\n.eden -> Everon\n.cain -> Kolgujev\n"
+        ".bas_i1 -> Tonal\n.trinity -> Trinity\n.bas_i2: -> Tonali 1",
+        { 8, 362, 200, 104 });
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Button1 = new QPushButton(QStringLiteral("Change Directory"), this);
@@ -91,9 +91,9 @@ TForm1::TForm1(TrovelServices services, QWidget* parent)
     copy2->setObjectName(QStringLiteral("copy2"));
     connect(copy2, &QAction::triggered, this, [this] { run([this] { copy2Click(); }); });
     connect(ListBox2, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu1->popup(ListBox2->viewport()->mapToGlobal(pos)); });
+        [this](const QPoint& pos) { PopupMenu1->popup(ListBox2->viewport()->mapToGlobal(pos)); });
     connect(ListBox1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { PopupMenu2->popup(ListBox1->viewport()->mapToGlobal(pos)); });
+        [this](const QPoint& pos) { PopupMenu2->popup(ListBox1->viewport()->mapToGlobal(pos)); });
 
     Edit1->installEventFilter(this);
     ListBox2->viewport()->installEventFilter(this);
@@ -102,8 +102,7 @@ TForm1::TForm1(TrovelServices services, QWidget* parent)
     run([this] { FormCreate(); });
 }
 
-template <class F>
-void TForm1::run(F&& operation)
+template <class F> void TForm1::run(F&& operation)
 {
     platform::guarded(services_.messages, std::forward<F>(operation));
 }
@@ -115,7 +114,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
             run([this] { Edit1KeyUp(); });
     } else if (event->type() == QEvent::MouseButtonDblClick
-               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == ListBox2->viewport())
             run([this] { ListBox2DblClick(); });
         else if (watched == ListBox1->viewport())
@@ -144,15 +143,16 @@ void TForm1::Edit1KeyUp()
     fill(ListBox2, names2_, kMissions, t);
 }
 
-void TForm1::fill(QListWidget* box, std::vector<std::string>& names, const char* subfolder, const std::string& text)
+void TForm1::fill(
+    QListWidget* box, std::vector<std::string>& names, const char* subfolder, const std::string& text)
 {
     box->clear();
     names.clear();
     // Without a game folder the paths would name the root of the drive: list nothing instead.
     if (gamefolder_.empty())
         return;
-    names = missionsearch::listMatching(services_.paths.resolve(gamefolder_ + subfolder),
-                                        missionsearch::MissionMatcher(text));
+    names = missionsearch::listMatching(
+        services_.paths.resolve(gamefolder_ + subfolder), missionsearch::MissionMatcher(text));
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names.size()));
     for (const std::string& name : names)
@@ -171,8 +171,8 @@ void TForm1::ListBox1DblClick()
 {
     if (gamefolder_.empty())
         return;
-    services_.programs.shellExecute("open", gamefolder_ + "\\mpmissionscache\\", "", gamefolder_ + "\\mpmissions\\",
-                                    platform::SW_SHOWNORMAL);
+    services_.programs.shellExecute("open", gamefolder_ + "\\mpmissionscache\\", "",
+        gamefolder_ + "\\mpmissions\\", platform::SW_SHOWNORMAL);
 }
 
 void TForm1::copy1Click() { copySelected(ListBox2, names2_, kMissions); }

@@ -36,7 +36,7 @@ struct TrovelServices {
 // Trovel's part of the platform services.
 inline TrovelServices trovelServices(const platform::Services& s)
 {
-    return {*s.registry, *s.paths, *s.programs, *s.messages, {}};
+    return { *s.registry, *s.paths, *s.programs, *s.messages, {} };
 }
 
 class TForm1 : public QWidget {
@@ -64,9 +64,9 @@ public:
     QListWidget* ListBox2; // MPMissions
     QLabel* Label3;
     QListWidget* ListBox1; // MPMissionsCache
-    QLabel* Label4;        // "Legend"
-    QLabel* Label5;        // the legend's lines
-    QPushButton* Button1;  // hidden
+    QLabel* Label4; // "Legend"
+    QLabel* Label5; // the legend's lines
+    QPushButton* Button1; // hidden
     QMenu* PopupMenu1;
     QAction* copy1;
     QMenu* PopupMenu2;
@@ -76,10 +76,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void fill(QListWidget* box, std::vector<std::string>& names, const char* subfolder, const std::string& text);
+    void fill(
+        QListWidget* box, std::vector<std::string>& names, const char* subfolder, const std::string& text);
     void copySelected(QListWidget* box, const std::vector<std::string>& names, const char* subfolder);
-    template <class F>
-    void run(F&& operation);
+    template <class F> void run(F&& operation);
 
     TrovelServices services_;
     std::string gamefolder_;

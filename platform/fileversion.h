@@ -38,7 +38,7 @@ struct FileVersionNote {
     std::uint32_t nameSize = 5;
     std::uint32_t descSize = 8;
     std::uint32_t type = 1;
-    char name[8] = {'Z', 'A', 'R', 'N', 0, 0, 0, 0};
+    char name[8] = { 'Z', 'A', 'R', 'N', 0, 0, 0, 0 };
     std::uint16_t parts[4] = {};
 };
 
@@ -76,5 +76,6 @@ consteval FileVersionNote makeFileVersionNote(std::string_view text)
 // Put once into a source file that is linked into the program itself (not only into a static
 // library, whose unreferenced objects the linker leaves out).
 #define ZARN_EMBED_FILE_VERSION(text)                                                                        \
-    [[gnu::used, gnu::retain, gnu::section(".note.zarn.version"), gnu::aligned(4)]] constinit const         \
-        platform::FileVersionNote zarnFileVersionNote = platform::makeFileVersionNote(text)
+    [[gnu::used, gnu::retain, gnu::section(".note.zarn.version"),                                            \
+        gnu::aligned(4)]] constinit const platform::FileVersionNote zarnFileVersionNote                      \
+        = platform::makeFileVersionNote(text)

@@ -21,7 +21,7 @@ class ProcGameProbe : public GameProbe {
 public:
     // procRoot: the process table to scan (tests hand in a folder laid out like /proc).
     explicit ProcGameProbe(std::filesystem::path winePrefix, std::filesystem::path procRoot = "/proc",
-                           unsigned uid = currentUid());
+        unsigned uid = currentUid());
     bool gameWindowExists() const override;
 
     static unsigned currentUid();

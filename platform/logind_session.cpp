@@ -11,12 +11,12 @@ namespace platform {
 
 namespace {
 
-const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
-const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-// Any client on the system bus may send a signal with logind's path and interface; naming the
-// service makes the bus and Qt pass only those whose sender owns logind's name.
-const QString kService = QStringLiteral("org.freedesktop.login1");
+    const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+    const QString kManagerInterface = QStringLiteral("org.freedesktop.login1.Manager");
+    const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
+    // Any client on the system bus may send a signal with logind's path and interface; naming the
+    // service makes the bus and Qt pass only those whose sender owns logind's name.
+    const QString kService = QStringLiteral("org.freedesktop.login1");
 
 } // namespace
 
@@ -51,9 +51,9 @@ QString LogindSessionEvents::ownSessionPath()
     if (!id.isEmpty())
         return QStringLiteral("/org/freedesktop/login1/session/") + pathElement(id);
     // A plain call with a bound wait: no introspection, no hang when logind does not answer.
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(kService, kManagerPath, kManagerInterface, QStringLiteral("GetSessionByPID"));
-    call.setArguments({static_cast<quint32>(::getpid())});
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kService, kManagerPath, kManagerInterface, QStringLiteral("GetSessionByPID"));
+    call.setArguments({ static_cast<quint32>(::getpid()) });
     const QDBusReply<QDBusObjectPath> reply = QDBusConnection::systemBus().call(call, QDBus::Block, 1000);
     return reply.isValid() ? reply.value().path() : QString();
 }
@@ -66,12 +66,12 @@ bool LogindSessionEvents::start()
     if (!bus.isConnected())
         return false;
     sessionPath_ = ownSessionPath();
-    const bool lock = bus.connect(kService, sessionPath_, kSessionInterface, QStringLiteral("Lock"), this,
-                                  SLOT(onLock()));
-    const bool unlock = bus.connect(kService, sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this,
-                                    SLOT(onUnlock()));
-    const bool sleep = bus.connect(kService, kManagerPath, kManagerInterface, QStringLiteral("PrepareForSleep"),
-                                   this, SLOT(onPrepareForSleep(bool)));
+    const bool lock = bus.connect(
+        kService, sessionPath_, kSessionInterface, QStringLiteral("Lock"), this, SLOT(onLock()));
+    const bool unlock = bus.connect(
+        kService, sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock()));
+    const bool sleep = bus.connect(kService, kManagerPath, kManagerInterface,
+        QStringLiteral("PrepareForSleep"), this, SLOT(onPrepareForSleep(bool)));
     started_ = lock || unlock || sleep;
     return started_;
 }
@@ -82,10 +82,12 @@ void LogindSessionEvents::stop()
         return;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (bus.isConnected()) {
-        bus.disconnect(kService, sessionPath_, kSessionInterface, QStringLiteral("Lock"), this, SLOT(onLock()));
-        bus.disconnect(kService, sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock()));
+        bus.disconnect(
+            kService, sessionPath_, kSessionInterface, QStringLiteral("Lock"), this, SLOT(onLock()));
+        bus.disconnect(
+            kService, sessionPath_, kSessionInterface, QStringLiteral("Unlock"), this, SLOT(onUnlock()));
         bus.disconnect(kService, kManagerPath, kManagerInterface, QStringLiteral("PrepareForSleep"), this,
-                       SLOT(onPrepareForSleep(bool)));
+            SLOT(onPrepareForSleep(bool)));
     }
     started_ = false;
 }

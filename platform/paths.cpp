@@ -12,47 +12,47 @@ namespace platform {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+    bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+    bool isDriveLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-fs::path driveRoot(const fs::path& prefix, char letter)
-{
-    char lower = static_cast<char>(letter | 0x20);
-    fs::path device = prefix / "dosdevices" / (std::string(1, lower) + ":");
-    std::error_code ec;
-    if (fs::exists(device, ec))
+    fs::path driveRoot(const fs::path& prefix, char letter)
+    {
+        char lower = static_cast<char>(letter | 0x20);
+        fs::path device = prefix / "dosdevices" / (std::string(1, lower) + ":");
+        std::error_code ec;
+        if (fs::exists(device, ec))
+            return device;
+        if (lower == 'c')
+            return prefix / "drive_c";
+        if (lower == 'z')
+            return fs::path("/");
         return device;
-    if (lower == 'c')
-        return prefix / "drive_c";
-    if (lower == 'z')
-        return fs::path("/");
-    return device;
-}
-
-// The entry of folder whose name equals name without regard to case; the exact name wins.
-// Empty when nothing matches (or the folder cannot be read).
-std::string matchEntry(const fs::path& folder, const std::string& name)
-{
-    std::error_code ec;
-    if (fs::exists(folder / name, ec))
-        return name;
-    const QString wanted = QString::fromStdString(name);
-    std::string best;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return {};
-    for (const fs::directory_entry& entry : it) {
-        std::string candidate = entry.path().filename().string();
-        if (QString::fromStdString(candidate).compare(wanted, Qt::CaseInsensitive) == 0) {
-            // Several entries may differ only in case: take the first by byte order so the
-            // choice does not depend on the directory's listing order.
-            if (best.empty() || candidate < best)
-                best = candidate;
-        }
     }
-    return best;
-}
+
+    // The entry of folder whose name equals name without regard to case; the exact name wins.
+    // Empty when nothing matches (or the folder cannot be read).
+    std::string matchEntry(const fs::path& folder, const std::string& name)
+    {
+        std::error_code ec;
+        if (fs::exists(folder / name, ec))
+            return name;
+        const QString wanted = QString::fromStdString(name);
+        std::string best;
+        fs::directory_iterator it(folder, ec);
+        if (ec)
+            return {};
+        for (const fs::directory_entry& entry : it) {
+            std::string candidate = entry.path().filename().string();
+            if (QString::fromStdString(candidate).compare(wanted, Qt::CaseInsensitive) == 0) {
+                // Several entries may differ only in case: take the first by byte order so the
+                // choice does not depend on the directory's listing order.
+                if (best.empty() || candidate < best)
+                    best = candidate;
+            }
+        }
+        return best;
+    }
 
 } // namespace
 

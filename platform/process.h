@@ -20,7 +20,7 @@ public:
     // An empty file with a folder in dir opens that folder.
     // Returns a value above 32 on success, as ShellExecuteA does (2: file not found).
     virtual int shellExecute(const std::string& verb, const std::string& file, const std::string& params,
-                             const std::string& dir, int showCommand)
+        const std::string& dir, int showCommand)
         = 0;
     // Why the last shellExecute could not start a Windows program under Wine, with the command
     // that mends it (UTF-8 text); empty when it started or failed for another reason.
@@ -30,7 +30,8 @@ public:
 // Why program (a file to start through Wine) cannot start with wine, the loader found on PATH
 // (none: no wine there): no wine at all, a 32-bit program with a Wine that has no 32-bit
 // loader, or a file that is not a Windows program. Empty when nothing speaks against the start.
-std::string wineStartProblem(const std::filesystem::path& program, const std::optional<std::filesystem::path>& wine);
+std::string wineStartProblem(
+    const std::filesystem::path& program, const std::optional<std::filesystem::path>& wine);
 
 // A PE program starts through `wine` found on PATH, in dir, with params split as Windows
 // splits a command line; a native program starts directly; "X.exe" also finds a native "X"
@@ -40,7 +41,7 @@ class LinuxProgramStarter : public ProgramStarter {
 public:
     explicit LinuxProgramStarter(const PathResolver& paths);
     int shellExecute(const std::string& verb, const std::string& file, const std::string& params,
-                     const std::string& dir, int showCommand) override;
+        const std::string& dir, int showCommand) override;
     std::string lastWineProblem() const override { return wineProblem_; }
 
 private:

@@ -12,8 +12,8 @@ namespace platform {
 
 struct RegValue {
     std::uint32_t type = 0; // REG_SZ 1, REG_EXPAND_SZ 2, REG_BINARY 3, REG_DWORD 4, REG_MULTI_SZ 7
-    std::u16string text;    // for str(N) and quoted values
-    std::string data;       // raw bytes for hex(N) and dword values
+    std::u16string text; // for str(N) and quoted values
+    std::string data; // raw bytes for hex(N) and dword values
     bool isHex = false;
 };
 

@@ -18,34 +18,34 @@ namespace platform {
 
 namespace {
 
-std::u16string utf16(std::string_view utf8) { return toQt(utf8).toStdU16String(); }
+    std::u16string utf16(std::string_view utf8) { return toQt(utf8).toStdU16String(); }
 
-bool readWhole(const fs::path& file, std::string& out)
-{
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool readWhole(const fs::path& file, std::string& out)
+    {
+        int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st { };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        out.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (true) {
+            if (done == out.size())
+                out.resize(out.size() + 65536); // the file grew while being read
+            ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
         ::close(fd);
-        return false;
+        out.resize(done);
+        return true;
     }
-    out.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (true) {
-        if (done == out.size())
-            out.resize(out.size() + 65536); // the file grew while being read
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    out.resize(done);
-    return true;
-}
 
 } // namespace
 
@@ -54,13 +54,14 @@ WineRegistry::WineRegistry(fs::path prefix)
 {
 }
 
-std::optional<std::string> WineRegistry::readString(Hive hive, std::string_view key, std::string_view name) const
+std::optional<std::string> WineRegistry::readString(
+    Hive hive, std::string_view key, std::string_view name) const
 {
     std::string text;
     if (!readWhole(prefix_ / (hive == Hive::LocalMachine ? "system.reg" : "user.reg"), text))
         return std::nullopt;
 
-    std::vector<std::string> candidates{foldRegKey(utf16(key))};
+    std::vector<std::string> candidates { foldRegKey(utf16(key)) };
     // 32-bit programs of a 64-bit prefix see HKLM\Software through Wow6432Node.
     const std::string software = "software\\";
     if (hive == Hive::LocalMachine && candidates[0].rfind(software, 0) == 0

@@ -16,8 +16,8 @@ public:
     virtual ~Registry() = default;
     // A string value (REG_SZ or REG_EXPAND_SZ, unexpanded) of key "Software\...\...", in UTF-8
     // as are key and name; nullopt when the key or the value is missing.
-    virtual std::optional<std::string> readString(Hive hive, std::string_view key,
-                                                  std::string_view name) const = 0;
+    virtual std::optional<std::string> readString(
+        Hive hive, std::string_view key, std::string_view name) const = 0;
 };
 
 // system.reg (HKEY_LOCAL_MACHINE, also its Wow6432Node branch) and user.reg (HKEY_CURRENT_USER)
@@ -25,8 +25,8 @@ public:
 class WineRegistry : public Registry {
 public:
     explicit WineRegistry(std::filesystem::path prefix);
-    std::optional<std::string> readString(Hive hive, std::string_view key,
-                                          std::string_view name) const override;
+    std::optional<std::string> readString(
+        Hive hive, std::string_view key, std::string_view name) const override;
 
 private:
     std::filesystem::path prefix_;

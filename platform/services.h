@@ -12,10 +12,10 @@ class ProgramStarter;
 class MessageBoxes; // gui/messagebox.h
 class GameProbe;
 class HttpClient;
-class Sound;       // sound.h: beeps and wave files
+class Sound; // sound.h: beeps and wave files
 class UdpExchange; // udp.h: one datagram out, at most one back
 class DesktopText; // gui/osd.h: the on-screen text
-class TrayIcon;    // gui/tray.h: the icon in the notification area
+class TrayIcon; // gui/tray.h: the icon in the notification area
 class SessionEvents; // session.h: lock, unlock, suspend, resume
 
 struct Services {

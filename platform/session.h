@@ -15,7 +15,7 @@ enum class SessionEvent {
     Lock,
     Unlock,
     SuspendQuery, // the system is about to suspend
-    Resume,       // the system has resumed
+    Resume, // the system has resumed
 };
 
 class SessionEvents {

@@ -3,9 +3,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <numbers>
@@ -14,68 +14,71 @@ namespace platform {
 
 namespace {
 
-constexpr int kMinFrequency = 37;
-constexpr int kMaxFrequency = 32767;
+    constexpr int kMinFrequency = 37;
+    constexpr int kMaxFrequency = 32767;
 
-std::uint32_t le32(const char* p)
-{
-    return static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8
-        | static_cast<std::uint8_t>(p[2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[3])) << 24;
-}
-std::uint16_t le16(const char* p)
-{
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8);
-}
-
-// One open playback stream on the default device; closed (after draining) with the object.
-class Pcm {
-public:
-    Pcm(unsigned channels, unsigned rate, snd_pcm_format_t format)
+    std::uint32_t le32(const char* p)
     {
-        if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
-            pcm_ = nullptr;
-            return;
-        }
-        if (snd_pcm_set_params(pcm_, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000) < 0) {
-            snd_pcm_close(pcm_);
-            pcm_ = nullptr;
-        }
-        frameBytes_ = std::size_t{channels} * (format == SND_PCM_FORMAT_U8 ? 1 : 2);
+        return static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8
+            | static_cast<std::uint8_t>(p[2]) << 16
+            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[3])) << 24;
     }
-    ~Pcm()
+    std::uint16_t le16(const char* p)
     {
-        if (pcm_) {
-            snd_pcm_drain(pcm_);
-            snd_pcm_close(pcm_);
-        }
+        return static_cast<std::uint16_t>(
+            static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8);
     }
-    Pcm(const Pcm&) = delete;
-    Pcm& operator=(const Pcm&) = delete;
-    bool ok() const { return pcm_ != nullptr; }
 
-    // Writes whole frames; false when the device gave up.
-    bool write(const std::uint8_t* data, std::size_t frames)
-    {
-        while (frames > 0) {
-            snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
-            if (n == -EAGAIN)
-                continue;
-            if (n < 0) {
-                n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
-                if (n < 0)
-                    return false;
-                continue;
+    // One open playback stream on the default device; closed (after draining) with the object.
+    class Pcm {
+    public:
+        Pcm(unsigned channels, unsigned rate, snd_pcm_format_t format)
+        {
+            if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+                pcm_ = nullptr;
+                return;
             }
-            data += static_cast<std::size_t>(n) * frameBytes_;
-            frames -= static_cast<std::size_t>(n);
+            if (snd_pcm_set_params(pcm_, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000)
+                < 0) {
+                snd_pcm_close(pcm_);
+                pcm_ = nullptr;
+            }
+            frameBytes_ = std::size_t { channels } * (format == SND_PCM_FORMAT_U8 ? 1 : 2);
         }
-        return true;
-    }
+        ~Pcm()
+        {
+            if (pcm_) {
+                snd_pcm_drain(pcm_);
+                snd_pcm_close(pcm_);
+            }
+        }
+        Pcm(const Pcm&) = delete;
+        Pcm& operator=(const Pcm&) = delete;
+        bool ok() const { return pcm_ != nullptr; }
 
-private:
-    snd_pcm_t* pcm_ = nullptr;
-    std::size_t frameBytes_ = 2;
-};
+        // Writes whole frames; false when the device gave up.
+        bool write(const std::uint8_t* data, std::size_t frames)
+        {
+            while (frames > 0) {
+                snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
+                if (n == -EAGAIN)
+                    continue;
+                if (n < 0) {
+                    n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
+                    if (n < 0)
+                        return false;
+                    continue;
+                }
+                data += static_cast<std::size_t>(n) * frameBytes_;
+                frames -= static_cast<std::size_t>(n);
+            }
+            return true;
+        }
+
+    private:
+        snd_pcm_t* pcm_ = nullptr;
+        std::size_t frameBytes_ = 2;
+    };
 
 } // namespace
 
@@ -118,9 +121,10 @@ bool readWave(const std::filesystem::path& file, WaveData& out)
             const auto here = static_cast<std::uintmax_t>(in.tellg());
             const std::uintmax_t avail = ec || fileSize < here ? 0 : fileSize - here;
             out.samples.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(size, avail)));
-            in.read(reinterpret_cast<char*>(out.samples.data()), static_cast<std::streamsize>(out.samples.size()));
+            in.read(reinterpret_cast<char*>(out.samples.data()),
+                static_cast<std::streamsize>(out.samples.size()));
             out.samples.resize(static_cast<std::size_t>(in.gcount())); // a cut-off file plays what it has
-            const std::size_t frame = std::size_t{out.channels} * (out.bitsPerSample / 8);
+            const std::size_t frame = std::size_t { out.channels } * (out.bitsPerSample / 8);
             out.samples.resize(out.samples.size() / frame * frame);
             return true;
         } else {
@@ -137,10 +141,7 @@ static void quietAlsa(
 {
 }
 
-AlsaSound::AlsaSound()
-{
-    snd_lib_error_set_handler(quietAlsa);
-}
+AlsaSound::AlsaSound() { snd_lib_error_set_handler(quietAlsa); }
 
 AlsaSound::~AlsaSound()
 {
@@ -172,7 +173,8 @@ void AlsaSound::beep(int frequency, int durationMs)
                 gain = static_cast<double>(i) / static_cast<double>(ramp);
             else if (frames - i <= ramp)
                 gain = static_cast<double>(frames - i - 1) / static_cast<double>(ramp);
-            block[k] = static_cast<std::int16_t>(std::lround(12000.0 * gain * std::sin(step * static_cast<double>(i))));
+            block[k] = static_cast<std::int16_t>(
+                std::lround(12000.0 * gain * std::sin(step * static_cast<double>(i))));
         }
         if (!pcm.write(reinterpret_cast<const std::uint8_t*>(block.data()), n))
             break;
@@ -190,9 +192,10 @@ void AlsaSound::playWave(const std::filesystem::path& file)
     Player& player = players_.emplace_back();
     player.thread = std::thread([this, wave, &player] {
         {
-            Pcm pcm(wave->channels, wave->rate, wave->bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE);
+            Pcm pcm(wave->channels, wave->rate,
+                wave->bitsPerSample == 8 ? SND_PCM_FORMAT_U8 : SND_PCM_FORMAT_S16_LE);
             if (pcm.ok()) {
-                const std::size_t frameBytes = std::size_t{wave->channels} * (wave->bitsPerSample / 8);
+                const std::size_t frameBytes = std::size_t { wave->channels } * (wave->bitsPerSample / 8);
                 const std::size_t total = wave->samples.size() / frameBytes;
                 // Small pieces so that a stop is quick; at least one frame, or a low rate never ends.
                 const std::size_t chunk = std::max<std::size_t>(1, wave->rate / 20);

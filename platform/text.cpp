@@ -9,10 +9,10 @@ namespace platform {
 
 namespace {
 
-[[noreturn]] void invalid(std::string_view text)
-{
-    throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
-}
+    [[noreturn]] void invalid(std::string_view text)
+    {
+        throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
+    }
 
 } // namespace
 

@@ -36,10 +36,10 @@ enum class ReadOnlyFile { Kept, Replaced };
 // not write, which stays as it is. Temporaries that an earlier save of the file left behind
 // (a kill between write and rename) are removed.
 void writeLinesAtomic(const std::filesystem::path& file, const std::vector<std::string>& lines,
-                      ReadOnlyFile readOnly = ReadOnlyFile::Kept);
+    ReadOnlyFile readOnly = ReadOnlyFile::Kept);
 
 // Writes raw bytes the same way.
-void writeFileAtomic(const std::filesystem::path& file, const std::string& bytes,
-                     ReadOnlyFile readOnly = ReadOnlyFile::Kept);
+void writeFileAtomic(
+    const std::filesystem::path& file, const std::string& bytes, ReadOnlyFile readOnly = ReadOnlyFile::Kept);
 
 } // namespace platform

@@ -19,53 +19,58 @@ namespace platform {
 
 namespace {
 
-struct AddrInfoFree {
-    void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
-};
+    struct AddrInfoFree {
+        void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
+    };
 
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket()
+    class Socket {
+    public:
+        explicit Socket(int fd)
+            : fd_(fd)
+        {
+        }
+        ~Socket()
+        {
+            if (fd_ >= 0)
+                ::close(fd_);
+        }
+        Socket(const Socket&) = delete;
+        Socket& operator=(const Socket&) = delete;
+        int fd() const { return fd_; }
+
+    private:
+        int fd_;
+    };
+
+    [[noreturn]] void fail(const std::string& what, int err)
     {
-        if (fd_ >= 0)
-            ::close(fd_);
+        throw NetworkError(what + ": " + std::strerror(err));
     }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
 
-private:
-    int fd_;
-};
-
-[[noreturn]] void fail(const std::string& what, int err)
-{
-    throw NetworkError(what + ": " + std::strerror(err));
-}
-
-// Whether a datagram came from the address and port it was sent to: anybody can send to our
-// port, and only the server asked may answer.
-bool sameSender(const sockaddr_storage& from, const addrinfo& to)
-{
-    if (from.ss_family != to.ai_family)
+    // Whether a datagram came from the address and port it was sent to: anybody can send to our
+    // port, and only the server asked may answer.
+    bool sameSender(const sockaddr_storage& from, const addrinfo& to)
+    {
+        if (from.ss_family != to.ai_family)
+            return false;
+        if (from.ss_family == AF_INET) {
+            const auto& a = reinterpret_cast<const sockaddr_in&>(from);
+            const auto& b = *reinterpret_cast<const sockaddr_in*>(to.ai_addr);
+            return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+        }
+        if (from.ss_family == AF_INET6) {
+            const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
+            const auto& b = *reinterpret_cast<const sockaddr_in6*>(to.ai_addr);
+            return a.sin6_port == b.sin6_port
+                && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
+        }
         return false;
-    if (from.ss_family == AF_INET) {
-        const auto& a = reinterpret_cast<const sockaddr_in&>(from);
-        const auto& b = *reinterpret_cast<const sockaddr_in*>(to.ai_addr);
-        return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
     }
-    if (from.ss_family == AF_INET6) {
-        const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
-        const auto& b = *reinterpret_cast<const sockaddr_in6*>(to.ai_addr);
-        return a.sin6_port == b.sin6_port && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
-    }
-    return false;
-}
 
 } // namespace
 
-std::string PosixUdpExchange::exchange(const std::string& host, int port, const std::string& request, int timeoutMs)
+std::string PosixUdpExchange::exchange(
+    const std::string& host, int port, const std::string& request, int timeoutMs)
 {
     addrinfo hints {};
     hints.ai_family = AF_UNSPEC;
@@ -109,7 +114,8 @@ std::string PosixUdpExchange::exchange(const std::string& host, int port, const 
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return {};
             pollfd p { sock.fd(), POLLIN, 0 };
@@ -126,7 +132,7 @@ std::string PosixUdpExchange::exchange(const std::string& host, int port, const 
             sockaddr_storage from {};
             socklen_t fromLen = sizeof from;
             const ssize_t got = ::recvfrom(sock.fd(), buffer.data(), buffer.size(), MSG_TRUNC,
-                                           reinterpret_cast<sockaddr*>(&from), &fromLen);
+                reinterpret_cast<sockaddr*>(&from), &fromLen);
             if (got < 0) {
                 if (errno == EINTR || errno == EAGAIN)
                     continue;
@@ -138,15 +144,15 @@ std::string PosixUdpExchange::exchange(const std::string& host, int port, const 
                 continue; // the connected socket filters already; kept so no stray datagram counts
             if (static_cast<std::size_t>(got) > kBufferSize)
                 throw NetworkError("Received a datagram of " + std::to_string(got)
-                                   + " bytes is larger than the buffer of " + std::to_string(kBufferSize));
+                    + " bytes is larger than the buffer of " + std::to_string(kBufferSize));
             buffer.resize(static_cast<std::size_t>(got));
             return buffer;
         }
         refused = true;
     }
     if (refused)
-        throw PortUnreachableError("Socket Error: " + std::string(std::strerror(ECONNREFUSED)) + " (" + host + ":"
-                                   + service + ")");
+        throw PortUnreachableError(
+            "Socket Error: " + std::string(std::strerror(ECONNREFUSED)) + " (" + host + ":" + service + ")");
     fail("Socket Error", lastErr);
 }
 

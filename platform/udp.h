@@ -27,14 +27,16 @@ public:
     // nothing came in time.
     // Throws NetworkError when the host does not resolve, on a socket error and on an
     // oversized datagram; PortUnreachableError when the host refuses the port.
-    virtual std::string exchange(const std::string& host, int port, const std::string& request, int timeoutMs) = 0;
+    virtual std::string exchange(const std::string& host, int port, const std::string& request, int timeoutMs)
+        = 0;
 };
 
 // POSIX sockets; the name is resolved with getaddrinfo. The socket is connected to the
 // server, so the system reports a refused port and drops datagrams from anybody else.
 class PosixUdpExchange : public UdpExchange {
 public:
-    std::string exchange(const std::string& host, int port, const std::string& request, int timeoutMs) override;
+    std::string exchange(
+        const std::string& host, int port, const std::string& request, int timeoutMs) override;
 };
 
 } // namespace platform

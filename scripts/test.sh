@@ -9,6 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
+# Every C++ file as clang-format writes it (.clang-format); fails on the first difference.
+cmake --build "$BUILD_DIR" --target format-check
 
 run_suite() {
   local dir=$1

@@ -9,63 +9,80 @@ namespace responder {
 
 namespace {
 
-std::string trim(const std::string& s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> out;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto at = s.find(sep, start);
-        out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos)
-            return out;
-        start = at + 1;
+    std::string trim(const std::string& s)
+    {
+        const auto b = s.find_first_not_of(" \t\r\n");
+        if (b == std::string::npos)
+            return {};
+        const auto e = s.find_last_not_of(" \t\r\n");
+        return s.substr(b, e - b + 1);
     }
-}
 
-int number(const std::string& key, const std::string& v)
-{
-    int n = 0;
-    const auto t = trim(v);
-    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (ec != std::errc() || p != t.data() + t.size())
-        throw std::runtime_error(key + ": not a number: " + v);
-    return n;
-}
+    std::vector<std::string> split(const std::string& s, char sep)
+    {
+        std::vector<std::string> out;
+        std::string::size_type start = 0;
+        for (;;) {
+            const auto at = s.find(sep, start);
+            out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+            if (at == std::string::npos)
+                return out;
+            start = at + 1;
+        }
+    }
+
+    int number(const std::string& key, const std::string& v)
+    {
+        int n = 0;
+        const auto t = trim(v);
+        const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (ec != std::errc() || p != t.data() + t.size())
+            throw std::runtime_error(key + ": not a number: " + v);
+        return n;
+    }
 
 } // namespace
 
 void setOption(Description& d, const std::string& key, const std::string& value)
 {
-    if (key == "hostname") d.hostname = value;
-    else if (key == "gamename") d.gamename = value;
-    else if (key == "gamever") d.gamever = value;
-    else if (key == "hostport") d.hostport = value;
-    else if (key == "island") d.island = value;
-    else if (key == "mission") d.mission = value;
-    else if (key == "maxplayers") d.maxplayers = value;
-    else if (key == "numplayers") d.numplayers = value;
-    else if (key == "gamemode") d.gamemode = value;
-    else if (key == "mod") d.mod = value;
-    else if (key == "state") d.state = value;
-    else if (key == "platform") d.platform = value;
-    else if (key == "password") d.password = value;
-    else if (key == "equalModRequired") d.equalModRequired = value;
+    if (key == "hostname")
+        d.hostname = value;
+    else if (key == "gamename")
+        d.gamename = value;
+    else if (key == "gamever")
+        d.gamever = value;
+    else if (key == "hostport")
+        d.hostport = value;
+    else if (key == "island")
+        d.island = value;
+    else if (key == "mission")
+        d.mission = value;
+    else if (key == "maxplayers")
+        d.maxplayers = value;
+    else if (key == "numplayers")
+        d.numplayers = value;
+    else if (key == "gamemode")
+        d.gamemode = value;
+    else if (key == "mod")
+        d.mod = value;
+    else if (key == "state")
+        d.state = value;
+    else if (key == "platform")
+        d.platform = value;
+    else if (key == "password")
+        d.password = value;
+    else if (key == "equalModRequired")
+        d.equalModRequired = value;
     else if (key == "player") {
         const auto f = split(value, ';');
         Player p;
         p.name = f[0];
-        if (f.size() > 1) p.team = f[1];
-        if (f.size() > 2) p.score = f[2];
-        if (f.size() > 3) p.deaths = f[3];
+        if (f.size() > 1)
+            p.team = f[1];
+        if (f.size() > 2)
+            p.score = f[2];
+        if (f.size() > 3)
+            p.deaths = f[3];
         d.players.push_back(p);
     } else if (key == "players") {
         // A number of generated players: "Player1".."PlayerN".
@@ -78,22 +95,33 @@ void setOption(Description& d, const std::string& key, const std::string& value)
             const auto f = split(trim(item), ':');
             Step s;
             s.state = f[0];
-            if (f.size() > 1) s.seconds = number(key, f[1]);
-            if (f.size() > 2) s.players = number(key, f[2]);
+            if (f.size() > 1)
+                s.seconds = number(key, f[1]);
+            if (f.size() > 2)
+                s.players = number(key, f[2]);
             if (s.seconds <= 0)
                 throw std::runtime_error("cycle: a step must last at least one second");
             d.cycle.push_back(s);
         }
     } else if (key == "mode") {
-        if (value == "normal") d.mode = Mode::Normal;
-        else if (value == "silent") d.mode = Mode::Silent;
-        else if (value == "late") d.mode = Mode::Late;
-        else if (value == "garbage") d.mode = Mode::Garbage;
-        else if (value == "oversize") d.mode = Mode::Oversize;
-        else throw std::runtime_error("mode: one of normal, silent, late, garbage, oversize: " + value);
-    } else if (key == "delay") d.delayMs = number(key, value);
-    else if (key == "oversize") d.oversizeBytes = number(key, value);
-    else throw std::runtime_error("unknown setting: " + key);
+        if (value == "normal")
+            d.mode = Mode::Normal;
+        else if (value == "silent")
+            d.mode = Mode::Silent;
+        else if (value == "late")
+            d.mode = Mode::Late;
+        else if (value == "garbage")
+            d.mode = Mode::Garbage;
+        else if (value == "oversize")
+            d.mode = Mode::Oversize;
+        else
+            throw std::runtime_error("mode: one of normal, silent, late, garbage, oversize: " + value);
+    } else if (key == "delay")
+        d.delayMs = number(key, value);
+    else if (key == "oversize")
+        d.oversizeBytes = number(key, value);
+    else
+        throw std::runtime_error("unknown setting: " + key);
 }
 
 void readDescription(const std::string& text, Description& d)

@@ -51,8 +51,9 @@ struct Description {
 // line it does not understand. Keys are those of setOption.
 void readDescription(const std::string& text, Description& d);
 // One setting by name (hostname, gamever, island, mission, maxplayers, numplayers, mod, state,
-// platform, hostport, gamemode, password, equalModRequired, player "name;team;score;deaths", cycle "state:seconds[:players],...",
-// mode, delay, oversize). Throws std::runtime_error on an unknown key or a bad value.
+// platform, hostport, gamemode, password, equalModRequired, player "name;team;score;deaths", cycle
+// "state:seconds[:players],...", mode, delay, oversize). Throws std::runtime_error on an unknown key or a bad
+// value.
 void setOption(Description& d, const std::string& key, const std::string& value);
 
 // The state code and player count in effect after elapsedMs.

@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -173,7 +173,8 @@ int serve(int fd, const Options& o)
     int queryId = 0;
     char buf[2048];
     for (;;) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        const auto elapsed
+            = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         int wait = -1;
         if (o.lifetime > 0) {
             if (elapsed >= o.lifetime * 1000LL)

@@ -2,8 +2,8 @@
 #include "launcher/core/serversettings.h"
 #include "platform/codepage.h"
 #include "platform/gui/linux_services.h"
-#include "platform/text.h"
 #include "platform/gui/windowlook.h"
+#include "platform/text.h"
 #include "updater/tform1.h"
 
 #include <QApplication>

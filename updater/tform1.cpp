@@ -3,8 +3,8 @@
 
 #include "platform/codepage.h"
 #include "platform/errors.h"
-#include "platform/gui/eventguard.h"
 #include "platform/fileversion.h"
+#include "platform/gui/eventguard.h"
 #include "platform/gui/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -35,31 +35,31 @@ namespace updater {
 
 namespace {
 
-QPushButton* makeButton(QWidget* parent, const char* name, const char* text, QRect geometry)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
-    return button;
-}
+    QPushButton* makeButton(QWidget* parent, const char* name, const char* text, QRect geometry)
+    {
+        auto* button = new QPushButton(QString::fromLatin1(text), parent);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(geometry);
+        return button;
+    }
 
-void waitHandlingEvents(int ms)
-{
-    if (ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+    void waitHandlingEvents(int ms)
+    {
+        if (ms <= 0)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 
-// The current directory as a path text, without a trailing separator.
-std::string currentFolder()
-{
-    std::string cwd = platform::fromQt(QDir::currentPath());
-    while (cwd.size() > 1 && (cwd.back() == '/' || cwd.back() == '\\'))
-        cwd.pop_back();
-    return cwd;
-}
+    // The current directory as a path text, without a trailing separator.
+    std::string currentFolder()
+    {
+        std::string cwd = platform::fromQt(QDir::currentPath());
+        while (cwd.size() > 1 && (cwd.back() == '/' || cwd.back() == '\\'))
+            cwd.pop_back();
+        return cwd;
+    }
 
 } // namespace
 
@@ -99,10 +99,10 @@ TForm1::TForm1(UpdaterServices services, std::optional<std::string> argument, QW
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
 
-    Button1 = makeButton(this, "Button1", "Download as ZIP", {4, 174, 116, 25});
-    Button2 = makeButton(this, "Button2", "Close", {124, 174, 51, 25});
+    Button1 = makeButton(this, "Button1", "Download as ZIP", { 4, 174, 116, 25 });
+    Button2 = makeButton(this, "Button2", "Close", { 124, 174, 51, 25 });
     // Below the visible client area: the start-up is its only caller.
-    Button3 = makeButton(this, "Button3", "Download Patched Files", {8, 212, 163, 25});
+    Button3 = makeButton(this, "Button3", "Download Patched Files", { 8, 212, 163, 25 });
     Button3->setEnabled(false);
 
     Timer1 = new QTimer(this);
@@ -115,17 +115,28 @@ TForm1::TForm1(UpdaterServices services, std::optional<std::string> argument, QW
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 }
 
-template <class F>
-void TForm1::run(F&& operation)
+template <class F> void TForm1::run(F&& operation)
 {
     platform::guarded(services_.messages, std::forward<F>(operation));
 }
 
-void TForm1::FormCreate() { run([this] { startUp(); }); }
-void TForm1::Button1Click() { run([this] { downloadZip(); }); }
+void TForm1::FormCreate()
+{
+    run([this] { startUp(); });
+}
+void TForm1::Button1Click()
+{
+    run([this] { downloadZip(); });
+}
 void TForm1::Button2Click() { close(); }
-void TForm1::Button3Click() { run([this] { downloadFiles(); }); }
-void TForm1::Timer1Timer() { run([this] { restartLauncher(); }); }
+void TForm1::Button3Click()
+{
+    run([this] { downloadFiles(); });
+}
+void TForm1::Timer1Timer()
+{
+    run([this] { restartLauncher(); });
+}
 
 std::vector<QString> TForm1::memoLines() const
 {
@@ -171,7 +182,8 @@ TransferProgress TForm1::progress()
     };
     p.work = [this](std::uint64_t count) {
         const std::uint64_t scaled = count >> progressShift_;
-        const int value = static_cast<int>(std::min<std::uint64_t>(scaled, static_cast<std::uint64_t>(ProgressBar1->maximum())));
+        const int value = static_cast<int>(
+            std::min<std::uint64_t>(scaled, static_cast<std::uint64_t>(ProgressBar1->maximum())));
         // The bar repaints itself at once when the step is big enough to be seen.
         ProgressBar1->setValue(value);
     };
@@ -195,8 +207,8 @@ void TForm1::startUp()
 
     UpdateFolder folder = updateFolder();
     const std::string server = platform::decodeAnsi(folder.fetchText(versionName));
-    const std::string local
-        = platform::fileVersionText(platform::readProgramVersion(services_.paths, startFolder_ + "\\" + launcherFile));
+    const std::string local = platform::fileVersionText(
+        platform::readProgramVersion(services_.paths, startFolder_ + "\\" + launcherFile));
     addLine("Version on Server: " + server);
     addLine("Current Version  : " + local);
     addLine(""); // the line feed that ends the version text
@@ -204,8 +216,7 @@ void TForm1::startUp()
     const bool installed = local != platform::noVersionText;
     if (installed && !isCurrentVersion(server, local)) {
         const int answer = services_.messages.messageBox(this, QStringLiteral("Download new version?"),
-                                                         QStringLiteral("New version available."),
-                                                         platform::MB_OKCANCEL);
+            QStringLiteral("New version available."), platform::MB_OKCANCEL);
         if (answer == platform::IDOK) {
             fillList(fileListName);
             askBriefings();
@@ -237,8 +248,9 @@ void TForm1::fillList(const std::string& listName)
 
 void TForm1::askBriefings()
 {
-    const int answer = services_.messages.messageBox(this, QStringLiteral("Download Mission Briefing screens?"),
-                                                     QStringLiteral("Download?"), platform::MB_YESNO);
+    const int answer
+        = services_.messages.messageBox(this, QStringLiteral("Download Mission Briefing screens?"),
+            QStringLiteral("Download?"), platform::MB_YESNO);
     briefings_ = answer == platform::IDYES;
     if (*briefings_) {
         for (const std::string& volume : briefingVolumes()) {
@@ -281,8 +293,8 @@ void TForm1::downloadFiles()
     if (briefings_ == true) {
         addLine("Extracting briefings...");
         // The published unpack.bat in the txt folder unpacks the volumes; it is not waited for.
-        services_.programs.shellExecute("open", "cmd.exe", "/c unpack.bat", startFolder_ + "\\txt",
-                                        platform::SW_SHOWNORMAL);
+        services_.programs.shellExecute(
+            "open", "cmd.exe", "/c unpack.bat", startFolder_ + "\\txt", platform::SW_SHOWNORMAL);
     }
 }
 
@@ -300,14 +312,15 @@ void TForm1::downloadZip()
     file.commit(false);
     std::error_code ec;
     fs::permissions(target, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                    fs::perm_options::remove, ec);
+        fs::perm_options::remove, ec);
     const std::string shown = platform::fromQt(QString::fromStdString(target.string()));
     if (!isZipArchive(file.head()))
-        throw platform::Error("The downloaded file \"" + shown + "\" is not a zip archive, so it is not opened.");
+        throw platform::Error(
+            "The downloaded file \"" + shown + "\" is not a zip archive, so it is not opened.");
     const int result = services_.programs.shellExecute("open", local, "", "", platform::SW_SHOWNORMAL);
     if (result <= 32)
         throw platform::Error("Cannot open \"" + shown + "\": no program opens zip archives (error "
-                              + std::to_string(result) + ").");
+            + std::to_string(result) + ").");
 }
 
 void TForm1::restartLauncher()
@@ -316,10 +329,11 @@ void TForm1::restartLauncher()
     // The launcher of the start folder, named with its folder so no other program of that
     // name (on PATH) can stand in for it; it takes the start folder as its own.
     const std::string launcher = startFolder_ + "\\" + launcherProgram;
-    const int result = services_.programs.shellExecute("open", launcher, "", startFolder_, platform::SW_SHOWNORMAL);
+    const int result
+        = services_.programs.shellExecute("open", launcher, "", startFolder_, platform::SW_SHOWNORMAL);
     if (result <= 32)
-        services_.messages.showError(platform::toQt("Cannot start \"" + launcher + "\" (error " + std::to_string(result)
-                                                    + ")."));
+        services_.messages.showError(
+            platform::toQt("Cannot start \"" + launcher + "\" (error " + std::to_string(result) + ")."));
     close();
 }
 

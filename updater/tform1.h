@@ -37,16 +37,16 @@ struct UpdaterServices {
     platform::MessageBoxes& messages;
     platform::ProgramStarter& programs;
     const platform::PathResolver& paths;
-    std::string startFolder;              // a path text; empty: the current directory
-    std::function<void(int ms)> wait;     // empty: wait while handling window events
+    std::string startFolder; // a path text; empty: the current directory
+    std::function<void(int ms)> wait; // empty: wait while handling window events
     TransferLimits limits = {};
 };
 
 // The updater's part of the platform services.
-inline UpdaterServices updaterServices(const platform::Services& s, std::string startFolder = {},
-                                       std::function<void(int ms)> wait = {})
+inline UpdaterServices updaterServices(
+    const platform::Services& s, std::string startFolder = {}, std::function<void(int ms)> wait = {})
 {
-    return {*s.http, *s.messages, *s.programs, *s.paths, std::move(startFolder), std::move(wait)};
+    return { *s.http, *s.messages, *s.programs, *s.paths, std::move(startFolder), std::move(wait) };
 }
 
 class TForm1 : public QWidget {
@@ -63,7 +63,7 @@ public:
     void Button1Click(); // "Download as ZIP"
     void Button2Click(); // "Close"
     void Button3Click(); // "Download Patched Files"
-    void Timer1Timer();  // the restart of the launcher
+    void Timer1Timer(); // the restart of the launcher
 
     const std::string& startFolder() const { return startFolder_; }
     const std::vector<std::string>& downloadList() const { return downloadList_; }
@@ -99,8 +99,7 @@ private:
     void fillList(const std::string& listName);
     UpdateFolder updateFolder();
     TransferProgress progress();
-    template <class F>
-    void run(F&& operation);
+    template <class F> void run(F&& operation);
 
     UpdaterServices services_;
     std::optional<std::string> argument_;

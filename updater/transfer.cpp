@@ -16,22 +16,22 @@ namespace updater {
 
 namespace {
 
-bool isAbsoluteText(const std::string& path)
-{
-    return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
-}
+    bool isAbsoluteText(const std::string& path)
+    {
+        return (!path.empty() && (path[0] == '\\' || path[0] == '/')) || (path.size() >= 2 && path[1] == ':');
+    }
 
 } // namespace
 
 UpdateServer updateServer(const launcher::ServerSettings& settings, const platform::PathResolver& paths,
-                          const std::string& startFolder, const TransferLimits& limits)
+    const std::string& startFolder, const TransferLimits& limits)
 {
     if (settings.updateBaseUrl.empty())
-        throw platform::NetworkError(std::string("No update server is set (updateBaseUrl in ")
-                                     + launcher::serverSettingsFile + ")");
+        throw platform::NetworkError(
+            std::string("No update server is set (updateBaseUrl in ") + launcher::serverSettingsFile + ")");
     if (!launcher::isHttpsUrl(settings.updateBaseUrl))
-        throw platform::NetworkError("The update address \"" + settings.updateBaseUrl
-                                     + "\" is not an https:// address");
+        throw platform::NetworkError(
+            "The update address \"" + settings.updateBaseUrl + "\" is not an https:// address");
     UpdateServer server;
     server.baseUrl = settings.updateBaseUrl;
     if (!server.baseUrl.empty() && server.baseUrl.back() != '/')
@@ -56,8 +56,8 @@ UpdateServer updateServer(const launcher::ServerSettings& settings, const platfo
     return server;
 }
 
-UpdateServer updateServer(const platform::PathResolver& paths, const std::string& startFolder,
-                          const TransferLimits& limits)
+UpdateServer updateServer(
+    const platform::PathResolver& paths, const std::string& startFolder, const TransferLimits& limits)
 {
     const fs::path file = paths.resolve(startFolder + "\\" + launcher::serverSettingsFile);
     return updateServer(launcher::readServerSettings(file), paths, startFolder, limits);
@@ -71,74 +71,80 @@ UpdateFolder::UpdateFolder(platform::HttpClient& http, UpdateServer server)
 
 namespace {
 
-// The platform's message, with the name of the file it is about.
-template <class F>
-std::string naming(const std::string& name, F&& request)
-{
-    try {
-        return request();
-    } catch (const platform::NetworkError& e) {
-        throw platform::NetworkError(std::string(e.what()) + " (" + name + ")");
+    // The platform's message, with the name of the file it is about.
+    template <class F> std::string naming(const std::string& name, F&& request)
+    {
+        try {
+            return request();
+        } catch (const platform::NetworkError& e) {
+            throw platform::NetworkError(std::string(e.what()) + " (" + name + ")");
+        }
     }
-}
 
 } // namespace
 
 std::string UpdateFolder::fetchText(const std::string& name)
 {
-    return naming(name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.smallRequest).body; });
+    return naming(
+        name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.smallRequest).body; });
 }
 
 namespace {
 
-// Calls progress.begin once a transfer knows its size (again when the size changes), work with
-// every count, and end when the transfer is over, also after a failure.
-class ProgressRelay {
-public:
-    explicit ProgressRelay(const TransferProgress& progress) : p_(progress) {}
-    ~ProgressRelay()
-    {
-        if (p_.end)
-            p_.end();
-    }
-    ProgressRelay(const ProgressRelay&) = delete;
-    ProgressRelay& operator=(const ProgressRelay&) = delete;
+    // Calls progress.begin once a transfer knows its size (again when the size changes), work with
+    // every count, and end when the transfer is over, also after a failure.
+    class ProgressRelay {
+    public:
+        explicit ProgressRelay(const TransferProgress& progress)
+            : p_(progress)
+        {
+        }
+        ~ProgressRelay()
+        {
+            if (p_.end)
+                p_.end();
+        }
+        ProgressRelay(const ProgressRelay&) = delete;
+        ProgressRelay& operator=(const ProgressRelay&) = delete;
 
-    platform::HttpProgress callback()
-    {
-        return [this](std::uint64_t received, std::uint64_t total) {
-            if (!begun_ || total != expected_) {
-                begun_ = true;
-                expected_ = total;
-                if (p_.begin)
-                    p_.begin(total);
-            }
-            if (p_.work)
-                p_.work(received);
-            return true;
-        };
-    }
+        platform::HttpProgress callback()
+        {
+            return [this](std::uint64_t received, std::uint64_t total) {
+                if (!begun_ || total != expected_) {
+                    begun_ = true;
+                    expected_ = total;
+                    if (p_.begin)
+                        p_.begin(total);
+                }
+                if (p_.work)
+                    p_.work(received);
+                return true;
+            };
+        }
 
-private:
-    const TransferProgress& p_;
-    bool begun_ = false;
-    std::uint64_t expected_ = 0;
-};
+    private:
+        const TransferProgress& p_;
+        bool begun_ = false;
+        std::uint64_t expected_ = 0;
+    };
 
 } // namespace
 
 std::string UpdateFolder::fetchList(const std::string& name, const TransferProgress& progress)
 {
     ProgressRelay relay(progress);
-    return naming(name, [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.list, relay.callback()).body; });
+    return naming(name,
+        [&] { return http_.get(requestUrl(server_.baseUrl, name), server_.list, relay.callback()).body; });
 }
 
-void UpdateFolder::fetchInto(const std::string& name, platform::StagedFile& file, const TransferProgress& progress)
+void UpdateFolder::fetchInto(
+    const std::string& name, platform::StagedFile& file, const TransferProgress& progress)
 {
     ProgressRelay relay(progress);
     naming(name, [&] {
-        http_.getInto(requestUrl(server_.baseUrl, name), server_.download,
-                      [&file](const char* data, std::size_t size) { file.write(data, size); }, relay.callback());
+        http_.getInto(
+            requestUrl(server_.baseUrl, name), server_.download,
+            [&file](const char* data, std::size_t size) { file.write(data, size); }, relay.callback());
         return std::string();
     });
     file.finish();

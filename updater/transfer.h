@@ -24,16 +24,16 @@ namespace updater {
 // low speed for that long fails like any other.
 struct TransferLimits {
     std::uint64_t textBytes = platform::kSmallBodyLimit; // version.txt and the file lists
-    std::uint64_t fileBytes = 1ULL << 30;                 // one downloaded file (1 GiB)
-    long lowSpeedBytes = 1024;                            // bytes a second ...
-    long lowSpeedSeconds = 30;                            // ... for this long
+    std::uint64_t fileBytes = 1ULL << 30; // one downloaded file (1 GiB)
+    long lowSpeedBytes = 1024; // bytes a second ...
+    long lowSpeedSeconds = 30; // ... for this long
 };
 
 struct UpdateServer {
     std::string baseUrl;
     platform::HttpOptions smallRequest; // version.txt: a bound for the whole request
-    platform::HttpOptions list;         // the file lists: small, aborted when the transfer crawls
-    platform::HttpOptions download;     // the files: aborted when the transfer crawls
+    platform::HttpOptions list; // the file lists: small, aborted when the transfer crawls
+    platform::HttpOptions download; // the files: aborted when the transfer crawls
 };
 
 // The update folder of the settings file below startFolder (a path text). Throws
@@ -41,10 +41,10 @@ struct UpdateServer {
 // fetched here are programs that are started afterwards, so they come only over a checked
 // connection.
 UpdateServer updateServer(const launcher::ServerSettings& settings, const platform::PathResolver& paths,
-                          const std::string& startFolder, const TransferLimits& limits = {});
+    const std::string& startFolder, const TransferLimits& limits = {});
 // Reads startFolder + "\txt\cfg\servers.ini" and does the same.
-UpdateServer updateServer(const platform::PathResolver& paths, const std::string& startFolder,
-                          const TransferLimits& limits = {});
+UpdateServer updateServer(
+    const platform::PathResolver& paths, const std::string& startFolder, const TransferLimits& limits = {});
 
 // The progress of one transfer, called on the caller's thread.
 struct TransferProgress {

@@ -11,27 +11,28 @@ namespace updater {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+    bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string quoted(std::string_view entry) { return "\"" + std::string(entry) + "\""; }
+    std::string quoted(std::string_view entry) { return "\"" + std::string(entry) + "\""; }
 
-[[noreturn]] void refuse(std::string_view entry, const char* why)
-{
-    throw platform::IoError("Refused file name " + quoted(entry) + " in the file list: " + why);
-}
+    [[noreturn]] void refuse(std::string_view entry, const char* why)
+    {
+        throw platform::IoError("Refused file name " + quoted(entry) + " in the file list: " + why);
+    }
 
-bool isUrlSafe(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-        || c == '_' || c == '~' || c == '/' || c == '\\' || c == '!' || c == '$' || c == '&' || c == '\''
-        || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == ';' || c == '=' || c == '@';
-}
+    bool isUrlSafe(unsigned char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~' || c == '/' || c == '\\' || c == '!' || c == '$' || c == '&'
+            || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == ';' || c == '='
+            || c == '@';
+    }
 
 } // namespace
 
 std::vector<std::string> downloadFolders()
 {
-    return {"\\txt", "\\txt\\cfg", "\\txt\\cs", "\\txt\\mission", "\\txt\\skripte", "\\txt\\briefings"};
+    return { "\\txt", "\\txt\\cfg", "\\txt\\cs", "\\txt\\mission", "\\txt\\skripte", "\\txt\\briefings" };
 }
 
 bool isCurrentVersion(std::string_view serverText, std::string_view localText)
@@ -126,9 +127,16 @@ std::uint16_t waitMilliseconds(std::string_view argument)
 bool isZipArchive(std::string_view bytes)
 {
     return bytes.size() >= 4 && bytes[0] == 'P' && bytes[1] == 'K'
-        && ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6) || (bytes[2] == 7 && bytes[3] == 8));
+        && ((bytes[2] == 3 && bytes[3] == 4) || (bytes[2] == 5 && bytes[3] == 6)
+            || (bytes[2] == 7 && bytes[3] == 8));
 }
 
-bool isNativeProgram(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == "\x7f" "ELF"; }
+bool isNativeProgram(std::string_view bytes)
+{
+    return bytes.size() >= 4
+        && bytes.substr(0, 4)
+        == "\x7f"
+           "ELF";
+}
 
 } // namespace updater

@@ -15,11 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,25 +47,29 @@ void prepare(const fs::path& root, int mods)
     }
     fs::create_directories(game / "Res" / "addons");
     write(game / "FlashpointResistance.exe", "MZ");
-    write(root / "prefix" / "system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n"
-                                          "\"MAIN\"=\"C:\\\\Games\\\\OFP\"\n");
-    write(root / "prefix" / "user.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n"
-                                        "\"Player Name\"=\"Bench\"\n");
+    write(root / "prefix" / "system.reg",
+        "WINE REGISTRY Version 2\n\n[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n"
+        "\"MAIN\"=\"C:\\\\Games\\\\OFP\"\n");
+    write(root / "prefix" / "user.reg",
+        "WINE REGISTRY Version 2\n\n[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n"
+        "\"Player Name\"=\"Bench\"\n");
     fs::create_directories(root / "runtime");
     fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path start = root / "start";
     // Every shipped data file, as an installation has them: the tray icons of every state,
     // the generator's lists, the positions file.
     fs::create_directories(start);
-    fs::copy(fs::path(ZARN_SOURCE_DIR) / "data", start, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(fs::path(ZARN_SOURCE_DIR) / "data", start,
+        fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::create_directories(start / "txt" / "cfg");
     std::string marks;
     for (int i = 0; i < mods; ++i)
         marks += i % 2 ? "1\r\n" : "0\r\n";
     write(start / "txt" / "cfg" / "addons.txt", marks);
     std::string options;
-    const char* lines[] = {"0", "0", "1", "1", "1", "0", "0", "0", "0", "0", "3", "", "", "FlashpointResistance.exe",
-                           "", "", "", "127.0.0.1", "2302", "zarn_config.cfg", "0", "0", "0", "0", "0"};
+    const char* lines[]
+        = { "0", "0", "1", "1", "1", "0", "0", "0", "0", "0", "3", "", "", "FlashpointResistance.exe", "", "",
+              "", "127.0.0.1", "2302", "zarn_config.cfg", "0", "0", "0", "0", "0" };
     for (const char* l : lines)
         options += std::string(l) + "\r\n";
     write(start / "txt" / "cfg" / "options.cfg", options);
@@ -78,7 +82,7 @@ public:
     Responder()
     {
         fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(2303);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -86,7 +90,7 @@ public:
             std::fprintf(stderr, "bench: cannot answer on 127.0.0.1:2303\n");
             std::exit(1);
         }
-        timeval tv{0, 100000};
+        timeval tv { 0, 100000 };
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         thread_ = std::thread([this] { run(); });
     }
@@ -102,24 +106,26 @@ public:
 private:
     void run()
     {
-        const std::string reply = "\\gamename\\opflashr\\gamever\\1.96\\location\\0\\hostname\\Bench server"
-                                  "\\hostport\\2302\\mapname\\eden\\gametype\\CTI\\numplayers\\2\\maxplayers\\10"
-                                  "\\gamemode\\openplaying\\timelimit\\0\\param1\\0\\param2\\0\\actver\\196"
-                                  "\\reqver\\196\\mod\\RES\\equalModRequired\\0\\password\\0\\gstate\\14"
-                                  "\\impl\\sockets\\platform\\win\\player_0\\Alpha\\team_0\\\\score_0\\1\\deaths_0\\0"
-                                  "\\player_1\\Beta\\team_1\\\\score_1\\0\\deaths_1\\1\\final\\\\queryid\\1.1";
+        const std::string reply
+            = "\\gamename\\opflashr\\gamever\\1.96\\location\\0\\hostname\\Bench server"
+              "\\hostport\\2302\\mapname\\eden\\gametype\\CTI\\numplayers\\2\\maxplayers\\10"
+              "\\gamemode\\openplaying\\timelimit\\0\\param1\\0\\param2\\0\\actver\\196"
+              "\\reqver\\196\\mod\\RES\\equalModRequired\\0\\password\\0\\gstate\\14"
+              "\\impl\\sockets\\platform\\win\\player_0\\Alpha\\team_0\\\\score_0\\1\\deaths_0\\0"
+              "\\player_1\\Beta\\team_1\\\\score_1\\0\\deaths_1\\1\\final\\\\queryid\\1.1";
         char buf[2048];
         while (!stop_) {
-            sockaddr_in from{};
+            sockaddr_in from {};
             socklen_t len = sizeof from;
             const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n > 0 && ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len) > 0)
+            if (n > 0
+                && ::sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len) > 0)
                 ++answered_;
         }
     }
     int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> answered_{0};
+    std::atomic<bool> stop_ { false };
+    std::atomic<int> answered_ { 0 };
 
 public:
     int answered() const { return answered_; }
@@ -133,9 +139,10 @@ bool printStages = false;
 double runOnce(const char* program, const fs::path& dir, const fs::path& prefix, const char* arg = nullptr)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    timespec mono{};
+    timespec mono {};
     clock_gettime(CLOCK_MONOTONIC, &mono);
-    const std::string t0ns = std::to_string(static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec);
+    const std::string t0ns
+        = std::to_string(static_cast<long long>(mono.tv_sec) * 1000000000LL + mono.tv_nsec);
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(dir.c_str()) != 0)
@@ -153,7 +160,8 @@ double runOnce(const char* program, const fs::path& dir, const fs::path& prefix,
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double ms
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "bench: %s ended with status %d\n", program, status);
     return ms;

@@ -16,7 +16,7 @@ inline void benchStage(const char* name)
     const char* t0 = std::getenv("BENCH_T0");
     if (!t0)
         return;
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double ms = (now.tv_sec * 1e9 + now.tv_nsec - std::strtod(t0, nullptr)) / 1e6;
     std::fprintf(stderr, "%s %.1f ms\n", name, ms);
@@ -24,7 +24,11 @@ inline void benchStage(const char* name)
 
 class ExitAfterFirstPaint : public QObject {
 public:
-    explicit ExitAfterFirstPaint(QObject* window) : window_(window) { window->installEventFilter(this); }
+    explicit ExitAfterFirstPaint(QObject* window)
+        : window_(window)
+    {
+        window->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

@@ -2,8 +2,8 @@
 // The launcher as main() builds it, ending once its main window is painted. Message boxes print
 // instead of waiting for an answer, so a failing start-up cannot stall the measurement.
 #include "first_paint.h"
-#include "platform/gui/linux_services.h"
 #include "launcher/tzarn_start.h"
+#include "platform/gui/linux_services.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -17,8 +17,14 @@ public:
         std::fprintf(stderr, "box %s: %s\n", qPrintable(caption), qPrintable(text));
         return platform::IDCANCEL;
     }
-    void showError(const QString& message) override { std::fprintf(stderr, "error: %s\n", qPrintable(message)); }
-    void showMessage(const QString& text) override { std::fprintf(stderr, "message: %s\n", qPrintable(text)); }
+    void showError(const QString& message) override
+    {
+        std::fprintf(stderr, "error: %s\n", qPrintable(message));
+    }
+    void showMessage(const QString& text) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
 };
 
 } // namespace

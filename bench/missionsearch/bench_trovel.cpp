@@ -16,11 +16,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,14 +31,16 @@ namespace {
 class BenchRegistry : public platform::Registry {
 public:
     std::string game;
-    std::optional<std::string> readString(platform::Hive, std::string_view, std::string_view name) const override
+    std::optional<std::string> readString(
+        platform::Hive, std::string_view, std::string_view name) const override
     {
         return name == "MAIN" ? std::optional<std::string>(game) : std::nullopt;
     }
 };
 class NoStarter : public platform::ProgramStarter {
 public:
-    int shellExecute(const std::string&, const std::string&, const std::string&, const std::string&, int) override
+    int shellExecute(
+        const std::string&, const std::string&, const std::string&, const std::string&, int) override
     {
         return 42;
     }
@@ -46,8 +48,11 @@ public:
 class PrintMessages : public platform::MessageBoxes {
 public:
     int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return platform::IDOK; }
-    void showError(const QString& m) override { std::fprintf(stderr, "error: %s\n", m.toLocal8Bit().constData()); }
-    void showMessage(const QString&) override {}
+    void showError(const QString& m) override
+    {
+        std::fprintf(stderr, "error: %s\n", m.toLocal8Bit().constData());
+    }
+    void showMessage(const QString&) override { }
 };
 
 double medianMs(int runs, const std::function<void()>& work)
@@ -56,7 +61,8 @@ double medianMs(int runs, const std::function<void()>& work)
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
         work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -64,16 +70,17 @@ double medianMs(int runs, const std::function<void()>& work)
 
 void makeFiles(const fs::path& game, int count)
 {
-    static const char* kModes[] = {"co@", "ctf@", "dm@", "tdm@", "rpg@", "hold@"};
-    static const char* kIslands[] = {".noe", ".abel", ".eden", ".cain", ".bas_i1", ".trinity", ".intro"};
-    static const char* kWords[] = {"Alpha", "Bravo", "Night_Raid", "Convoy", "Harbour", "Storm", "Ridge",
-                                   "Valley", "Outpost", "Airfield", "Bridge", "Ambush", "Rescue", "Siege"};
-    for (const char* sub : {"MPMissions", "MPMissionsCache"})
+    static const char* kModes[] = { "co@", "ctf@", "dm@", "tdm@", "rpg@", "hold@" };
+    static const char* kIslands[] = { ".noe", ".abel", ".eden", ".cain", ".bas_i1", ".trinity", ".intro" };
+    static const char* kWords[] = { "Alpha", "Bravo", "Night_Raid", "Convoy", "Harbour", "Storm", "Ridge",
+        "Valley", "Outpost", "Airfield", "Bridge", "Ambush", "Rescue", "Siege" };
+    for (const char* sub : { "MPMissions", "MPMissionsCache" })
         fs::create_directories(game / sub);
     for (int i = 0; i < count; ++i) {
         const char* sub = (i % 2) ? "MPMissionsCache" : "MPMissions";
-        std::string name = std::string(kModes[i % 6]) + std::to_string(2 + i % 40) + "_" + kWords[(i / 7) % 14]
-                           + "_v" + std::to_string(i) + kIslands[i % 7] + ((i % 50 == 0) ? ".txt" : ".pbo");
+        std::string name = std::string(kModes[i % 6]) + std::to_string(2 + i % 40) + "_"
+            + kWords[(i / 7) % 14] + "_v" + std::to_string(i) + kIslands[i % 7]
+            + ((i % 50 == 0) ? ".txt" : ".pbo");
         std::ofstream(game / sub / name).put('x');
     }
 }
@@ -99,7 +106,7 @@ int main(int argc, char** argv)
     std::size_t entries = 0;
     const double floor = medianMs(runs, [&] {
         entries = 0;
-        for (const char* sub : {"MPMissionsCache", "MPMissions"}) {
+        for (const char* sub : { "MPMissionsCache", "MPMissions" }) {
             DIR* dir = ::opendir((game / sub).c_str());
             if (!dir)
                 continue;
@@ -112,7 +119,7 @@ int main(int argc, char** argv)
     const double logic = medianMs(runs, [&] {
         const missionsearch::MissionMatcher matcher(text);
         found = missionsearch::listMatching(game / "MPMissionsCache", matcher).size()
-                + missionsearch::listMatching(game / "MPMissions", matcher).size();
+            + missionsearch::listMatching(game / "MPMissions", matcher).size();
     });
 
     BenchRegistry registry;
@@ -120,16 +127,16 @@ int main(int argc, char** argv)
     const platform::PathResolver paths(root / "prefix");
     NoStarter starter;
     PrintMessages messages;
-    TForm1 form(TrovelServices{registry, paths, starter, messages, [&] { return root; }});
+    TForm1 form(TrovelServices { registry, paths, starter, messages, [&] { return root; } });
     form.Edit1->setText(QString::fromStdString(text));
     const double key = medianMs(runs, [&] { form.Edit1KeyUp(); });
     const int shown = form.ListBox1->count() + form.ListBox2->count();
     form.Edit1->clear();
     const double keyAll = medianMs(5, [&] { form.Edit1KeyUp(); });
 
-    const std::string findCmd = "find '" + (game / "MPMissionsCache").string() + "' '" + (game / "MPMissions").string()
-                                + "' -mindepth 1 -maxdepth 1 -type f -iname '*" + text
-                                + "*.pbo' ! -name '.*' > '" + (root / "find.out").string() + "'";
+    const std::string findCmd = "find '" + (game / "MPMissionsCache").string() + "' '"
+        + (game / "MPMissions").string() + "' -mindepth 1 -maxdepth 1 -type f -iname '*" + text
+        + "*.pbo' ! -name '.*' > '" + (root / "find.out").string() + "'";
     const double find = medianMs(runs, [&] {
         if (std::system(findCmd.c_str()) != 0)
             std::fprintf(stderr, "find failed\n");

@@ -76,7 +76,10 @@ Sample median(std::vector<Sample> v)
     return { mid(w), mid(c) };
 }
 
-void row(const char* what, const Sample& s) { std::printf("%-44s %10.3f ms %10.3f ms\n", what, s.wallMs, s.cpuMs); }
+void row(const char* what, const Sample& s)
+{
+    std::printf("%-44s %10.3f ms %10.3f ms\n", what, s.wallMs, s.cpuMs);
+}
 
 // The wall times' smallest and largest value.
 void spread(const char* what, const std::vector<Sample>& v)
@@ -107,7 +110,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir runtime; // a private runtime folder, so Qt has nothing to say about it
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR") && runtime.isValid()) {
-        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     }
     QApplication app(argc, argv);
@@ -133,11 +137,12 @@ int main(int argc, char** argv)
     const QString live = QStringLiteral("127.0.0.201");
     const QString silent = QStringLiteral("127.0.0.202");
     testutil::StatusResponder server(live,
-        { QStringLiteral("hostname=Bench server"), QStringLiteral("mission=Bench & Attack"), QStringLiteral("players=12"),
-          QStringLiteral("state=2") });
+        { QStringLiteral("hostname=Bench server"), QStringLiteral("mission=Bench & Attack"),
+            QStringLiteral("players=12"), QStringLiteral("state=2") });
     testutil::StatusResponder quiet(silent, { QStringLiteral("mode=silent") });
 
-    std::printf("%d rounds, medians; wall and CPU time of this process (forked programs: of the child)\n", rounds);
+    std::printf(
+        "%d rounds, medians; wall and CPU time of this process (forked programs: of the child)\n", rounds);
     std::printf("%-44s %13s %13s\n", "", "wall", "cpu");
 
     TZARN_START::setText(w.serverip, live.toStdString());
@@ -145,14 +150,16 @@ int main(int argc, char** argv)
     for (int i = 0; i < rounds; ++i)
         refresh.push_back(measure([&] { w.Button10Click(); }));
     if (TZARN_START::text(w.Label7) != "Host :Bench server") {
-        std::fprintf(stderr, "the refresh did not reach the responder: %s\n", TZARN_START::text(w.Label7).c_str());
+        std::fprintf(
+            stderr, "the refresh did not reach the responder: %s\n", TZARN_START::text(w.Label7).c_str());
         return 1;
     }
     for (int i = 0; i < rounds; ++i)
         exchange.push_back(measure([&] {
             monitor::StatusFields f {};
             std::uint8_t answered = 0;
-            monitor::SplitStatusReply(monitor::QueryServerStatus(udp, live.toStdString(), "\\status\\"), f, answered);
+            monitor::SplitStatusReply(
+                monitor::QueryServerStatus(udp, live.toStdString(), "\\status\\"), f, answered);
         }));
 
     const QString cfg = root.filePath(QStringLiteral("ofp.cfg"));
@@ -162,8 +169,8 @@ int main(int argc, char** argv)
         f.write("gametype OFPS new extend GPS\n    name = Operation Flashpoint\n    default port = 2303\n"
                 "    template var = OFP\n    game rule = gametype\nend\n");
     }
-    const QStringList qstatArgs { QStringLiteral("-cfg"), cfg, QStringLiteral("-ofps"), live, QStringLiteral("-raw"),
-                                  QStringLiteral(","), QStringLiteral("-P"), QStringLiteral("-R") };
+    const QStringList qstatArgs { QStringLiteral("-cfg"), cfg, QStringLiteral("-ofps"), live,
+        QStringLiteral("-raw"), QStringLiteral(","), QStringLiteral("-P"), QStringLiteral("-R") };
     const QString query = QStringLiteral(BENCH_QUERY);
     const QByteArray oursOut = forked(query, { live });
     if (!oursOut.contains("Bench server")) {
@@ -191,7 +198,7 @@ int main(int argc, char** argv)
         row("quakestat -ofps, forked (whole run)", q);
         spread("  its range", qstat);
         std::printf("ratio bench_status_query / quakestat: wall %.2f, cpu %.2f\n", o.wallMs / q.wallMs,
-                    q.cpuMs > 0 ? o.cpuMs / q.cpuMs : 0.0);
+            q.cpuMs > 0 ? o.cpuMs / q.cpuMs : 0.0);
     } else {
         std::printf("quakestat not available (Debian package qstat): no comparison\n");
     }
@@ -212,6 +219,7 @@ int main(int argc, char** argv)
         worst = std::max(worst, waits.back().wallMs);
     }
     row("refresh, silent server", median(waits));
-    std::printf("silent server: longest wait %.1f ms (%s)\n", worst, worst <= 1050 ? "ends at 1000 ms" : "TOO LONG");
+    std::printf(
+        "silent server: longest wait %.1f ms (%s)\n", worst, worst <= 1050 ? "ends at 1000 ms" : "TOO LONG");
     return worst <= 1050 ? 0 : 1;
 }

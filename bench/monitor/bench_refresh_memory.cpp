@@ -15,9 +15,9 @@
 // Run it in a network namespace of its own; it talks to its status responder on loopback:
 //   unshare -n sh -c 'ip link set lo up; build/bin/bench_refresh_memory 3000'
 #include "fake_services.h"
-#include "platform/gui/linux_services.h"
 #include "launcher/tzarn_start.h"
 #include "monitor_responder.h"
+#include "platform/gui/linux_services.h"
 #include "platform/paths.h"
 #include "platform/sound.h"
 #include "platform/udp.h"
@@ -43,8 +43,8 @@ namespace {
 // Sound that goes nowhere and keeps nothing, so the benchmark counts only the launcher.
 class SilentSound : public platform::Sound {
 public:
-    void beep(int, int) override {}
-    void playWave(const std::filesystem::path&) override {}
+    void beep(int, int) override { }
+    void playWave(const std::filesystem::path&) override { }
 };
 
 long residentKb()
@@ -101,17 +101,18 @@ int main(int argc, char** argv)
     writeFile(start + QStringLiteral("/no.update"), {});
     const QString prefix = root.filePath(QStringLiteral("prefix"));
     for (const char* mod : { "@ECP", "@CSLA", "@FFUR" })
-        QDir().mkpath(prefix + QStringLiteral("/drive_c/Games/OFP/") + QLatin1String(mod) + QStringLiteral("/addons"));
+        QDir().mkpath(
+            prefix + QStringLiteral("/drive_c/Games/OFP/") + QLatin1String(mod) + QStringLiteral("/addons"));
     QDir().mkpath(prefix + QStringLiteral("/dosdevices"));
     QFile::link(QStringLiteral("../drive_c"), prefix + QStringLiteral("/dosdevices/c:"));
     writeFile(prefix + QStringLiteral("/system.reg"),
-              "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
-              "[Software\\\\Codemasters\\\\Operation Flashpoint] 1700000000\n\"MAIN\"=\"C:\\\\Games\\\\OFP\"\n");
+        "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
+        "[Software\\\\Codemasters\\\\Operation Flashpoint] 1700000000\n\"MAIN\"=\"C:\\\\Games\\\\OFP\"\n");
     QDir::setCurrent(start);
 
     fakes::FakeServices fake(prefix.toStdString());
     fake.registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
-                      "C:\\Games\\OFP");
+        "C:\\Games\\OFP");
     SilentSound sound;
     platform::PosixUdpExchange udp;
     platform::Services quiet = fake.services();
@@ -126,8 +127,9 @@ int main(int argc, char** argv)
     const QString address = QStringLiteral("127.0.0.203");
     testutil::StatusResponder server(address,
         { QStringLiteral("hostname=Bench server [Coop]"), QStringLiteral("mission=2-10_Coop_Nogova_Ambush"),
-          QStringLiteral("island=Noe"), QStringLiteral("mod=RES;@ECP"), QStringLiteral("maxplayers=12"),
-          QStringLiteral("players=10"), QStringLiteral("player=Dead Man;West;3;2"), QStringLiteral("state=2") });
+            QStringLiteral("island=Noe"), QStringLiteral("mod=RES;@ECP"), QStringLiteral("maxplayers=12"),
+            QStringLiteral("players=10"), QStringLiteral("player=Dead Man;West;3;2"),
+            QStringLiteral("state=2") });
 
     TZARN_START w(real ? real->services() : quiet);
     w.FormCreate();
@@ -142,7 +144,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     std::printf("%d refreshes of a waiting server with 11 players, %s, %s services\n", refreshes,
-                backToBack ? "back to back" : "event loop between refreshes", real ? "Linux" : "silent");
+        backToBack ? "back to back" : "event loop between refreshes", real ? "Linux" : "silent");
     std::printf("%10s %12s %12s %12s %10s\n", "refreshes", "in use KiB", "held KiB", "RSS KiB", "objects");
     const int every = std::max(1, refreshes / samples);
     // The growth is taken from the second sample on: the first refreshes fill caches once.
@@ -167,15 +169,17 @@ int main(int argc, char** argv)
                 baseRss = lastRss;
             }
             std::printf("%10d %12.1f %12.1f %12ld %10lld\n", i, inUseKb(), lastHeld, lastRss,
-                        static_cast<long long>(w.findChildren<QObject*>().size()));
+                static_cast<long long>(w.findChildren<QObject*>().size()));
         }
     }
     if (TZARN_START::text(w.Label7) != "Host :Bench server [Coop]" || !fake.boxes.shown.empty()) {
-        std::fprintf(stderr, "the refresh did not reach the responder: %s\n", TZARN_START::text(w.Label7).c_str());
+        std::fprintf(
+            stderr, "the refresh did not reach the responder: %s\n", TZARN_START::text(w.Label7).c_str());
         return 1;
     }
     if (refreshes > baseAt && baseAt > 0)
         std::printf("growth per refresh from refresh %d on: held %.3f KiB, RSS %.3f KiB\n", baseAt,
-                    (lastHeld - baseHeld) / (refreshes - baseAt), static_cast<double>(lastRss - baseRss) / (refreshes - baseAt));
+            (lastHeld - baseHeld) / (refreshes - baseAt),
+            static_cast<double>(lastRss - baseRss) / (refreshes - baseAt));
     return 0;
 }

@@ -33,14 +33,14 @@ std::vector<Packed> packedMembers(const fs::path& arc)
         if (e.isDir || e.isSymlink() || e.isStored())
             continue;
         unrar::VolFile f(arc.string());
-        out.push_back({e, f.readString(e.segments[0].offset, std::size_t(e.segments[0].size))});
+        out.push_back({ e, f.readString(e.segments[0].offset, std::size_t(e.segments[0].size)) });
     }
     return out;
 }
 
 rarwriter::Member asMember(const Packed& p, const std::string& name)
 {
-    rarwriter::Member m{name, p.data};
+    rarwriter::Member m { name, p.data };
     m.unpSize = p.e.unpSize;
     m.crc = p.e.crc;
     m.unpVer = p.e.unpVer;
@@ -99,11 +99,11 @@ void folders(const fs::path& out)
     std::string deep;
     for (int i = 0; i < 1000; ++i)
         deep += "a/";
-    rarwriter::write(out / "deep1000.rar", {{deep + "f.txt", "deep down"}});
+    rarwriter::write(out / "deep1000.rar", { { deep + "f.txt", "deep down" } });
     std::vector<rarwriter::Member> nested;
     std::string path = "d";
     for (int i = 0; i < 500; ++i, path += "/d") {
-        rarwriter::Member m{path, ""};
+        rarwriter::Member m { path, "" };
         m.dir = true;
         nested.push_back(m);
     }
@@ -185,9 +185,9 @@ int main(int argc, char** argv)
         o.solid = true;
         rarwriter::write(out / "solid4html.rar", ms, o);
     }
-    for (const bool rar5 : {false, true}) {
+    for (const bool rar5 : { false, true }) {
         const auto pair = packedMembers(fx / (rar5 ? "rar5-solid.rar" : "rar3-solid.rar"));
-        std::vector<rarwriter::Member> ms{asMember(pair.at(0), "s/s0.txt")};
+        std::vector<rarwriter::Member> ms { asMember(pair.at(0), "s/s0.txt") };
         for (std::size_t i = 1; i * 2048 < total; ++i)
             ms.push_back(asMember(pair.at(1), "s/s" + std::to_string(i) + ".txt"));
         rarwriter::Options o;

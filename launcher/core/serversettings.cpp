@@ -11,22 +11,22 @@ namespace launcher {
 
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
+    std::string_view trim(std::string_view s)
+    {
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+            s.remove_prefix(1);
+        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+            s.remove_suffix(1);
+        return s;
+    }
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+    std::string lower(std::string_view s)
+    {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    }
 
 } // namespace
 
@@ -36,7 +36,7 @@ ServerSettings parseServerSettings(std::string_view text)
     while (!text.empty()) {
         const auto end = text.find_first_of("\r\n");
         std::string_view line = trim(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        text = end == std::string_view::npos ? std::string_view {} : text.substr(end + 1);
         if (line.empty() || line.front() == '#' || line.front() == ';' || line.front() == '[')
             continue;
         const auto eq = line.find('=');
@@ -51,12 +51,12 @@ ServerSettings parseServerSettings(std::string_view text)
         else if (key == "updatetimeoutms") {
             long ms = 0;
             const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
-            if (ec == std::errc{} && p == value.data() + value.size() && ms > 0)
+            if (ec == std::errc {} && p == value.data() + value.size() && ms > 0)
                 s.updateTimeoutMs = ms;
         } else if (key == "mastertimeoutms") {
             long ms = 0;
             const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
-            if (ec == std::errc{} && p == value.data() + value.size() && ms > 0)
+            if (ec == std::errc {} && p == value.data() + value.size() && ms > 0)
                 s.masterTimeoutMs = std::min(ms, 10000L);
         } else if (key == "masterenctype") {
             if (value == "0" || value == "3")
@@ -72,7 +72,7 @@ ServerSettings parseServerSettings(std::string_view text)
         else if (key == "codepage") {
             int cp = 0;
             const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), cp);
-            if (ec == std::errc{} && p == value.data() + value.size())
+            if (ec == std::errc {} && p == value.data() + value.size())
                 s.codePage = cp;
         }
     }

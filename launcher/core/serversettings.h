@@ -28,8 +28,8 @@
 namespace launcher {
 
 struct ServerSettings {
-    std::string updateBaseUrl;   // folder holding version.txt; must end with "/"
-    std::string updateCaFile;    // additional CA file (PEM), relative to the start folder or absolute
+    std::string updateBaseUrl; // folder holding version.txt; must end with "/"
+    std::string updateCaFile; // additional CA file (PEM), relative to the start folder or absolute
     long updateTimeoutMs = 10000; // bound for the whole version request
     std::string shoutboxFileUrl;
     std::string shoutboxPostUrl;
@@ -40,7 +40,7 @@ struct ServerSettings {
     std::string masterServer = "master.ofpisnotdead.com:28900";
     std::string serverListUrl = "https://master.ofpisnotdead.com/servers.txt";
     long masterTimeoutMs = 10000; // the whole list exchange with the master; at most 10000
-    int masterEnctype = 3;        // 3: the community master's list form; 0: the plain form
+    int masterEnctype = 3; // 3: the community master's list form; 0: the plain form
 };
 
 // The settings file below the start folder, as a Windows-style relative path.

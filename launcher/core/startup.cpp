@@ -36,10 +36,7 @@ bool hasUrlScheme(std::string_view url, std::string_view scheme)
     return true;
 }
 
-bool isHttpsUrl(const std::string& url)
-{
-    return hasUrlScheme(url, "https://");
-}
+bool isHttpsUrl(const std::string& url) { return hasUrlScheme(url, "https://"); }
 
 std::optional<std::string> versionUrl(const std::string& updateBaseUrl)
 {

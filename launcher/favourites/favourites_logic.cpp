@@ -17,26 +17,26 @@ namespace favourites {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+    char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool endsWithJpg(const std::string& name)
-{
-    static const std::string ext = ".jpg";
-    if (name.size() < ext.size())
-        return false;
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        if (lower(name[name.size() - ext.size() + i]) != ext[i])
+    bool endsWithJpg(const std::string& name)
+    {
+        static const std::string ext = ".jpg";
+        if (name.size() < ext.size())
             return false;
+        for (std::size_t i = 0; i < ext.size(); ++i) {
+            if (lower(name[name.size() - ext.size() + i]) != ext[i])
+                return false;
+        }
+        return true;
     }
-    return true;
-}
 
-bool lessNoCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
-    });
-}
+    bool lessNoCase(const std::string& a, const std::string& b)
+    {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+        });
+    }
 
 } // namespace
 

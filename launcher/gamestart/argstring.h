@@ -29,8 +29,8 @@ struct ArgInputs {
 
 struct Composed {
     std::string modstring; // empty or beginning with a blank
-    std::string cmd;       // exefile + modstring
-    std::string exefile;   // "OFPR_Server.exe" in dedicated-server mode, else unchanged
+    std::string cmd; // exefile + modstring
+    std::string exefile; // "OFPR_Server.exe" in dedicated-server mode, else unchanged
 };
 
 Composed compose(const ArgInputs& in);

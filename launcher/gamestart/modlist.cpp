@@ -15,82 +15,83 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The game folder opened once. Its path usually runs through the prefix's dosdevices links, so
-// every look below it goes relative to the open folder instead of walking that path again.
-class OpenFolder {
-public:
-    explicit OpenFolder(const fs::path& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    std::string upper(std::string s)
     {
-    }
-    ~OpenFolder()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-
-    // Whether relative names a folder (a link to one counts).
-    bool isFolder(const std::string& relative) const
-    {
-        struct stat st {};
-        return ::fstatat(fd_, relative.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        for (char& c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
     }
 
-    // The folders among the entries of relative ("." for the folder itself), in listing order.
-    std::vector<std::string> subfolders(const std::string& relative) const
-    {
-        std::vector<std::string> out;
-        const int fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return out;
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return out;
+    // The game folder opened once. Its path usually runs through the prefix's dosdevices links, so
+    // every look below it goes relative to the open folder instead of walking that path again.
+    class OpenFolder {
+    public:
+        explicit OpenFolder(const fs::path& folder)
+            : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        {
         }
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..")
-                continue;
-            bool folder = e->d_type == DT_DIR;
-            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-                struct stat st {};
-                folder = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        ~OpenFolder()
+        {
+            if (fd_ >= 0)
+                ::close(fd_);
+        }
+        OpenFolder(const OpenFolder&) = delete;
+        OpenFolder& operator=(const OpenFolder&) = delete;
+
+        bool isOpen() const { return fd_ >= 0; }
+
+        // Whether relative names a folder (a link to one counts).
+        bool isFolder(const std::string& relative) const
+        {
+            struct stat st { };
+            return ::fstatat(fd_, relative.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+
+        // The folders among the entries of relative ("." for the folder itself), in listing order.
+        std::vector<std::string> subfolders(const std::string& relative) const
+        {
+            std::vector<std::string> out;
+            const int fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return out;
+            DIR* dir = ::fdopendir(fd);
+            if (!dir) {
+                ::close(fd);
+                return out;
             }
-            if (folder)
-                out.push_back(name);
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                bool folder = e->d_type == DT_DIR;
+                if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                    struct stat st { };
+                    folder = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                }
+                if (folder)
+                    out.push_back(name);
+            }
+            ::closedir(dir);
+            return out;
         }
-        ::closedir(dir);
-        return out;
+
+    private:
+        int fd_;
+    };
+
+    // A subfolder "addons", "dta" or "bin" in any letter case. The exact spellings are tried
+    // first; only a folder without them is read.
+    bool isModFolder(const OpenFolder& game, const std::string& name)
+    {
+        for (const char* exact :
+            { "addons", "dta", "bin", "Addons", "AddOns", "ADDONS", "Dta", "DTA", "Bin", "BIN" })
+            if (game.isFolder(name + "/" + exact))
+                return true;
+        return std::ranges::any_of(game.subfolders(name), [](const std::string& sub) {
+            const std::string u = upper(sub);
+            return u == "ADDONS" || u == "DTA" || u == "BIN";
+        });
     }
-
-private:
-    int fd_;
-};
-
-// A subfolder "addons", "dta" or "bin" in any letter case. The exact spellings are tried
-// first; only a folder without them is read.
-bool isModFolder(const OpenFolder& game, const std::string& name)
-{
-    for (const char* exact : {"addons", "dta", "bin", "Addons", "AddOns", "ADDONS", "Dta", "DTA", "Bin", "BIN"})
-        if (game.isFolder(name + "/" + exact))
-            return true;
-    return std::ranges::any_of(game.subfolders(name), [](const std::string& sub) {
-        const std::string u = upper(sub);
-        return u == "ADDONS" || u == "DTA" || u == "BIN";
-    });
-}
 
 } // namespace
 
@@ -164,7 +165,15 @@ std::optional<std::string> serverModFileName(const std::string& server)
         if (c < 0x20 || c == 0x7f)
             return std::nullopt;
         switch (c) {
-        case '/': case '\\': case '<': case '>': case ':': case '"': case '|': case '?': case '*':
+        case '/':
+        case '\\':
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '|':
+        case '?':
+        case '*':
             return std::nullopt;
         default:
             break;

@@ -21,13 +21,14 @@ void applyMarkLines(std::vector<bool>& marks, const std::vector<std::string>& li
 
 // The server mod file applied: every entry whose name equals one of the lines exactly is ticked,
 // every other entry unticked.
-std::vector<bool> marksFromNames(const std::vector<std::string>& names, const std::vector<std::string>& lines);
+std::vector<bool> marksFromNames(
+    const std::vector<std::string>& names, const std::vector<std::string>& lines);
 
 // The names of the ticked entries, in list order.
 std::vector<std::string> tickedNames(const std::vector<std::string>& names, const std::vector<bool>& marks);
 
 struct ModSelection {
-    std::string mods;   // ticked names joined by ";"
+    std::string mods; // ticked names joined by ";"
     bool addmod = false;
     std::string anzahl; // "available: N chosen: M"
 };

@@ -20,7 +20,15 @@ bool namesPicture(std::string_view mission)
         return false;
     for (char c : mission) {
         switch (c) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return false;
         default:
             break;
@@ -29,8 +37,8 @@ bool namesPicture(std::string_view mission)
     return true;
 }
 
-std::optional<std::string> picturePath(const std::string& startdir, const std::string& mission,
-                                       std::string_view extension)
+std::optional<std::string> picturePath(
+    const std::string& startdir, const std::string& mission, std::string_view extension)
 {
     if (!namesPicture(mission))
         return std::nullopt;

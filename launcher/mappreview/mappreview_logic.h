@@ -22,8 +22,8 @@ bool hasControlCharacter(std::string_view text);
 
 // The path text of a mission's picture below the start folder:
 // startdir + "\txt\briefings\" + mission + extension; none when the name names no file.
-std::optional<std::string> picturePath(const std::string& startdir, const std::string& mission,
-                                       std::string_view extension);
+std::optional<std::string> picturePath(
+    const std::string& startdir, const std::string& mission, std::string_view extension);
 
 // The name without its first colon (only the first), as the label's double click looks it up.
 std::string withoutFirstColon(std::string name);

@@ -23,7 +23,7 @@ Lines descriptionExtLines(const MissionInputs& in)
     }
     if (in.debriefing)
         out.emplace_back("debriefing = 1;");
-    const Lines music{
+    const Lines music {
         "",
         "class CfgMusic",
         " {",
@@ -46,7 +46,7 @@ Lines descriptionExtLines(const MissionInputs& in)
 
 Lines briefingHtmlLines(const MissionInputs& in)
 {
-    Lines out{
+    Lines out {
         "<html>",
         "<head>",
         R"(<meta http-equiv="Content-Type")",
@@ -79,10 +79,9 @@ Lines briefingHtmlLines(const MissionInputs& in)
         "<br>",
     };
 
-    constexpr std::array<std::string_view, 5> objectives{
-        R"(<p><a name = "OBJ_1"></a> Start 1)", R"(<p><a name = "OBJ_2"></a> Clear 2)",
-        R"(<p><a name = "OBJ_3"></a> Clear 3)", R"(<p><a name = "OBJ_4"></a> Clear 4)",
-        R"(<p><a name = "OBJ_5"></a> Extract 5)"};
+    constexpr std::array<std::string_view, 5> objectives { R"(<p><a name = "OBJ_1"></a> Start 1)",
+        R"(<p><a name = "OBJ_2"></a> Clear 2)", R"(<p><a name = "OBJ_3"></a> Clear 3)",
+        R"(<p><a name = "OBJ_4"></a> Clear 4)", R"(<p><a name = "OBJ_5"></a> Extract 5)" };
     for (std::string_view objective : objectives) {
         out.emplace_back("<! ---THE FOLLOWING IS THE TEXT FOR THE THIRD SECTION ON THE OBJECTIVE LIST>");
         out.emplace_back(objective);
@@ -90,17 +89,16 @@ Lines briefingHtmlLines(const MissionInputs& in)
         out.emplace_back("<hr>");
     }
 
-    constexpr std::array<std::pair<std::string_view, std::string_view>, 6> debriefings{{
-        {R"(<a name="Debriefing:End1">Mission Failed</a>)",
-         "<p>Maybe next time soldier..If there is one</p>"},
-        {R"(<a name="Debriefing:End2">Mission Accomplished</a>)",
-         "<p>Next time it wouldn nott be so easy...  GOOD JOB!</p>"},
-        {R"(<a name="Debriefing:End3">End 3</a>)", "<p>Dr. No is escaped... </p>"},
-        {R"(<a name="Debriefing:End4">End 4 </a>)", "<p>Reach all Objectives. Good job!!! </p>"},
-        {R"(<a name="Debriefing:End5">End 5 </a>)",
-         "<p>You reached all Objectivess. Good job!!! </p>"},
-        {R"(<a name="Debriefing:End6">End 6 </a>)", "<p>End 6 Description </p>"},
-    }};
+    constexpr std::array<std::pair<std::string_view, std::string_view>, 6> debriefings { {
+        { R"(<a name="Debriefing:End1">Mission Failed</a>)",
+            "<p>Maybe next time soldier..If there is one</p>" },
+        { R"(<a name="Debriefing:End2">Mission Accomplished</a>)",
+            "<p>Next time it wouldn nott be so easy...  GOOD JOB!</p>" },
+        { R"(<a name="Debriefing:End3">End 3</a>)", "<p>Dr. No is escaped... </p>" },
+        { R"(<a name="Debriefing:End4">End 4 </a>)", "<p>Reach all Objectives. Good job!!! </p>" },
+        { R"(<a name="Debriefing:End5">End 5 </a>)", "<p>You reached all Objectivess. Good job!!! </p>" },
+        { R"(<a name="Debriefing:End6">End 6 </a>)", "<p>End 6 Description </p>" },
+    } };
     for (std::size_t e = 0; e < debriefings.size(); ++e) {
         out.emplace_back("<h2>");
         out.emplace_back(debriefings[e].first);

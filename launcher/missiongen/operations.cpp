@@ -6,19 +6,19 @@ namespace missiongen {
 
 namespace {
 
-// Fills the buffer and saves it; a failed save leaves the buffer holding the text.
-void fillAndSave(GeneratorState& st, Lines lines, const std::string& file, const SaveFn& save)
-{
-    st.buffer = std::move(lines);
-    save(file, st.buffer);
-}
+    // Fills the buffer and saves it; a failed save leaves the buffer holding the text.
+    void fillAndSave(GeneratorState& st, Lines lines, const std::string& file, const SaveFn& save)
+    {
+        st.buffer = std::move(lines);
+        save(file, st.buffer);
+    }
 
-Position enemyTownPosition(const MissionInputs& in)
-{
-    Position working;
-    lookupTown(in.enemyTown, working);
-    return working;
-}
+    Position enemyTownPosition(const MissionInputs& in)
+    {
+        Position working;
+        lookupTown(in.enemyTown, working);
+        return working;
+    }
 
 } // namespace
 

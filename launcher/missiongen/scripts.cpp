@@ -12,14 +12,14 @@ namespace missiongen {
 
 namespace {
 
-std::string createUnitLine(std::string_view vehicle, std::string_view end)
-{
-    std::string line = "\"";
-    line += vehicle;
-    line += R"(" CreateUnit [GetPos enemy1, enemy1, "", 0.85, "Private"])";
-    line += end;
-    return line;
-}
+    std::string createUnitLine(std::string_view vehicle, std::string_view end)
+    {
+        std::string line = "\"";
+        line += vehicle;
+        line += R"(" CreateUnit [GetPos enemy1, enemy1, "", 0.85, "Private"])";
+        line += end;
+        return line;
+    }
 
 } // namespace
 
@@ -27,21 +27,21 @@ Lines enemyScriptLines(const MissionInputs& in)
 {
     const int repetitions = platform::toInt(in.enemycount);
     if (repetitions > kMaxEnemyCount)
-        throw platform::ConvertError("'" + in.enemycount + "' is too large an enemy count (at most " +
-                                     std::to_string(kMaxEnemyCount) + ")");
+        throw platform::ConvertError("'" + in.enemycount + "' is too large an enemy count (at most "
+            + std::to_string(kMaxEnemyCount) + ")");
 
     // "M16" is visited twice per repetition; the MG line has no closing semicolon.
-    const std::array<std::pair<bool, std::string>, 9> creation{{
-        {in.medic, createUnitLine("SoldierEMedic", ";")},
-        {in.sniper, createUnitLine("SoldierESniper", ";")},
-        {in.lawSoldier, createUnitLine("SoldierELAW", ";")},
-        {in.grenadier, createUnitLine("SoldierEG", ";")},
-        {in.m16, createUnitLine("SoldierEB", ";")},
-        {in.mgSoldier, createUnitLine("SoldierEMG", "")},
-        {in.atSoldier, createUnitLine("SoldierEAT", ";")},
-        {in.m16, createUnitLine("SoldierEB", ";")},
-        {in.ops, createUnitLine("SoldierESaboteurPipe", ";")},
-    }};
+    const std::array<std::pair<bool, std::string>, 9> creation { {
+        { in.medic, createUnitLine("SoldierEMedic", ";") },
+        { in.sniper, createUnitLine("SoldierESniper", ";") },
+        { in.lawSoldier, createUnitLine("SoldierELAW", ";") },
+        { in.grenadier, createUnitLine("SoldierEG", ";") },
+        { in.m16, createUnitLine("SoldierEB", ";") },
+        { in.mgSoldier, createUnitLine("SoldierEMG", "") },
+        { in.atSoldier, createUnitLine("SoldierEAT", ";") },
+        { in.m16, createUnitLine("SoldierEB", ";") },
+        { in.ops, createUnitLine("SoldierESaboteurPipe", ";") },
+    } };
 
     Lines out;
     for (int i = 0; i < repetitions; ++i) {
@@ -70,15 +70,9 @@ Lines initSqsLines()
     };
 }
 
-Lines unitScriptLines()
-{
-    return {"removeAllWeapons _this", R"(_this removeMagazine "M16")", " "};
-}
+Lines unitScriptLines() { return { "removeAllWeapons _this", R"(_this removeMagazine "M16")", " " }; }
 
-Lines crateScriptLines()
-{
-    return {"clearMagazineCargo _this", "removeAllWeapons _this", " "};
-}
+Lines crateScriptLines() { return { "clearMagazineCargo _this", "removeAllWeapons _this", " " }; }
 
 Lines ejectScriptLines()
 {
@@ -115,7 +109,7 @@ Lines randomScriptLines()
 
 Lines showPosScriptLines()
 {
-    return {"#start", R"("enemypos" setMarkerPos getpos enemy1)", "~2", R"(goto "start";)"};
+    return { "#start", R"("enemypos" setMarkerPos getpos enemy1)", "~2", R"(goto "start";)" };
 }
 
 } // namespace missiongen

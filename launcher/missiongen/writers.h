@@ -28,9 +28,9 @@ Lines enemyScriptLines(const MissionInputs& in);
 // init.sqs
 Lines initSqsLines();
 // Templates put into the buffer for the user to complete.
-Lines unitScriptLines();   // ~ammo1.sqs
-Lines crateScriptLines();  // ~crate1.sqs
-Lines ejectScriptLines();  // ~eject.sqs
+Lines unitScriptLines(); // ~ammo1.sqs
+Lines crateScriptLines(); // ~crate1.sqs
+Lines ejectScriptLines(); // ~eject.sqs
 Lines randomScriptLines(); // ~zufall.sqs
 // ~showpos.sqs
 Lines showPosScriptLines();
@@ -43,8 +43,8 @@ Lines overviewHtmlLines(const MissionInputs& in);
 // `enemy`. random.reseed() is called once, after the vehicles, before obj1 is drawn. A group
 // size or objectives text that is not an integer throws ConvertError with out holding the lines
 // appended up to that point.
-void appendMissionSqm(const MissionInputs& in, const Position& player, const Position& enemy,
-                      Random& random, Lines& out);
+void appendMissionSqm(
+    const MissionInputs& in, const Position& player, const Position& enemy, Random& random, Lines& out);
 
 // Every line followed by CR LF; no lines give no bytes.
 std::string toFileBytes(const Lines& lines);

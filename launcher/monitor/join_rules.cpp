@@ -4,10 +4,7 @@
 namespace monitor {
 
 namespace {
-char foldAZ(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+    char foldAZ(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 } // namespace
 
 bool sameTextAZ(std::string_view a, std::string_view b)
@@ -29,7 +26,8 @@ bool shouldAutoJoin(std::uint8_t aloneflag, std::string_view favourite, std::str
 
 bool connectMayStart(std::string_view gameBox, std::uint8_t aloneflag, std::uint8_t favouritemaprunning)
 {
-    return gameBox == kResistanceExe || (gameBox == kFlashpointExe && aloneflag == 0) || favouritemaprunning == 1;
+    return gameBox == kResistanceExe || (gameBox == kFlashpointExe && aloneflag == 0)
+        || favouritemaprunning == 1;
 }
 
 std::uint8_t favouriteRunning(const std::vector<std::string>& favourites, std::string_view mapname)

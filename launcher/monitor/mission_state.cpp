@@ -11,7 +11,8 @@ const MissionStateRow kMissionStates[5] = {
     { "2", "Waiting", "waiting...", "Waiting", "Waiting", true, Alarm::Waiting, "Waiting...", true },
     { "13", "Briefing", "Briefing...", "Briefing", "Briefing", false, Alarm::None, "Briefing.", false },
     { "14", "Playing", "Playing", "Playing", "Playing", false, Alarm::None, "Playing...", false },
-    { "9", "Mission end", "Mission END", "Mission end", "Missionend", true, Alarm::MissionEnd, "Mission end...", true },
+    { "9", "Mission end", "Mission END", "Mission end", "Missionend", true, Alarm::MissionEnd,
+        "Mission end...", true },
     { "6", "Reassign", "Reassign", "Reassign", "Reassign", true, Alarm::Reassign, "Reassign...", true },
 };
 

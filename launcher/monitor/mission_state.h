@@ -12,11 +12,11 @@ namespace monitor {
 enum class Alarm { None, Waiting, MissionEnd, Reassign };
 
 struct MissionStateRow {
-    std::string_view code;      // status field 38
-    std::string_view label8;    // short state word
-    std::string_view label16;   // longer state text
-    std::string_view caption;   // missionstatecaption
-    std::string_view state;     // missionstate
+    std::string_view code; // status field 38
+    std::string_view label8; // short state word
+    std::string_view label16; // longer state text
+    std::string_view caption; // missionstatecaption
+    std::string_view state; // missionstate
     bool resetsMinuteClock;
     Alarm alarm;
     std::string_view osdText;

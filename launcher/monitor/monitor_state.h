@@ -20,7 +20,7 @@ struct MonitorState {
     std::uint8_t playercount = 0;
     std::uint8_t deadcount = 0;
 
-    std::array<std::string, 250> statusfields{};
+    std::array<std::string, 250> statusfields {};
     std::string refreshtarget;
 };
 

@@ -12,7 +12,7 @@ namespace monitor {
 
 struct PlayerLine {
     std::string text; // name, " | ", second value, " | ", third value
-    bool dead;        // shown in red
+    bool dead; // shown in red
 };
 
 struct PlayerListing {

@@ -8,19 +8,19 @@ namespace monitor {
 
 namespace {
 
-// A port of 1 to 65535 in decimal, or 0.
-int portNumber(std::string_view digits)
-{
-    if (digits.empty() || digits.size() > 5)
-        return 0;
-    int port = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
+    // A port of 1 to 65535 in decimal, or 0.
+    int portNumber(std::string_view digits)
+    {
+        if (digits.empty() || digits.size() > 5)
             return 0;
-        port = port * 10 + (c - '0');
+        int port = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return 0;
+            port = port * 10 + (c - '0');
+        }
+        return port <= 65535 ? port : 0;
     }
-    return port <= 65535 ? port : 0;
-}
 
 } // namespace
 
@@ -53,7 +53,7 @@ std::string QueryServerStatus(platform::UdpExchange& udp, const std::string& hos
 }
 
 void SplitStatusReply(std::string_view reply, StatusFields& fields, std::uint8_t& serveranswered,
-                      const std::function<void(const std::string&)>& onPiece)
+    const std::function<void(const std::string&)>& onPiece)
 {
     serveranswered = 0;
     if (reply.empty())

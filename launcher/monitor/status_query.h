@@ -25,22 +25,22 @@ constexpr std::string_view kStatusRequest = "\\status\\";
 
 // Positions in the split reply (values of the GameSpy key/value pairs).
 namespace field {
-constexpr std::size_t presence = 0;
-constexpr std::size_t version = 4;
-constexpr std::size_t hostname = 8;
-constexpr std::size_t hostport = 10;
-constexpr std::size_t island = 12;
-constexpr std::size_t mission = 14;
-constexpr std::size_t players = 16;
-constexpr std::size_t maxPlayers = 18;
-constexpr std::size_t addons = 32;
-constexpr std::size_t equalModRequired = 34;
-constexpr std::size_t password = 36;
-constexpr std::size_t state = 38;
-constexpr std::size_t os = 42;
-constexpr std::size_t firstPlayer = 44; // name of player k at 44 + 8k, then three values
-constexpr std::size_t playerStride = 8;
-constexpr std::size_t maxListedPlayers = 20;
+    constexpr std::size_t presence = 0;
+    constexpr std::size_t version = 4;
+    constexpr std::size_t hostname = 8;
+    constexpr std::size_t hostport = 10;
+    constexpr std::size_t island = 12;
+    constexpr std::size_t mission = 14;
+    constexpr std::size_t players = 16;
+    constexpr std::size_t maxPlayers = 18;
+    constexpr std::size_t addons = 32;
+    constexpr std::size_t equalModRequired = 34;
+    constexpr std::size_t password = 36;
+    constexpr std::size_t state = 38;
+    constexpr std::size_t os = 42;
+    constexpr std::size_t firstPlayer = 44; // name of player k at 44 + 8k, then three values
+    constexpr std::size_t playerStride = 8;
+    constexpr std::size_t maxListedPlayers = 20;
 } // namespace field
 
 // Where the server box's text sends the query. A plain host (name, IPv4 or IPv6 literal) is asked
@@ -56,7 +56,8 @@ StatusTarget statusTarget(const std::string& serverText);
 // Sends request to the server the box's text names (see statusTarget) and waits at most 1000 ms.
 // Returns the reply (UTF-8; the datagram is in the code page), empty when none came; throws
 // platform::NetworkError when the exchange fails.
-std::string QueryServerStatus(platform::UdpExchange& udp, const std::string& host, const std::string& request);
+std::string QueryServerStatus(
+    platform::UdpExchange& udp, const std::string& host, const std::string& request);
 
 // Stores the pieces of reply into fields from entry 0 upwards (entry 0 starts with a NUL, so it
 // is non-empty exactly when a piece was stored), at most 250; the text after the last backslash
@@ -64,6 +65,6 @@ std::string QueryServerStatus(platform::UdpExchange& udp, const std::string& hos
 // onPiece, in order, when given. Entries not reached keep their text: the caller empties them
 // before the exchange.
 void SplitStatusReply(std::string_view reply, StatusFields& fields, std::uint8_t& serveranswered,
-                      const std::function<void(const std::string&)>& onPiece = {});
+    const std::function<void(const std::string&)>& onPiece = {});
 
 } // namespace monitor

@@ -9,26 +9,26 @@ namespace notify {
 
 namespace {
 
-constexpr TrayStateRow kRows[] = {
-    {"Waiting", "\\txt\\trayicong.ico", "Waiting"},
-    {"Playing", "\\txt\\trayiconr.ico", "Playing"},
-    {"Briefing", "\\txt\\trayiconj.ico", "Briefing"},
-    {"Reassign", "\\txt\\trayicong.ico", "Reassign"},
-    {"Missionend", "\\txt\\trayicong.ico", "Mission end"},
-    {"Notresponding", "\\txt\\trayicon.ico", "Not responding"},
-};
+    constexpr TrayStateRow kRows[] = {
+        { "Waiting", "\\txt\\trayicong.ico", "Waiting" },
+        { "Playing", "\\txt\\trayiconr.ico", "Playing" },
+        { "Briefing", "\\txt\\trayiconj.ico", "Briefing" },
+        { "Reassign", "\\txt\\trayicong.ico", "Reassign" },
+        { "Missionend", "\\txt\\trayicong.ico", "Mission end" },
+        { "Notresponding", "\\txt\\trayicon.ico", "Not responding" },
+    };
 
-void put32(std::array<std::uint8_t, kRecordSize>& out, std::size_t at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+    void put32(std::array<std::uint8_t, kRecordSize>& out, std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
 
 } // namespace
 
 std::array<std::uint8_t, kRecordSize> NotifyIconData::bytes() const
 {
-    std::array<std::uint8_t, kRecordSize> out{};
+    std::array<std::uint8_t, kRecordSize> out {};
     put32(out, 0, cbSize);
     put32(out, 4, hWnd);
     put32(out, 8, uID);
@@ -66,10 +66,11 @@ NotifyIconData deleteRecord(std::uint32_t window)
     return r;
 }
 
-std::string tipText(const std::string& caption, std::uint8_t players, std::uint8_t dead, const std::string& minutes)
+std::string tipText(
+    const std::string& caption, std::uint8_t players, std::uint8_t dead, const std::string& minutes)
 {
-    return "Status: " + caption + "\r" + "Player: " + std::to_string(players) + "/" + std::to_string(dead) + "\r"
-           + minutes + " Minutes";
+    return "Status: " + caption + "\r" + "Player: " + std::to_string(players) + "/" + std::to_string(dead)
+        + "\r" + minutes + " Minutes";
 }
 
 std::optional<TrayStateRow> trayStateRow(const std::string& missionstate)

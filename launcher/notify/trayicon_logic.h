@@ -24,7 +24,7 @@ struct NotifyIconData {
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;
     std::uint32_t hIcon = 0;
-    std::array<char, kTipSize> szTip{};
+    std::array<char, kTipSize> szTip {};
 
     // Little-endian, as the platform lays it out.
     std::array<std::uint8_t, kRecordSize> bytes() const;
@@ -39,8 +39,8 @@ NotifyIconData iconRecord(std::uint32_t window, std::uint32_t icon, const std::s
 NotifyIconData deleteRecord(std::uint32_t window);
 
 // "Status: <caption>" CR "Player: <players>/<dead>" CR "<minutes> Minutes".
-std::string tipText(const std::string& caption, std::uint8_t players, std::uint8_t dead,
-                    const std::string& minutes);
+std::string tipText(
+    const std::string& caption, std::uint8_t players, std::uint8_t dead, const std::string& minutes);
 
 struct TrayStateRow {
     const char* state;

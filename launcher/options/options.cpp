@@ -8,7 +8,7 @@ namespace launcher {
 
 namespace {
 
-std::string flag(bool on) { return on ? "1" : "0"; }
+    std::string flag(bool on) { return on ? "1" : "0"; }
 
 } // namespace
 
@@ -17,7 +17,8 @@ std::string withoutPassword(const std::string& args, const std::string& password
     static const std::string option = " -password=";
     if (!password.empty()) {
         const std::string composed = option + password;
-        if (args.size() >= composed.size() && args.compare(args.size() - composed.size(), composed.size(), composed) == 0)
+        if (args.size() >= composed.size()
+            && args.compare(args.size() - composed.size(), composed.size(), composed) == 0)
             return withoutPassword(args.substr(0, args.size() - composed.size()), {});
     }
     const std::size_t at = args.find(option);
@@ -59,7 +60,7 @@ std::vector<std::string> optionsLines(const OptionsRecord& r)
 
 std::array<std::string, 40> optionLinesTable(const std::vector<std::string>& fileLines)
 {
-    std::array<std::string, 40> table{};
+    std::array<std::string, 40> table {};
     for (std::size_t line = 2; line <= 41 && line <= fileLines.size(); ++line)
         table[line - 2] = fileLines[line - 1];
     return table;
@@ -85,7 +86,7 @@ WindowPlace savedWindowPlace(const std::string& line22, const std::string& line2
     return place;
 }
 
-std::vector<std::string> defaultSoundLines() { return {"c:\\windows\\media\\tada.wav", "1000", "3000"}; }
+std::vector<std::string> defaultSoundLines() { return { "c:\\windows\\media\\tada.wav", "1000", "3000" }; }
 
 bool addsServer(const std::string& text) { return !text.empty() && text != " "; }
 

@@ -17,10 +17,22 @@ constexpr const char* collapsedCaption = "\\|/"; // Button21 while the window is
 constexpr int optionLineCount = 25;
 
 // Lines 1 to 10, in file order.
-enum OptionFlag { Server, Client, Resistance, Addmod, Nosplash, Window, Nosound, Tl, Shutdown, Nomap, FlagCount };
+enum OptionFlag {
+    Server,
+    Client,
+    Resistance,
+    Addmod,
+    Nosplash,
+    Window,
+    Nosound,
+    Tl,
+    Shutdown,
+    Nomap,
+    FlagCount
+};
 
 struct OptionsRecord {
-    std::array<bool, FlagCount> flags{};
+    std::array<bool, FlagCount> flags {};
     std::string threshold; // the text of the threshold box
     int thresholdValue = 3; // the box's value, written when its text is no number
     std::string anzahl, path, exefile, modstring, cmd, mods, serverip, port, configfile;
@@ -67,7 +79,7 @@ struct OptionsState {
     std::string alarmsoundfile;
     std::string beepfrequency;
     std::string beepduration;
-    std::array<std::string, 40> optionlines{};
+    std::array<std::string, 40> optionlines {};
 };
 
 } // namespace launcher

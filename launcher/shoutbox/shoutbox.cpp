@@ -30,7 +30,7 @@ std::string percentEncodeQueryValue(std::string_view bytes)
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                                || c == '-' || c == '.' || c == '_' || c == '~';
+            || c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out += static_cast<char>(c);
         } else {
@@ -42,10 +42,7 @@ std::string percentEncodeQueryValue(std::string_view bytes)
     return out;
 }
 
-bool isWebUrl(std::string_view url)
-{
-    return hasUrlScheme(url, "http://") || hasUrlScheme(url, "https://");
-}
+bool isWebUrl(std::string_view url) { return hasUrlScheme(url, "http://") || hasUrlScheme(url, "https://"); }
 
 std::optional<std::string> shoutboxPostRequest(std::string_view postUrl, std::string_view message)
 {

@@ -11,8 +11,7 @@
 
 namespace platform {
 
-template <class F>
-void guarded(MessageBoxes& boxes, F&& operation)
+template <class F> void guarded(MessageBoxes& boxes, F&& operation)
 {
     try {
         std::forward<F>(operation)();

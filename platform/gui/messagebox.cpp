@@ -12,28 +12,37 @@ namespace platform {
 
 namespace {
 
-QMessageBox::Icon iconFor(unsigned flags)
-{
-    switch (flags & 0xF0) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    QMessageBox::Icon iconFor(unsigned flags)
+    {
+        switch (flags & 0xF0) {
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+        }
     }
-}
 
-// The buttons of a box, in their order on screen, with the answer each gives.
-std::vector<std::pair<QMessageBox::StandardButton, int>> buttonsFor(unsigned flags)
-{
-    switch (flags & 0x0F) {
-    case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_YESNOCANCEL:
-        return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-    case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
-    default: return {{QMessageBox::Ok, IDOK}};
+    // The buttons of a box, in their order on screen, with the answer each gives.
+    std::vector<std::pair<QMessageBox::StandardButton, int>> buttonsFor(unsigned flags)
+    {
+        switch (flags & 0x0F) {
+        case MB_OKCANCEL:
+            return { { QMessageBox::Ok, IDOK }, { QMessageBox::Cancel, IDCANCEL } };
+        case MB_YESNOCANCEL:
+            return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO },
+                { QMessageBox::Cancel, IDCANCEL } };
+        case MB_YESNO:
+            return { { QMessageBox::Yes, IDYES }, { QMessageBox::No, IDNO } };
+        default:
+            return { { QMessageBox::Ok, IDOK } };
+        }
     }
-}
 
 } // namespace
 

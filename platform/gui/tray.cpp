@@ -13,33 +13,33 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint32_t NIF_ICON = 2;
-constexpr std::uint32_t NIF_TIP = 4;
+    constexpr std::uint32_t NIF_ICON = 2;
+    constexpr std::uint32_t NIF_TIP = 4;
 
-std::uint32_t read32(const NotifyIconRecord& r, std::size_t at)
-{
-    return std::uint32_t(r[at]) | std::uint32_t(r[at + 1]) << 8 | std::uint32_t(r[at + 2]) << 16
-           | std::uint32_t(r[at + 3]) << 24;
-}
+    std::uint32_t read32(const NotifyIconRecord& r, std::size_t at)
+    {
+        return std::uint32_t(r[at]) | std::uint32_t(r[at + 1]) << 8 | std::uint32_t(r[at + 2]) << 16
+            | std::uint32_t(r[at + 3]) << 24;
+    }
 
-QString tipOf(const NotifyIconRecord& r)
-{
-    const auto* const begin = r.begin() + 24;
-    const auto* const end = std::find(begin, r.end(), std::uint8_t(0));
-    QString tip = toQt(decodeAnsi(std::string(begin, end)));
-    tip.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return tip;
-}
+    QString tipOf(const NotifyIconRecord& r)
+    {
+        const auto* const begin = r.begin() + 24;
+        const auto* const end = std::find(begin, r.end(), std::uint8_t(0));
+        QString tip = toQt(decodeAnsi(std::string(begin, end)));
+        tip.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return tip;
+    }
 
-// An icon without a picture still takes its place in the tray.
-QIcon pictureOrBlank(const QIcon& picture)
-{
-    if (!picture.isNull())
-        return picture;
-    QPixmap blank(16, 16);
-    blank.fill(Qt::transparent);
-    return QIcon(blank);
-}
+    // An icon without a picture still takes its place in the tray.
+    QIcon pictureOrBlank(const QIcon& picture)
+    {
+        if (!picture.isNull())
+            return picture;
+        QPixmap blank(16, 16);
+        blank.fill(Qt::transparent);
+        return QIcon(blank);
+    }
 
 } // namespace
 
@@ -48,24 +48,24 @@ QtTrayIcon::QtTrayIcon()
 {
     icon_->setObjectName(QStringLiteral("trayIcon"));
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                         std::uint32_t lParam = 0;
-                         switch (reason) {
-                         case QSystemTrayIcon::Trigger:
-                             lParam = 0x0201;
-                             break;
-                         case QSystemTrayIcon::DoubleClick:
-                             lParam = 0x0203;
-                             break;
-                         case QSystemTrayIcon::Context:
-                             lParam = 0x0204;
-                             break;
-                         default:
-                             return;
-                         }
-                         if (onMessage)
-                             onMessage(lParam);
-                     });
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            std::uint32_t lParam = 0;
+            switch (reason) {
+            case QSystemTrayIcon::Trigger:
+                lParam = 0x0201;
+                break;
+            case QSystemTrayIcon::DoubleClick:
+                lParam = 0x0203;
+                break;
+            case QSystemTrayIcon::Context:
+                lParam = 0x0204;
+                break;
+            default:
+                return;
+            }
+            if (onMessage)
+                onMessage(lParam);
+        });
 }
 
 QtTrayIcon::~QtTrayIcon() = default;

@@ -19,9 +19,9 @@ public:
 private:
     void compress(const unsigned char* block, bool last);
 
-    std::array<std::uint32_t, 8> h_{};
+    std::array<std::uint32_t, 8> h_ {};
     std::uint64_t t_ = 0;
-    unsigned char buf_[64]{};
+    unsigned char buf_[64] {};
     std::size_t bufLen_ = 0;
     bool lastNode_ = false;
 };

@@ -61,7 +61,8 @@ struct Rar5Keys {
 };
 
 // Throws std::invalid_argument when lg2Count exceeds kRar5MaxLg2Count.
-Rar5Keys deriveRar5Keys(std::string_view password, const std::array<std::uint8_t, 16>& salt, unsigned lg2Count);
+Rar5Keys deriveRar5Keys(
+    std::string_view password, const std::array<std::uint8_t, 16>& salt, unsigned lg2Count);
 
 enum class PasswordCheck {
     Match,
@@ -72,7 +73,8 @@ PasswordCheck checkRar5Password(const Rar5CryptParams& params, const Rar5Keys& k
 
 // The checksum values stored for a member whose record has keyedChecksums set.
 std::uint32_t rar5KeyedCrc32(std::uint32_t plainCrc, const Rar5Keys& keys);
-std::array<std::uint8_t, 32> rar5KeyedBlake2(const std::array<std::uint8_t, 32>& plainHash, const Rar5Keys& keys);
+std::array<std::uint8_t, 32> rar5KeyedBlake2(
+    const std::array<std::uint8_t, 32>& plainHash, const Rar5Keys& keys);
 
 // Stored bytes of a member at an offset: up to n of them, fewer only at the end.
 using ReadAt = std::function<std::string(std::uint64_t offset, std::size_t n)>;
@@ -88,7 +90,10 @@ std::optional<std::uint64_t> rar5CompressedLength(std::uint64_t available, const
 
 // Encrypted headers and data are stored padded to whole AES blocks.
 inline constexpr std::size_t kAesBlock = 16;
-constexpr std::uint64_t paddedToAesBlock(std::uint64_t n) { return (n + kAesBlock - 1) / kAesBlock * kAesBlock; }
+constexpr std::uint64_t paddedToAesBlock(std::uint64_t n)
+{
+    return (n + kAesBlock - 1) / kAesBlock * kAesBlock;
+}
 
 // AES-CBC decryption without padding; the chain continues across calls, so data may be fed in
 // pieces of any multiple of 16 bytes.
@@ -128,7 +133,8 @@ public:
     KeyCache& operator=(const KeyCache&) = delete;
 
     const Rar3Key& rar3(std::string_view password, std::span<const std::uint8_t> salt);
-    const Rar5Keys& rar5(std::string_view password, const std::array<std::uint8_t, 16>& salt, unsigned lg2Count);
+    const Rar5Keys& rar5(
+        std::string_view password, const std::array<std::uint8_t, 16>& salt, unsigned lg2Count);
 
 private:
     static constexpr std::size_t kMaxEntries = 256; // a reference stays valid until the next call

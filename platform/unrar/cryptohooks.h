@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
-#include <optional>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace unrar {
@@ -39,23 +39,24 @@ class CryptoProvider {
 public:
     virtual ~CryptoProvider() = default;
     // Plain packed data of an encrypted member; null when this kind of encryption is unknown.
-    virtual std::unique_ptr<DataSource> memberSource(std::unique_ptr<DataSource> raw, const Entry& entry,
-                                                     const std::string& password) const = 0;
+    virtual std::unique_ptr<DataSource> memberSource(
+        std::unique_ptr<DataSource> raw, const Entry& entry, const std::string& password) const = 0;
     // For RAR5 `info` is the archive encryption header; for RAR 1.5-4.x it is empty (each block
     // carries its own salt). Null when unsupported.
-    virtual std::unique_ptr<HeaderCipher> headerCipher(Format format, const CryptInfo& info,
-                                                       const std::string& password) const = 0;
+    virtual std::unique_ptr<HeaderCipher> headerCipher(
+        Format format, const CryptInfo& info, const std::string& password) const = 0;
     // False when the password is known to be wrong for this member (a stored check value).
     virtual bool passwordMatches(const Entry& entry, const std::string& password) const = 0;
     // The checksum the archive stores for plain data `crc`/`blake2`, when the password keys it.
-    virtual std::uint32_t keyedCrc(const Entry& entry, const std::string& password, std::uint32_t crc) const = 0;
+    virtual std::uint32_t keyedCrc(
+        const Entry& entry, const std::string& password, std::uint32_t crc) const = 0;
     virtual std::array<std::uint8_t, 32> keyedBlake2(const Entry& entry, const std::string& password,
-                                                     const std::array<std::uint8_t, 32>& blake2) const = 0;
+        const std::array<std::uint8_t, 32>& blake2) const = 0;
     // Where the member's packed data ends inside its padded encrypted data, when the format
     // tells (RAR5 compressed data); nullopt otherwise. `stored(offset, n)` reads stored bytes.
-    virtual std::optional<std::uint64_t> packedLength(
-        const Entry& entry, const std::string& password,
-        const std::function<std::string(std::uint64_t, std::size_t)>& stored, std::uint64_t storedSize) const = 0;
+    virtual std::optional<std::uint64_t> packedLength(const Entry& entry, const std::string& password,
+        const std::function<std::string(std::uint64_t, std::size_t)>& stored,
+        std::uint64_t storedSize) const = 0;
 };
 
 // The provider in use; null while none is built in.

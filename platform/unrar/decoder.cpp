@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/unrar/decoder.h"
-#include "platform/unrar/minimalarchive.h"
 #include "platform/unrar/crypto.h"
+#include "platform/unrar/minimalarchive.h"
 #include "platform/unrar/solidcrypt.h"
 
 #include "platform/unrar/blake2sp.h"
@@ -19,11 +19,11 @@ namespace unrar {
 
 namespace {
 
-constexpr std::size_t kChunk = 1u << 18;
-// Members that do not depend on each other are handed to a decoder in batches this large, so
-// that the temporary copy stays small and the first data comes soon.
-constexpr std::uint64_t kGroupBytes = 32u << 20;
-constexpr std::size_t kGroupMembers = 4096;
+    constexpr std::size_t kChunk = 1u << 18;
+    // Members that do not depend on each other are handed to a decoder in batches this large, so
+    // that the temporary copy stays small and the first data comes soon.
+    constexpr std::uint64_t kGroupBytes = 32u << 20;
+    constexpr std::size_t kGroupMembers = 4096;
 
 } // namespace
 
@@ -35,7 +35,12 @@ std::size_t StringSource::read(void* buf, std::size_t n)
     return n;
 }
 
-PackedSource::PackedSource(Context& ctx, Entry& e, Scanner* walker) : ctx_(ctx), e_(e), walker_(walker) {}
+PackedSource::PackedSource(Context& ctx, Entry& e, Scanner* walker)
+    : ctx_(ctx)
+    , e_(e)
+    , walker_(walker)
+{
+}
 
 std::size_t PackedSource::read(void* buf, std::size_t n)
 {
@@ -146,7 +151,8 @@ bool canUnpack(const Entry& e)
     if (e.format == Format::Rar5)
         return (e.compInfo & 0x3f) <= 1 && e.method <= 5 && e.dictSize <= (std::uint64_t(64) << 20);
     // RAR 1.5 data has no decoder here; 2.0 and 2.9 (3.x/4.x, also written as 2.6 and 3.6) do.
-    return (e.unpVer == 20 || e.unpVer == 26 || e.unpVer == 29 || e.unpVer == 36) && e.method > 0x30 && e.method <= 0x35;
+    return (e.unpVer == 20 || e.unpVer == 26 || e.unpVer == 29 || e.unpVer == 36) && e.method > 0x30
+        && e.method <= 0x35;
 }
 
 struct Unpacker::Engine {
@@ -223,7 +229,8 @@ struct Unpacker::Engine {
             for (;;) {
                 const la_ssize_t n = archive_read_data(la, buf.data(), buf.size());
                 if (n < 0)
-                    throw RarError(ERAR_BAD_DATA, archive_error_string(la) ? archive_error_string(la) : "corrupt data");
+                    throw RarError(
+                        ERAR_BAD_DATA, archive_error_string(la) ? archive_error_string(la) : "corrupt data");
                 if (n == 0)
                     break;
                 (*sink)(buf.data(), std::size_t(n));
@@ -232,7 +239,10 @@ struct Unpacker::Engine {
     }
 };
 
-Unpacker::Unpacker(std::shared_ptr<Context> ctx) : ctx_(std::move(ctx)) {}
+Unpacker::Unpacker(std::shared_ptr<Context> ctx)
+    : ctx_(std::move(ctx))
+{
+}
 Unpacker::~Unpacker() = default;
 
 void Unpacker::verify(const Entry& e, std::uint64_t size, std::uint32_t crc, const unsigned char* blake) const
@@ -260,147 +270,148 @@ void Unpacker::verify(const Entry& e, std::uint64_t size, std::uint32_t crc, con
 
 namespace {
 
-// Whether a member read ahead can share the decoder run of `first`.
-bool joinsRun(const Entry& m, const Entry& first)
-{
-    return !(m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m) || m.format != first.format);
-}
-
-// Gathers the members that one decoder run takes into the engine's temporary archive, read
-// ahead with a scanner of its own: in a solid archive to the end, otherwise while the members
-// lie whole in the same volume, up to a batch.
-class RunBuilder {
-public:
-    RunBuilder(const std::shared_ptr<Context>& ctx, Unpacker::Engine& eng, ChunkBuffer& buf, const Entry& first,
-               int ordinal)
-        : ctx_(*ctx)
-        , eng_(eng)
-        , buf_(buf)
-        , first_(first)
-        , ordinal_(ordinal)
-        , ahead_(ctx, first.volume, first.headerOffset)
-        , ord_(ordinal)
-        // RAR 2.9 solid data with a password: the members are held until their real ends
-        // are found (see solidcrypt.h).
-        , hold_(first.format == Format::Rar4 && eng.solid && first.crypt.present)
+    // Whether a member read ahead can share the decoder run of `first`.
+    bool joinsRun(const Entry& m, const Entry& first)
     {
+        return !(
+            m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m) || m.format != first.format);
     }
 
-    void readAll()
-    {
-        while (true) {
-            const bool firstMember = ord_ == ordinal_;
-            try {
-                if (!readOne(firstMember))
-                    break;
-            } catch (const RarError&) {
-                if (firstMember)
-                    throw;
-                break; // met again in order by the main scanner, and reported there
-            }
+    // Gathers the members that one decoder run takes into the engine's temporary archive, read
+    // ahead with a scanner of its own: in a solid archive to the end, otherwise while the members
+    // lie whole in the same volume, up to a batch.
+    class RunBuilder {
+    public:
+        RunBuilder(const std::shared_ptr<Context>& ctx, Unpacker::Engine& eng, ChunkBuffer& buf,
+            const Entry& first, int ordinal)
+            : ctx_(*ctx)
+            , eng_(eng)
+            , buf_(buf)
+            , first_(first)
+            , ordinal_(ordinal)
+            , ahead_(ctx, first.volume, first.headerOffset)
+            , ord_(ordinal)
+            // RAR 2.9 solid data with a password: the members are held until their real ends
+            // are found (see solidcrypt.h).
+            , hold_(first.format == Format::Rar4 && eng.solid && first.crypt.present)
+        {
         }
-        writeHeld();
-    }
 
-private:
-    // Adds the next member to the run, or skips it; false when the run ends before it.
-    bool readOne(bool firstMember)
-    {
-        if (!ahead_.next(m_))
-            return false;
-        if (!firstMember && endsBatch())
-            return false;
-        if (!joinsRun(m_, first_)) {
-            if (!eng_.solid)
+        void readAll()
+        {
+            while (true) {
+                const bool firstMember = ord_ == ordinal_;
+                try {
+                    if (!readOne(firstMember))
+                        break;
+                } catch (const RarError&) {
+                    if (firstMember)
+                        throw;
+                    break; // met again in order by the main scanner, and reported there
+                }
+            }
+            writeHeld();
+        }
+
+    private:
+        // Adds the next member to the run, or skips it; false when the run ends before it.
+        bool readOne(bool firstMember)
+        {
+            if (!ahead_.next(m_))
                 return false;
+            if (!firstMember && endsBatch())
+                return false;
+            if (!joinsRun(m_, first_)) {
+                if (!eng_.solid)
+                    return false;
+                ahead_.finishEntry(m_);
+                ++ord_;
+                return true;
+            }
+            // Later members ask for their password when the main scanner meets them.
+            auto src = plainSource(ctx_, m_, &ahead_, firstMember);
+            // The packed size is known only once all parts are found.
             ahead_.finishEntry(m_);
-            ++ord_;
+            const std::uint64_t pack = packedDataSize(ctx_, m_);
+            groupBytes_ += pack;
+            if (hold_ && heldBytes_ + pack > kSolidHoldLimit) {
+                if (!held_.empty())
+                    return false; // the rest is met again by the main scanner and reported there
+                hold_ = false;
+            }
+            if (hold_)
+                holdMember(*src, pack);
+            else
+                copyMember(*src, pack);
             return true;
         }
-        // Later members ask for their password when the main scanner meets them.
-        auto src = plainSource(ctx_, m_, &ahead_, firstMember);
-        // The packed size is known only once all parts are found.
-        ahead_.finishEntry(m_);
-        const std::uint64_t pack = packedDataSize(ctx_, m_);
-        groupBytes_ += pack;
-        if (hold_ && heldBytes_ + pack > kSolidHoldLimit) {
-            if (!held_.empty())
-                return false; // the rest is met again by the main scanner and reported there
-            hold_ = false;
+
+        bool endsBatch() const
+        {
+            return !eng_.solid
+                && (m_.volume != first_.volume || m_.splitAfter || groupBytes_ >= kGroupBytes
+                    || eng_.ordinals.size() >= kGroupMembers);
         }
-        if (hold_)
-            holdMember(*src, pack);
-        else
-            copyMember(*src, pack);
-        return true;
-    }
 
-    bool endsBatch() const
-    {
-        return !eng_.solid
-               && (m_.volume != first_.volume || m_.splitAfter || groupBytes_ >= kGroupBytes
-                   || eng_.ordinals.size() >= kGroupMembers);
-    }
-
-    void holdMember(DataSource& src, std::uint64_t pack)
-    {
-        heldEntries_.push_back(m_);
-        SolidMember sm;
-        sm.entry = &heldEntries_.back();
-        sm.data.resize(std::size_t(pack));
-        for (std::size_t got = 0; got < sm.data.size();) {
-            const std::size_t n = src.read(sm.data.data() + got, sm.data.size() - got);
-            if (n == 0)
-                throw RarError(ERAR_BAD_DATA, "unexpected end of data");
-            got += n;
+        void holdMember(DataSource& src, std::uint64_t pack)
+        {
+            heldEntries_.push_back(m_);
+            SolidMember sm;
+            sm.entry = &heldEntries_.back();
+            sm.data.resize(std::size_t(pack));
+            for (std::size_t got = 0; got < sm.data.size();) {
+                const std::size_t n = src.read(sm.data.data() + got, sm.data.size() - got);
+                if (n == 0)
+                    throw RarError(ERAR_BAD_DATA, "unexpected end of data");
+                got += n;
+            }
+            heldBytes_ += pack;
+            held_.push_back(std::move(sm));
+            heldOrd_.push_back(ord_);
+            eng_.ordinals.push_back(ord_++);
         }
-        heldBytes_ += pack;
-        held_.push_back(std::move(sm));
-        heldOrd_.push_back(ord_);
-        eng_.ordinals.push_back(ord_++);
-    }
 
-    void copyMember(DataSource& src, std::uint64_t pack)
-    {
-        eng_.tmp.write(memberHeader(m_, ord_, pack));
-        std::uint64_t written = 0;
-        while (written < pack) {
-            const std::size_t n
-                = src.read(buf_.data(), std::size_t(std::min<std::uint64_t>(buf_.size(), pack - written)));
-            if (n == 0)
-                throw RarError(ERAR_BAD_DATA, "unexpected end of data");
-            eng_.tmp.write(buf_.data(), n);
-            written += n;
+        void copyMember(DataSource& src, std::uint64_t pack)
+        {
+            eng_.tmp.write(memberHeader(m_, ord_, pack));
+            std::uint64_t written = 0;
+            while (written < pack) {
+                const std::size_t n = src.read(
+                    buf_.data(), std::size_t(std::min<std::uint64_t>(buf_.size(), pack - written)));
+                if (n == 0)
+                    throw RarError(ERAR_BAD_DATA, "unexpected end of data");
+                eng_.tmp.write(buf_.data(), n);
+                written += n;
+            }
+            eng_.ordinals.push_back(ord_++);
         }
-        eng_.ordinals.push_back(ord_++);
-    }
 
-    void writeHeld()
-    {
-        if (held_.empty())
-            return;
-        const std::vector<std::uint64_t> lengths = solidPackedLengths(held_, kSolidTrialLimit);
-        for (std::size_t i = 0; i < held_.size(); ++i) {
-            eng_.tmp.write(memberHeader(*held_[i].entry, heldOrd_[i], lengths[i]));
-            eng_.tmp.write(held_[i].data.data(), std::size_t(lengths[i]));
+        void writeHeld()
+        {
+            if (held_.empty())
+                return;
+            const std::vector<std::uint64_t> lengths = solidPackedLengths(held_, kSolidTrialLimit);
+            for (std::size_t i = 0; i < held_.size(); ++i) {
+                eng_.tmp.write(memberHeader(*held_[i].entry, heldOrd_[i], lengths[i]));
+                eng_.tmp.write(held_[i].data.data(), std::size_t(lengths[i]));
+            }
         }
-    }
 
-    Context& ctx_;
-    Unpacker::Engine& eng_;
-    ChunkBuffer& buf_;
-    const Entry& first_;
-    const int ordinal_;
-    Scanner ahead_;
-    int ord_;
-    Entry m_;
-    bool hold_;
-    std::deque<Entry> heldEntries_;
-    std::vector<SolidMember> held_;
-    std::vector<int> heldOrd_;
-    std::uint64_t heldBytes_ = 0;
-    std::uint64_t groupBytes_ = 0;
-};
+        Context& ctx_;
+        Unpacker::Engine& eng_;
+        ChunkBuffer& buf_;
+        const Entry& first_;
+        const int ordinal_;
+        Scanner ahead_;
+        int ord_;
+        Entry m_;
+        bool hold_;
+        std::deque<Entry> heldEntries_;
+        std::vector<SolidMember> held_;
+        std::vector<int> heldOrd_;
+        std::uint64_t heldBytes_ = 0;
+        std::uint64_t groupBytes_ = 0;
+    };
 
 } // namespace
 
@@ -509,22 +520,23 @@ constexpr std::uint64_t kPartialPasswordCheck = std::uint64_t(4) << 20;
 
 void Unpacker::checkRar4Password(const Entry& e)
 {
-    if (!e.crypt.present || e.format != Format::Rar4 || !e.hasCrc || e.solid || e.splitBefore || e.splitAfter ||
-        e.isDir || e.redir != Redir::None || !canUnpack(e))
+    if (!e.crypt.present || e.format != Format::Rar4 || !e.hasCrc || e.solid || e.splitBefore || e.splitAfter
+        || e.isDir || e.redir != Redir::None || !canUnpack(e))
         return;
     for (int asked = 1;; ++asked) {
         const std::string* pw = ctx_->needPassword();
         if (!pw)
             return; // reported by the unpacking itself
-        const std::string key = platform::unrar::passwordFingerprint(
-            *pw, e.crypt.rar4HasSalt ? std::span<const std::uint8_t>(e.crypt.rar4Salt) : std::span<const std::uint8_t>());
+        const std::string key = platform::unrar::passwordFingerprint(*pw,
+            e.crypt.rar4HasSalt ? std::span<const std::uint8_t>(e.crypt.rar4Salt)
+                                : std::span<const std::uint8_t>());
         if (std::find(verifiedKeys_.begin(), verifiedKeys_.end(), key) != verifiedKeys_.end())
             return;
         // No check value is stored: decode the member once on its own and look at its CRC,
         // so that nothing wrong reaches the caller before another password is asked for. Of a
         // large compressed member only the start is decoded: data decrypted with a wrong key
         // breaks the decoder at once, and the CRC at the end still tells.
-        struct Enough {};
+        struct Enough { };
         const bool partial = !e.isStored() && e.unpSize > kPartialPasswordCheck;
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
@@ -537,7 +549,7 @@ void Unpacker::checkRar4Password(const Entry& e)
                 size += n;
                 crc = crc32(crc, p, n);
                 if (partial && size >= kPartialPasswordCheck)
-                    throw Enough{};
+                    throw Enough {};
             });
             ok = size == e.unpSize && crc == e.crc;
         } catch (const Enough&) {
@@ -584,7 +596,8 @@ void Unpacker::decodeAlone(Entry& e, const Sink& sink)
     eng.tmp.write(archiveStart(e.format, false) + memberHeader(plain, 0, pack));
     std::string buf(kChunk, '\0');
     for (std::uint64_t written = 0; written < pack;) {
-        const std::size_t n = src->read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), pack - written)));
+        const std::size_t n
+            = src->read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), pack - written)));
         if (n == 0)
             break;
         eng.tmp.write(buf.data(), n);

@@ -24,7 +24,7 @@ public:
     std::size_t size() const { return kSize; }
 
 private:
-    std::unique_ptr<char[]> p_{new char[kSize]};
+    std::unique_ptr<char[]> p_ { new char[kSize] };
 };
 
 // The packed bytes of one member, joined across its volumes. With a scanner, further parts are
@@ -46,7 +46,10 @@ private:
 
 class StringSource : public DataSource {
 public:
-    explicit StringSource(std::string s) : s_(std::move(s)) {}
+    explicit StringSource(std::string s)
+        : s_(std::move(s))
+    {
+    }
     std::size_t read(void* buf, std::size_t n) override;
 
 private:

@@ -16,40 +16,40 @@ namespace unrar {
 
 namespace {
 
-std::vector<std::string> split(const std::string& s)
-{
-    std::vector<std::string> parts;
-    std::string cur;
-    for (char c : s) {
-        if (c == '/') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
+    std::vector<std::string> split(const std::string& s)
+    {
+        std::vector<std::string> parts;
+        std::string cur;
+        for (char c : s) {
+            if (c == '/') {
+                parts.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        parts.push_back(cur);
+        return parts;
+    }
+
+    bool hasDrive(const std::string& s)
+    {
+        return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+    }
+
+    // Writes all of [p, p + n) to fd, retrying short and interrupted writes.
+    void writeAll(int fd, const std::string& path, const char* p, std::size_t n)
+    {
+        while (n > 0) {
+            const ssize_t w = ::write(fd, p, n);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                throw RarError(ERAR_EWRITE, "cannot write " + path);
+            p += w;
+            n -= std::size_t(w);
         }
     }
-    parts.push_back(cur);
-    return parts;
-}
-
-bool hasDrive(const std::string& s)
-{
-    return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
-}
-
-// Writes all of [p, p + n) to fd, retrying short and interrupted writes.
-void writeAll(int fd, const std::string& path, const char* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            throw RarError(ERAR_EWRITE, "cannot write " + path);
-        p += w;
-        n -= std::size_t(w);
-    }
-}
 
 } // namespace
 
@@ -75,8 +75,8 @@ std::optional<std::string> safeRelativePath(const std::string& name)
 bool linkTargetAllowed(std::size_t parentDepth, const std::string& target)
 {
     // A NUL ends the target the system sees: "..\0x" would be a "..".
-    if (target.empty() || target[0] == '/' || target[0] == '\\' || hasDrive(target) ||
-        target.find('\0') != std::string::npos)
+    if (target.empty() || target[0] == '/' || target[0] == '\\' || hasDrive(target)
+        || target.find('\0') != std::string::npos)
         return false;
     std::size_t up = 0;
     bool down = false;
@@ -114,7 +114,8 @@ void Fd::reset(int fd)
     fd_ = fd;
 }
 
-DestFolder::DestFolder(const std::string& root) : root_(root)
+DestFolder::DestFolder(const std::string& root)
+    : root_(root)
 {
     // The root itself is the caller's choice and may be reached through links.
     rootFd_.reset(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -130,8 +131,8 @@ int DestFolder::folder(const std::string& relDir, bool create)
         return lastFd_.get();
     int start = rootFd_.get();
     std::size_t from = 0;
-    if (lastFd_.get() >= 0 && relDir.size() > lastRel_.size() && relDir.compare(0, lastRel_.size(), lastRel_) == 0 &&
-        relDir[lastRel_.size()] == '/') {
+    if (lastFd_.get() >= 0 && relDir.size() > lastRel_.size()
+        && relDir.compare(0, lastRel_.size(), lastRel_) == 0 && relDir[lastRel_.size()] == '/') {
         start = lastFd_.get();
         from = lastRel_.size() + 1;
     }
@@ -153,7 +154,8 @@ int DestFolder::folder(const std::string& relDir, bool create)
         }
         if (fd < 0) {
             if (errno == ELOOP || errno == ENOTDIR)
-                throw RarError(ERAR_ECREATE, root_ + "/" + relDir.substr(0, slash) + " is a link or a file, not a folder");
+                throw RarError(ERAR_ECREATE,
+                    root_ + "/" + relDir.substr(0, slash) + " is a link or a file, not a folder");
             throw RarError(ERAR_ECREATE, "cannot open folder " + root_ + "/" + relDir.substr(0, slash));
         }
         cur.reset(fd);
@@ -197,8 +199,9 @@ bool DestFolder::staysInside(int dirFd, std::size_t depth, const std::string& ta
             --depth;
             continue;
         }
-        struct stat st{};
-        if (::fstatat(cur.get(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))) {
+        struct stat st { };
+        if (::fstatat(cur.get(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))) {
             asWritten = true;
             continue;
         }
@@ -224,13 +227,15 @@ bool DestFolder::staysInside(int dirFd, std::size_t depth, const std::string& ta
 
 void clearPlace(const Place& p)
 {
-    struct stat st{};
-    if (::fstatat(p.dir, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
-        ::unlinkat(p.dir, p.name.c_str(), 0) != 0)
+    struct stat st { };
+    if (::fstatat(p.dir, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)
+        && ::unlinkat(p.dir, p.name.c_str(), 0) != 0)
         throw RarError(ERAR_ECREATE, "cannot replace " + p.shown);
 }
 
-OutFile::OutFile(const Place& p) : name_(p.name), path_(p.shown)
+OutFile::OutFile(const Place& p)
+    : name_(p.name)
+    , path_(p.shown)
 {
     if (p.dir != AT_FDCWD) {
         dir_.reset(::fcntl(p.dir, F_DUPFD_CLOEXEC, 0));
@@ -238,7 +243,7 @@ OutFile::OutFile(const Place& p) : name_(p.name), path_(p.shown)
             throw RarError(ERAR_ECREATE, "cannot create " + path_);
     }
     const int at = p.dir == AT_FDCWD ? AT_FDCWD : dir_.get();
-    struct stat st{};
+    struct stat st { };
     if (::fstatat(at, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
         ::unlinkat(at, name_.c_str(), 0);
     fd_ = ::openat(at, name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -277,7 +282,7 @@ void OutFile::close(std::uint64_t mtime, std::optional<unsigned> mode)
     if (mode)
         ::fchmod(fd_, *mode & 07777 & ~06000u);
     if (mtime) {
-        struct timeval tv[2] = {{time_t(mtime), 0}, {time_t(mtime), 0}};
+        struct timeval tv[2] = { { time_t(mtime), 0 }, { time_t(mtime), 0 } };
         ::futimes(fd_, tv);
     }
     const int fd = fd_;

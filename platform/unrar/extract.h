@@ -26,9 +26,15 @@ bool linkTargetAllowed(std::size_t parentDepth, const std::string& target);
 class Fd {
 public:
     Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd)
+        : fd_(fd)
+    {
+    }
     ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
+    Fd(Fd&& o) noexcept
+        : fd_(o.release())
+    {
+    }
     Fd& operator=(Fd&& o) noexcept;
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -68,9 +74,9 @@ private:
 
 // A place to write one member: a folder descriptor and a name in it.
 struct Place {
-    int dir = -1;          // AT_FDCWD for a name the caller chose
-    std::string name;      // the last component, or the caller's whole name
-    std::string shown;     // for messages
+    int dir = -1; // AT_FDCWD for a name the caller chose
+    std::string name; // the last component, or the caller's whole name
+    std::string shown; // for messages
     std::size_t depth = 0; // folders between the root and `dir`
 };
 

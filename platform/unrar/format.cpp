@@ -10,41 +10,41 @@ namespace unrar {
 
 namespace {
 
-[[noreturn]] void broken(const char* what) { throw RarError(ERAR_BAD_DATA, what); }
+    [[noreturn]] void broken(const char* what) { throw RarError(ERAR_BAD_DATA, what); }
 
-std::uint64_t dosToUnix(std::uint32_t t)
-{
-    if (t == 0)
-        return 0;
-    std::tm tm{};
-    tm.tm_year = int((t >> 25) & 0x7f) + 80;
-    tm.tm_mon = int((t >> 21) & 0xf) - 1;
-    tm.tm_mday = int((t >> 16) & 0x1f);
-    tm.tm_hour = int((t >> 11) & 0x1f);
-    tm.tm_min = int((t >> 5) & 0x3f);
-    tm.tm_sec = int(t & 0x1f) * 2;
-    tm.tm_isdst = -1;
-    const std::time_t r = std::mktime(&tm);
-    return r < 0 ? 0 : std::uint64_t(r);
-}
+    std::uint64_t dosToUnix(std::uint32_t t)
+    {
+        if (t == 0)
+            return 0;
+        std::tm tm {};
+        tm.tm_year = int((t >> 25) & 0x7f) + 80;
+        tm.tm_mon = int((t >> 21) & 0xf) - 1;
+        tm.tm_mday = int((t >> 16) & 0x1f);
+        tm.tm_hour = int((t >> 11) & 0x1f);
+        tm.tm_min = int((t >> 5) & 0x3f);
+        tm.tm_sec = int(t & 0x1f) * 2;
+        tm.tm_isdst = -1;
+        const std::time_t r = std::mktime(&tm);
+        return r < 0 ? 0 : std::uint64_t(r);
+    }
 
-template <std::size_t N> void copyBytes(std::array<std::uint8_t, N>& dst, std::string_view src)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        dst[i] = std::uint8_t(src[i]);
-}
+    template <std::size_t N> void copyBytes(std::array<std::uint8_t, N>& dst, std::string_view src)
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            dst[i] = std::uint8_t(src[i]);
+    }
 
-// RAR4 stores '\' as separator whatever the host; names made on Windows may hold it too.
-std::string normaliseName(std::string s, bool backslashIsSeparator)
-{
-    if (backslashIsSeparator)
-        for (char& c : s)
-            if (c == '\\')
-                c = '/';
-    while (!s.empty() && s.back() == '/')
-        s.pop_back();
-    return s;
-}
+    // RAR4 stores '\' as separator whatever the host; names made on Windows may hold it too.
+    std::string normaliseName(std::string s, bool backslashIsSeparator)
+    {
+        if (backslashIsSeparator)
+            for (char& c : s)
+                if (c == '\\')
+                    c = '/';
+        while (!s.empty() && s.back() == '/')
+            s.pop_back();
+        return s;
+    }
 
 } // namespace
 
@@ -289,8 +289,8 @@ Entry parseRar4File(std::string_view hdr)
         if (zero == std::string::npos)
             name = isValidUtf8(e.rawName) ? e.rawName : eightBitName(e.rawName, e.hostOs);
         else
-            name = utf16ToUtf8(decodeRar4UnicodeName(std::string_view(e.rawName).substr(0, zero),
-                                                     std::string_view(e.rawName).substr(zero + 1)));
+            name = utf16ToUtf8(decodeRar4UnicodeName(
+                std::string_view(e.rawName).substr(0, zero), std::string_view(e.rawName).substr(zero + 1)));
     } else {
         name = isValidUtf8(e.rawName) ? e.rawName : eightBitName(e.rawName, e.hostOs);
     }
@@ -336,18 +336,18 @@ MainHeader parseRar5Main(std::string_view body, const Rar5Header& h)
 
 namespace {
 
-void readCryptRecord(ByteReader& r, CryptInfo& c, bool withIv)
-{
-    c.present = true;
-    c.version = r.vint();
-    c.flags = r.vint();
-    c.log2Count = r.u8();
-    copyBytes(c.salt, r.bytes(16));
-    if (withIv)
-        copyBytes(c.iv, r.bytes(16));
-    if (c.flags & 0x01)
-        copyBytes(c.check, r.bytes(12));
-}
+    void readCryptRecord(ByteReader& r, CryptInfo& c, bool withIv)
+    {
+        c.present = true;
+        c.version = r.vint();
+        c.flags = r.vint();
+        c.log2Count = r.u8();
+        copyBytes(c.salt, r.bytes(16));
+        if (withIv)
+            copyBytes(c.iv, r.bytes(16));
+        if (c.flags & 0x01)
+            copyBytes(c.check, r.bytes(12));
+    }
 
 } // namespace
 
@@ -517,24 +517,24 @@ std::u16string decodeRar4UnicodeName(std::string_view ascii, std::string_view en
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xc0 | (c >> 6));
-        out += char(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-        out += char(0xe0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
-    } else {
-        out += char(0xf0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3f));
-        out += char(0x80 | ((c >> 6) & 0x3f));
-        out += char(0x80 | (c & 0x3f));
+    void appendUtf8(std::string& out, char32_t c)
+    {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xc0 | (c >> 6));
+            out += char(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            out += char(0xe0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        } else {
+            out += char(0xf0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3f));
+            out += char(0x80 | ((c >> 6) & 0x3f));
+            out += char(0x80 | (c & 0x3f));
+        }
     }
-}
 
 } // namespace
 
@@ -556,17 +556,17 @@ std::string utf16ToUtf8(const std::u16string& s)
 
 std::string cp850ToUtf8(std::string_view s)
 {
-    static const char16_t high[128] = {
-        0x00c7, 0x00fc, 0x00e9, 0x00e2, 0x00e4, 0x00e0, 0x00e5, 0x00e7, 0x00ea, 0x00eb, 0x00e8, 0x00ef, 0x00ee,
-        0x00ec, 0x00c4, 0x00c5, 0x00c9, 0x00e6, 0x00c6, 0x00f4, 0x00f6, 0x00f2, 0x00fb, 0x00f9, 0x00ff, 0x00d6,
-        0x00dc, 0x00f8, 0x00a3, 0x00d8, 0x00d7, 0x0192, 0x00e1, 0x00ed, 0x00f3, 0x00fa, 0x00f1, 0x00d1, 0x00aa,
-        0x00ba, 0x00bf, 0x00ae, 0x00ac, 0x00bd, 0x00bc, 0x00a1, 0x00ab, 0x00bb, 0x2591, 0x2592, 0x2593, 0x2502,
-        0x2524, 0x00c1, 0x00c2, 0x00c0, 0x00a9, 0x2563, 0x2551, 0x2557, 0x255d, 0x00a2, 0x00a5, 0x2510, 0x2514,
-        0x2534, 0x252c, 0x251c, 0x2500, 0x253c, 0x00e3, 0x00c3, 0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
-        0x256c, 0x00a4, 0x00f0, 0x00d0, 0x00ca, 0x00cb, 0x00c8, 0x0131, 0x00cd, 0x00ce, 0x00cf, 0x2518, 0x250c,
-        0x2588, 0x2584, 0x00a6, 0x00cc, 0x2580, 0x00d3, 0x00df, 0x00d4, 0x00d2, 0x00f5, 0x00d5, 0x00b5, 0x00fe,
-        0x00de, 0x00da, 0x00db, 0x00d9, 0x00fd, 0x00dd, 0x00af, 0x00b4, 0x00ad, 0x00b1, 0x2017, 0x00be, 0x00b6,
-        0x00a7, 0x00f7, 0x00b8, 0x00b0, 0x00a8, 0x00b7, 0x00b9, 0x00b3, 0x00b2, 0x25a0, 0x00a0};
+    static const char16_t high[128] = { 0x00c7, 0x00fc, 0x00e9, 0x00e2, 0x00e4, 0x00e0, 0x00e5, 0x00e7,
+        0x00ea, 0x00eb, 0x00e8, 0x00ef, 0x00ee, 0x00ec, 0x00c4, 0x00c5, 0x00c9, 0x00e6, 0x00c6, 0x00f4,
+        0x00f6, 0x00f2, 0x00fb, 0x00f9, 0x00ff, 0x00d6, 0x00dc, 0x00f8, 0x00a3, 0x00d8, 0x00d7, 0x0192,
+        0x00e1, 0x00ed, 0x00f3, 0x00fa, 0x00f1, 0x00d1, 0x00aa, 0x00ba, 0x00bf, 0x00ae, 0x00ac, 0x00bd,
+        0x00bc, 0x00a1, 0x00ab, 0x00bb, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00c1, 0x00c2, 0x00c0,
+        0x00a9, 0x2563, 0x2551, 0x2557, 0x255d, 0x00a2, 0x00a5, 0x2510, 0x2514, 0x2534, 0x252c, 0x251c,
+        0x2500, 0x253c, 0x00e3, 0x00c3, 0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256c, 0x00a4,
+        0x00f0, 0x00d0, 0x00ca, 0x00cb, 0x00c8, 0x0131, 0x00cd, 0x00ce, 0x00cf, 0x2518, 0x250c, 0x2588,
+        0x2584, 0x00a6, 0x00cc, 0x2580, 0x00d3, 0x00df, 0x00d4, 0x00d2, 0x00f5, 0x00d5, 0x00b5, 0x00fe,
+        0x00de, 0x00da, 0x00db, 0x00d9, 0x00fd, 0x00dd, 0x00af, 0x00b4, 0x00ad, 0x00b1, 0x2017, 0x00be,
+        0x00b6, 0x00a7, 0x00f7, 0x00b8, 0x00b0, 0x00a8, 0x00b7, 0x00b9, 0x00b3, 0x00b2, 0x25a0, 0x00a0 };
     std::string out;
     for (char ch : s) {
         const auto b = std::uint8_t(ch);
@@ -584,10 +584,9 @@ std::string eightBitName(std::string_view s, std::uint32_t hostOs)
 
 std::string cp1252ToUtf8(std::string_view s)
 {
-    static const char16_t high[32] = {0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021,
-                                      0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd,
-                                      0xfffd, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014,
-                                      0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178};
+    static const char16_t high[32] = { 0x20ac, 0xfffd, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6,
+        0x2030, 0x0160, 0x2039, 0x0152, 0xfffd, 0x017d, 0xfffd, 0xfffd, 0x2018, 0x2019, 0x201c, 0x201d,
+        0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0xfffd, 0x017e, 0x0178 };
     std::string out;
     for (char ch : s) {
         const auto b = std::uint8_t(ch);

@@ -18,21 +18,29 @@ namespace unrar {
 
 // A failure carrying the library's ERAR_* code.
 struct RarError : platform::Error {
-    RarError(int c, const std::string& what) : platform::Error(what), code(c) {}
+    RarError(int c, const std::string& what)
+        : platform::Error(what)
+        , code(c)
+    {
+    }
     int code;
 };
 
 enum class Format { Rar4, Rar5 };
 
-inline constexpr std::string_view kSig4{"Rar!\x1a\x07\x00", 7};
-inline constexpr std::string_view kSig5{"Rar!\x1a\x07\x01\x00", 8};
+inline constexpr std::string_view kSig4 { "Rar!\x1a\x07\x00", 7 };
+inline constexpr std::string_view kSig5 { "Rar!\x1a\x07\x01\x00", 8 };
 
 std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t len);
 
 // Bounds-checked little-endian reader; running past the end throws RarError(ERAR_BAD_DATA).
 class ByteReader {
 public:
-    explicit ByteReader(std::string_view b, std::size_t pos = 0) : b_(b), pos_(pos) {}
+    explicit ByteReader(std::string_view b, std::size_t pos = 0)
+        : b_(b)
+        , pos_(pos)
+    {
+    }
     std::uint8_t u8();
     std::uint16_t u16();
     std::uint32_t u32();
@@ -55,17 +63,24 @@ struct CryptInfo {
     // RAR 1.5-4.x: the unpack version picks the cipher; salt of 8 bytes when stored.
     int rar4Version = 0;
     bool rar4HasSalt = false;
-    std::array<std::uint8_t, 8> rar4Salt{};
+    std::array<std::uint8_t, 8> rar4Salt {};
     // RAR5 encryption record.
     std::uint64_t version = 0;
-    std::uint64_t flags = 0;        // 0x01 check value present, 0x02 tweaked checksums
+    std::uint64_t flags = 0; // 0x01 check value present, 0x02 tweaked checksums
     std::uint8_t log2Count = 0;
-    std::array<std::uint8_t, 16> salt{};
-    std::array<std::uint8_t, 16> iv{};
-    std::array<std::uint8_t, 12> check{};
+    std::array<std::uint8_t, 16> salt {};
+    std::array<std::uint8_t, 16> iv {};
+    std::array<std::uint8_t, 12> check {};
 };
 
-enum class Redir : unsigned { None = 0, UnixSymlink = 1, WinSymlink = 2, Junction = 3, HardLink = 4, FileCopy = 5 };
+enum class Redir : unsigned {
+    None = 0,
+    UnixSymlink = 1,
+    WinSymlink = 2,
+    Junction = 3,
+    HardLink = 4,
+    FileCopy = 5
+};
 
 // Where a piece of a member's packed data lies.
 struct Segment {
@@ -85,9 +100,9 @@ struct OldComment {
 // One file, directory or service entry.
 struct Entry {
     Format format = Format::Rar4;
-    bool service = false;       // a sub-header (CMT, RR, ...) rather than a member
-    std::string rawName;        // as stored
-    std::string name;           // UTF-8 with '/' separators
+    bool service = false; // a sub-header (CMT, RR, ...) rather than a member
+    std::string rawName; // as stored
+    std::string name; // UTF-8 with '/' separators
     std::uint64_t packSize = 0; // of this part
     std::uint64_t unpSize = 0;
     bool unpSizeUnknown = false;
@@ -97,10 +112,10 @@ struct Entry {
     std::uint32_t dosTime = 0;
     std::uint32_t crc = 0;
     bool hasCrc = false;
-    std::array<std::uint8_t, 32> blake2{};
+    std::array<std::uint8_t, 32> blake2 {};
     bool hasBlake2 = false;
-    int unpVer = 0;             // RAR4: 15, 20, 26, 29, 36; RAR5: 50 (+ version field)
-    int method = 0;             // RAR4: 0x30 stored .. 0x35; RAR5: 0 stored .. 5
+    int unpVer = 0; // RAR4: 15, 20, 26, 29, 36; RAR5: 50 (+ version field)
+    int method = 0; // RAR4: 0x30 stored .. 0x35; RAR5: 0 stored .. 5
     std::uint64_t compInfo = 0; // RAR5 compression information, as stored
     std::uint64_t dictSize = 0; // bytes
     bool isDir = false;
@@ -109,13 +124,13 @@ struct Entry {
     bool splitAfter = false;
     CryptInfo crypt;
     Redir redir = Redir::None;
-    std::string redirTarget;    // UTF-8 as stored
+    std::string redirTarget; // UTF-8 as stored
     bool redirDir = false;
     // RAR4 file comment: the CMT sub-header stored after the file, read by the caller.
     std::shared_ptr<const Entry> commentBlock;
     // RAR 1.5-2.x file comment, inside the file header.
     std::shared_ptr<const OldComment> oldComment;
-    std::uint64_t mtime = 0;    // Unix seconds when known
+    std::uint64_t mtime = 0; // Unix seconds when known
     // Where the header and the data lie (the first part for a split member).
     int volume = 0;
     std::uint64_t headerOffset = 0;

@@ -36,14 +36,14 @@ int answer(unsigned msg, std::intptr_t user, std::intptr_t p1, std::intptr_t p2)
 void testMembers(const std::string& path)
 {
     int asked = 0;
-    RAROpenArchiveDataEx d{};
+    RAROpenArchiveDataEx d {};
     d.ArcName = path.c_str();
     d.OpenMode = RAR_OM_EXTRACT;
     HANDLE h = RAROpenArchiveEx(&d);
     if (!h)
         return;
     RARSetCallback(h, answer, reinterpret_cast<std::intptr_t>(&asked));
-    RARHeaderData hd{};
+    RARHeaderData hd {};
     for (int i = 0; i < 100 && RARReadHeader(h, &hd) == 0; ++i)
         if (RARProcessFile(h, RAR_TEST, nullptr, nullptr) != 0)
             break;
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fclose(f);
     }
     std::vector<char> cmt(16384);
-    RAROpenArchiveDataEx d{};
+    RAROpenArchiveDataEx d {};
     d.ArcName = path.c_str();
     d.OpenMode = RAR_OM_LIST;
     d.CmtBuf = cmt.data();
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto hd = std::make_unique<RARHeaderDataEx>();
     std::vector<char> fc(16384);
     for (int i = 0; i < 1000; ++i) {
-        *hd = RARHeaderDataEx{};
+        *hd = RARHeaderDataEx {};
         hd->CmtBuf = fc.data();
         hd->CmtBufSize = unsigned(fc.size());
         if (RARReadHeaderEx(h, hd.get()) != 0)

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -79,73 +79,72 @@ void TempFile::writeAll(const void* p, std::size_t n)
 
 namespace {
 
-// RAR4 block: fills in HEAD_CRC over everything after it.
-std::string rar4Block(const std::string& body)
-{
-    std::string h(2, '\0');
-    h += body;
-    const std::uint32_t c = crc32(0, h.data() + 2, h.size() - 2) & 0xffff;
-    h[0] = char(c & 0xff);
-    h[1] = char(c >> 8);
-    return h;
-}
-
-std::string rar4Header(const Entry& e, int ordinal, std::uint64_t packSize)
-{
-    const std::string name = "f" + std::to_string(ordinal);
-    const bool large = packSize > 0xffffffffu || e.unpSize > 0xffffffffu;
-    std::uint32_t flags = 0x8000 | (e.rawFlags & 0x00e0) | (e.solid ? 0x10 : 0) | (large ? 0x100 : 0);
-    std::string b;
-    b += char(0x74);
-    put16(b, flags);
-    put16(b, std::uint32_t(32 + (large ? 8 : 0) + name.size()));
-    put32(b, std::uint32_t(packSize));
-    put32(b, std::uint32_t(e.unpSize));
-    b += char(2);
-    put32(b, e.crc);
-    put32(b, e.dosTime);
-    b += char(e.unpVer);
-    b += char(e.method);
-    put16(b, std::uint32_t(name.size()));
-    put32(b, 0x20);
-    if (large) {
-        put32(b, std::uint32_t(packSize >> 32));
-        put32(b, std::uint32_t(e.unpSize >> 32));
+    // RAR4 block: fills in HEAD_CRC over everything after it.
+    std::string rar4Block(const std::string& body)
+    {
+        std::string h(2, '\0');
+        h += body;
+        const std::uint32_t c = crc32(0, h.data() + 2, h.size() - 2) & 0xffff;
+        h[0] = char(c & 0xff);
+        h[1] = char(c >> 8);
+        return h;
     }
-    b += name;
-    return rar4Block(b);
-}
 
-std::string rar5Block(const std::string& body)
-{
-    std::string sz;
-    putVint(sz, body.size());
-    std::string h(4, '\0');
-    h += sz;
-    h += body;
-    const std::uint32_t c = crc32(0, h.data() + 4, h.size() - 4);
-    for (int i = 0; i < 4; ++i)
-        h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
-    return h;
-}
+    std::string rar4Header(const Entry& e, int ordinal, std::uint64_t packSize)
+    {
+        const std::string name = "f" + std::to_string(ordinal);
+        const bool large = packSize > 0xffffffffu || e.unpSize > 0xffffffffu;
+        std::uint32_t flags = 0x8000 | (e.rawFlags & 0x00e0) | (e.solid ? 0x10 : 0) | (large ? 0x100 : 0);
+        std::string b;
+        b += char(0x74);
+        put16(b, flags);
+        put16(b, std::uint32_t(32 + (large ? 8 : 0) + name.size()));
+        put32(b, std::uint32_t(packSize));
+        put32(b, std::uint32_t(e.unpSize));
+        b += char(2);
+        put32(b, e.crc);
+        put32(b, e.dosTime);
+        b += char(e.unpVer);
+        b += char(e.method);
+        put16(b, std::uint32_t(name.size()));
+        put32(b, 0x20);
+        if (large) {
+            put32(b, std::uint32_t(packSize >> 32));
+            put32(b, std::uint32_t(e.unpSize >> 32));
+        }
+        b += name;
+        return rar4Block(b);
+    }
 
-std::string rar5Header(const Entry& e, int ordinal, std::uint64_t packSize)
-{
-    const std::string name = "f" + std::to_string(ordinal);
-    std::string b;
-    putVint(b, 2);       // file header
-    putVint(b, 0x02);    // with data
-    putVint(b, packSize);
-    putVint(b, e.unpSizeUnknown ? 0x08 : 0);
-    putVint(b, e.unpSize);
-    putVint(b, 0x20);
-    putVint(b, e.compInfo);
-    putVint(b, 0);
-    putVint(b, name.size());
-    b += name;
-    return rar5Block(b);
-}
+    std::string rar5Block(const std::string& body)
+    {
+        std::string sz;
+        putVint(sz, body.size());
+        std::string h(4, '\0');
+        h += sz;
+        h += body;
+        const std::uint32_t c = crc32(0, h.data() + 4, h.size() - 4);
+        for (int i = 0; i < 4; ++i)
+            h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
+        return h;
+    }
 
+    std::string rar5Header(const Entry& e, int ordinal, std::uint64_t packSize)
+    {
+        const std::string name = "f" + std::to_string(ordinal);
+        std::string b;
+        putVint(b, 2); // file header
+        putVint(b, 0x02); // with data
+        putVint(b, packSize);
+        putVint(b, e.unpSizeUnknown ? 0x08 : 0);
+        putVint(b, e.unpSize);
+        putVint(b, 0x20);
+        putVint(b, e.compInfo);
+        putVint(b, 0);
+        putVint(b, name.size());
+        b += name;
+        return rar5Block(b);
+    }
 
 } // namespace
 

@@ -7,20 +7,20 @@ namespace unrar {
 
 namespace {
 
-constexpr std::uint64_t kSfxSearch = 1u << 20; // self-extracting stubs are smaller than this
-constexpr std::size_t kMaxRar5Header = 2u << 20;
-constexpr std::size_t kHeaderGuess = 512;
-constexpr std::size_t kHeadBuffer = std::size_t{64} * 1024;
+    constexpr std::uint64_t kSfxSearch = 1u << 20; // self-extracting stubs are smaller than this
+    constexpr std::size_t kMaxRar5Header = 2u << 20;
+    constexpr std::size_t kHeaderGuess = 512;
+    constexpr std::size_t kHeadBuffer = std::size_t { 64 } * 1024;
 
-[[noreturn]] void broken(const std::string& what) { throw RarError(ERAR_BAD_DATA, what); }
+    [[noreturn]] void broken(const std::string& what) { throw RarError(ERAR_BAD_DATA, what); }
 
-// Password copies are cleared before their memory is given back.
-void wipe(char* p, std::size_t n)
-{
-    volatile char* v = p;
-    while (n--)
-        *v++ = '\0';
-}
+    // Password copies are cleared before their memory is given back.
+    void wipe(char* p, std::size_t n)
+    {
+        volatile char* v = p;
+        while (n--)
+            *v++ = '\0';
+    }
 
 } // namespace
 
@@ -31,7 +31,8 @@ const std::string* Context::needPassword()
     if (passwordRefused || !vols.hasCallback())
         return nullptr;
     char buf[128] = {};
-    if (vols.callback(UCM_NEEDPASSWORD, std::intptr_t(buf), std::intptr_t(sizeof buf)) == -1 || buf[0] == '\0') {
+    if (vols.callback(UCM_NEEDPASSWORD, std::intptr_t(buf), std::intptr_t(sizeof buf)) == -1
+        || buf[0] == '\0') {
         passwordRefused = true;
         return nullptr;
     }
@@ -46,7 +47,8 @@ const std::string* Context::askPasswordAgain()
     if (passwordRefused || !vols.hasCallback())
         return nullptr;
     char buf[128] = {};
-    if (vols.callback(UCM_NEEDPASSWORD, std::intptr_t(buf), std::intptr_t(sizeof buf)) == -1 || buf[0] == '\0')
+    if (vols.callback(UCM_NEEDPASSWORD, std::intptr_t(buf), std::intptr_t(sizeof buf)) == -1
+        || buf[0] == '\0')
         return nullptr; // this member stays unread; the next one may still open with the old password
     buf[sizeof buf - 1] = '\0';
     std::string fresh(buf);
@@ -57,10 +59,16 @@ const std::string* Context::askPasswordAgain()
     return &*password;
 }
 
-Scanner::Scanner(std::shared_ptr<Context> ctx) : ctx_(std::move(ctx)) {}
+Scanner::Scanner(std::shared_ptr<Context> ctx)
+    : ctx_(std::move(ctx))
+{
+}
 
 Scanner::Scanner(std::shared_ptr<Context> ctx, int volume, std::uint64_t pos)
-    : ctx_(std::move(ctx)), volume_(volume), pos_(pos), format_(ctx_->main.format)
+    : ctx_(std::move(ctx))
+    , volume_(volume)
+    , pos_(pos)
+    , format_(ctx_->main.format)
 {
     file_ = ctx_->vols.open(volume);
     headBuf_.clear();
@@ -135,8 +143,8 @@ std::string Scanner::readHead(std::uint64_t pos, std::size_t n)
 std::size_t Scanner::readData(std::uint64_t pos, void* buf, std::size_t n)
 {
     // Small members lie between their headers: served from the same read-ahead.
-    if (n <= kHeadBuffer / 4 && (pos < headBufPos_ || pos + n > headBufPos_ + headBuf_.size()) &&
-        pos + n <= file_.size()) {
+    if (n <= kHeadBuffer / 4 && (pos < headBufPos_ || pos + n > headBufPos_ + headBuf_.size())
+        && pos + n <= file_.size()) {
         headBufPos_ = pos;
         headBuf_ = file_.readString(pos, kHeadBuffer);
     }
@@ -150,12 +158,12 @@ std::size_t Scanner::readData(std::uint64_t pos, void* buf, std::size_t n)
 bool Scanner::readBlock(Block& b)
 {
     const std::uint64_t size = file_.size();
-    b = Block{};
+    b = Block {};
     b.headerPos = pos_;
     if (pos_ >= size)
         return false;
-    const bool encrypted = ctx_->main.encryptedHeaders && !mainPending_ &&
-                           (format_ == Format::Rar5 || b.headerPos > 0);
+    const bool encrypted
+        = ctx_->main.encryptedHeaders && !mainPending_ && (format_ == Format::Rar5 || b.headerPos > 0);
     if (format_ == Format::Rar4) {
         if (size - pos_ < 7)
             return false; // padding after the last block
@@ -287,7 +295,7 @@ void Scanner::readVolumeStart(bool first)
     format_ = f;
     pos_ = at + (v5 ? 8 : 7);
     if (first)
-        ctx_->main = MainHeader{};
+        ctx_->main = MainHeader {};
     ctx_->main.format = f;
     mainPending_ = true;
     if (f == Format::Rar5) {
@@ -325,7 +333,8 @@ PendingComment Scanner::openStart()
     file_ = ctx_->vols.open(0);
     headBuf_.clear();
     readVolumeStart(true);
-    ctx_->vols.setNewNaming(format_ == Format::Rar5 ? hasPartNumber(ctx_->vols.name(0)) : ctx_->main.newNaming);
+    ctx_->vols.setNewNaming(
+        format_ == Format::Rar5 ? hasPartNumber(ctx_->vols.name(0)) : ctx_->main.newNaming);
 
     PendingComment c;
     if (mainPending_)
@@ -345,7 +354,8 @@ PendingComment Scanner::openStart()
             if (format_ == Format::Rar4 && b.type == 0x75) {
                 c.old = parseOldComment(b.hdr);
                 c.present = c.old.has_value();
-            } else if ((format_ == Format::Rar4 && b.type == 0x7a) || (format_ == Format::Rar5 && b.type == 3)) {
+            } else if ((format_ == Format::Rar4 && b.type == 0x7a)
+                || (format_ == Format::Rar5 && b.type == 3)) {
                 Entry e = entryFromBlock(b);
                 if (e.rawName == "CMT" && !c.cmt) {
                     c.cmt = e;
@@ -368,7 +378,7 @@ Entry Scanner::entryFromBlock(const Block& b)
     Entry e = format_ == Format::Rar4 ? parseRar4File(b.hdr) : parseRar5File(b.hdr, b.h5);
     e.volume = volume_;
     e.headerOffset = b.headerPos;
-    e.segments.assign(1, Segment{volume_, b.dataPos, b.dataSize});
+    e.segments.assign(1, Segment { volume_, b.dataPos, b.dataSize });
     return e;
 }
 

@@ -15,10 +15,13 @@ namespace unrar {
 
 // What every reader of one archive shares.
 struct Context {
-    explicit Context(std::string firstName) : vols(std::move(firstName)) {}
+    explicit Context(std::string firstName)
+        : vols(std::move(firstName))
+    {
+    }
     VolumeSet vols;
-    MainHeader main;             // of the opened volume
-    CryptInfo headerCrypt;       // RAR5 archive encryption header
+    MainHeader main; // of the opened volume
+    CryptInfo headerCrypt; // RAR5 archive encryption header
     std::optional<std::string> password;
     bool passwordRefused = false;
     // The password, asked through the callback once when not given; null when none.
@@ -32,8 +35,8 @@ struct Context {
 inline constexpr int kPasswordAsks = 3;
 
 struct Block {
-    unsigned type = 0;           // RAR4 block type or RAR5 header type
-    std::string hdr;             // RAR4: the whole header; RAR5: from the type field on
+    unsigned type = 0; // RAR4 block type or RAR5 header type
+    std::string hdr; // RAR4: the whole header; RAR5: from the type field on
     Rar4Base base4;
     Rar5Header h5;
     std::uint64_t headerPos = 0;
@@ -46,7 +49,7 @@ struct Block {
 struct PendingComment {
     bool present = false;
     std::optional<OldComment> old; // RAR 1.5-2.x, inside the main header
-    std::optional<Entry> cmt;      // a CMT sub-header
+    std::optional<Entry> cmt; // a CMT sub-header
 };
 
 class Scanner {
@@ -86,7 +89,7 @@ private:
 
     std::shared_ptr<Context> ctx_;
     VolFile file_;
-    std::string headBuf_;          // read-ahead of the headers at headBufPos_
+    std::string headBuf_; // read-ahead of the headers at headBufPos_
     std::uint64_t headBufPos_ = 0;
     int volume_ = 0;
     std::uint64_t pos_ = 0;

@@ -13,53 +13,53 @@ namespace unrar {
 
 namespace {
 
-// Decodes members 0..last with the given lengths; true when the last one gives its CRC.
-bool lastDecodes(const std::vector<SolidMember>& ms, const std::vector<std::uint64_t>& len, std::size_t last,
-                 std::uint64_t& work)
-{
-    std::string a = archiveStart(Format::Rar4, true);
-    for (std::size_t j = 0; j <= last; ++j) {
-        // Each member counts with its header too: members that decode to nothing would
-        // otherwise make any number of trials free.
-        const std::string header = memberHeader(*ms[j].entry, int(j), len[j]);
-        work += header.size();
-        a += header;
-        a.append(ms[j].data, 0, std::size_t(len[j]));
-    }
-    a += archiveEnd(Format::Rar4);
-
-    ar_stream* stream = ar_open_memory(a.data(), a.size());
-    ar_archive* ar = stream ? ar_open_rar_archive(stream) : nullptr;
-    bool ok = false;
-    std::string buf(1u << 16, '\0');
-    for (std::size_t j = 0; ar && j <= last; ++j) {
-        if (!ar_parse_entry(ar))
-            break;
-        std::size_t left = ar_entry_get_size(ar);
-        std::uint32_t crc = 0;
-        bool whole = true;
-        while (left > 0) {
-            const std::size_t n = std::min(left, buf.size());
-            if (!ar_entry_uncompress(ar, buf.data(), n)) {
-                whole = false;
-                break;
-            }
-            if (j == last)
-                crc = crc32(crc, buf.data(), n);
-            work += n;
-            left -= n;
+    // Decodes members 0..last with the given lengths; true when the last one gives its CRC.
+    bool lastDecodes(const std::vector<SolidMember>& ms, const std::vector<std::uint64_t>& len,
+        std::size_t last, std::uint64_t& work)
+    {
+        std::string a = archiveStart(Format::Rar4, true);
+        for (std::size_t j = 0; j <= last; ++j) {
+            // Each member counts with its header too: members that decode to nothing would
+            // otherwise make any number of trials free.
+            const std::string header = memberHeader(*ms[j].entry, int(j), len[j]);
+            work += header.size();
+            a += header;
+            a.append(ms[j].data, 0, std::size_t(len[j]));
         }
-        if (!whole)
-            break;
-        if (j == last)
-            ok = crc == ms[j].entry->crc;
+        a += archiveEnd(Format::Rar4);
+
+        ar_stream* stream = ar_open_memory(a.data(), a.size());
+        ar_archive* ar = stream ? ar_open_rar_archive(stream) : nullptr;
+        bool ok = false;
+        std::string buf(1u << 16, '\0');
+        for (std::size_t j = 0; ar && j <= last; ++j) {
+            if (!ar_parse_entry(ar))
+                break;
+            std::size_t left = ar_entry_get_size(ar);
+            std::uint32_t crc = 0;
+            bool whole = true;
+            while (left > 0) {
+                const std::size_t n = std::min(left, buf.size());
+                if (!ar_entry_uncompress(ar, buf.data(), n)) {
+                    whole = false;
+                    break;
+                }
+                if (j == last)
+                    crc = crc32(crc, buf.data(), n);
+                work += n;
+                left -= n;
+            }
+            if (!whole)
+                break;
+            if (j == last)
+                ok = crc == ms[j].entry->crc;
+        }
+        if (ar)
+            ar_close_archive(ar);
+        if (stream)
+            ar_close(stream);
+        return ok;
     }
-    if (ar)
-        ar_close_archive(ar);
-    if (stream)
-        ar_close(stream);
-    return ok;
-}
 
 } // namespace
 
@@ -83,7 +83,8 @@ QuietDecoderWarnings::~QuietDecoderWarnings()
     }
 }
 
-std::vector<std::uint64_t> solidPackedLengths(const std::vector<SolidMember>& members, std::uint64_t workLimit)
+std::vector<std::uint64_t> solidPackedLengths(
+    const std::vector<SolidMember>& members, std::uint64_t workLimit)
 {
     std::vector<std::uint64_t> len;
     len.reserve(members.size());

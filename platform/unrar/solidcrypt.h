@@ -33,6 +33,7 @@ private:
 
 // The length of each member's real packed data (a member that is not encrypted, or whose end
 // cannot be found within `workLimit` bytes of trial decoding, keeps its stored length).
-std::vector<std::uint64_t> solidPackedLengths(const std::vector<SolidMember>& members, std::uint64_t workLimit);
+std::vector<std::uint64_t> solidPackedLengths(
+    const std::vector<SolidMember>& members, std::uint64_t workLimit);
 
 } // namespace unrar

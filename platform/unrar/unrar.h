@@ -70,15 +70,15 @@ inline constexpr unsigned REDIR_FILECOPY = 5;
 using UNRARCALLBACK = int (*)(unsigned msg, std::intptr_t userData, std::intptr_t p1, std::intptr_t p2);
 
 struct RAROpenArchiveDataEx {
-    const char* ArcName;   // 8-bit path of the archive (the first volume)
+    const char* ArcName; // 8-bit path of the archive (the first volume)
     const wchar_t* ArcNameW;
-    unsigned OpenMode;     // RAR_OM_LIST or RAR_OM_EXTRACT
-    unsigned OpenResult;   // out: 0 or an ERAR_* code
-    char* CmtBuf;          // in: buffer for the archive comment, or null
+    unsigned OpenMode; // RAR_OM_LIST or RAR_OM_EXTRACT
+    unsigned OpenResult; // out: 0 or an ERAR_* code
+    char* CmtBuf; // in: buffer for the archive comment, or null
     unsigned CmtBufSize;
-    unsigned CmtSize;      // out: comment length plus the terminating NUL
-    unsigned CmtState;     // out: 0 none, 1 read, ERAR_SMALL_BUF truncated, or an error code
-    unsigned Flags;        // out: ROADF_*
+    unsigned CmtSize; // out: comment length plus the terminating NUL
+    unsigned CmtState; // out: 0 none, 1 read, ERAR_SMALL_BUF truncated, or an error code
+    unsigned Flags; // out: ROADF_*
     UNRARCALLBACK Callback;
     std::intptr_t UserData;
     unsigned OpFlags;
@@ -88,17 +88,17 @@ struct RAROpenArchiveDataEx {
 
 struct RARHeaderData {
     char ArcName[260];
-    char FileName[260];    // UTF-8, '/' separators, NUL-terminated (cut when longer)
+    char FileName[260]; // UTF-8, '/' separators, NUL-terminated (cut when longer)
     unsigned Flags;
     unsigned PackSize;
     unsigned UnpSize;
     unsigned HostOS;
     unsigned FileCRC;
-    unsigned FileTime;     // DOS date and time
+    unsigned FileTime; // DOS date and time
     unsigned UnpVer;
     unsigned Method;
     unsigned FileAttr;
-    char* CmtBuf;          // in: buffer for the file comment, or null
+    char* CmtBuf; // in: buffer for the file comment, or null
     unsigned CmtBufSize;
     unsigned CmtSize;
     unsigned CmtState;
@@ -124,10 +124,10 @@ struct RARHeaderDataEx {
     unsigned CmtBufSize;
     unsigned CmtSize;
     unsigned CmtState;
-    unsigned DictSize;     // KiB
-    unsigned HashType;     // RAR_HASH_*
+    unsigned DictSize; // KiB
+    unsigned HashType; // RAR_HASH_*
     char Hash[32];
-    unsigned RedirType;    // REDIR_*
+    unsigned RedirType; // REDIR_*
     wchar_t* RedirName;
     unsigned RedirNameSize;
     unsigned DirTarget;

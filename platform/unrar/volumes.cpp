@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,65 +17,67 @@ namespace unrar {
 
 namespace {
 
-std::string lower(std::string s)
-{
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::size_t extensionPos(const std::string& name)
-{
-    const auto dot = name.rfind('.');
-    const auto slash = name.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string::npos;
-    return dot;
-}
-
-// Adds one to the decimal digits in s[begin, end), widening on overflow.
-std::string incrementDigits(std::string s, std::size_t begin, std::size_t end)
-{
-    std::size_t i = end;
-    while (i > begin) {
-        --i;
-        if (s[i] != '9') {
-            ++s[i];
-            return s;
-        }
-        s[i] = '0';
+    std::string lower(std::string s)
+    {
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
     }
-    s.insert(begin, 1, '1');
-    return s;
-}
 
-// A file in the same folder whose name differs only in letter case: volumes copied from a
-// system that ignores case ("ARC.RAR", "arc.r00") are still found.
-std::optional<std::string> sameNameIgnoringCase(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string want = lower(slash == std::string::npos ? path : path.substr(slash + 1));
-    DIR* d = ::opendir(folder.c_str());
-    if (!d)
-        return std::nullopt;
-    std::optional<std::string> found;
-    while (const dirent* e = ::readdir(d)) {
-        if (lower(e->d_name) == want) {
-            found = prefix + e->d_name;
-            break;
-        }
+    std::size_t extensionPos(const std::string& name)
+    {
+        const auto dot = name.rfind('.');
+        const auto slash = name.rfind('/');
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            return std::string::npos;
+        return dot;
     }
-    ::closedir(d);
-    return found;
-}
 
-bool isRegularFile(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+    // Adds one to the decimal digits in s[begin, end), widening on overflow.
+    std::string incrementDigits(std::string s, std::size_t begin, std::size_t end)
+    {
+        std::size_t i = end;
+        while (i > begin) {
+            --i;
+            if (s[i] != '9') {
+                ++s[i];
+                return s;
+            }
+            s[i] = '0';
+        }
+        s.insert(begin, 1, '1');
+        return s;
+    }
+
+    // A file in the same folder whose name differs only in letter case: volumes copied from a
+    // system that ignores case ("ARC.RAR", "arc.r00") are still found.
+    std::optional<std::string> sameNameIgnoringCase(const std::string& path)
+    {
+        const auto slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+            : slash == 0                                      ? "/"
+                                                              : path.substr(0, slash);
+        const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        const std::string want = lower(slash == std::string::npos ? path : path.substr(slash + 1));
+        DIR* d = ::opendir(folder.c_str());
+        if (!d)
+            return std::nullopt;
+        std::optional<std::string> found;
+        while (const dirent* e = ::readdir(d)) {
+            if (lower(e->d_name) == want) {
+                found = prefix + e->d_name;
+                break;
+            }
+        }
+        ::closedir(d);
+        return found;
+    }
+
+    bool isRegularFile(const std::string& path)
+    {
+        struct stat st { };
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
 
 } // namespace
 
@@ -108,8 +110,8 @@ std::string nextVolumeName(const std::string& name, bool newNaming)
     if (ext == std::string::npos)
         return name + ".r00";
     const std::string e = name.substr(ext + 1);
-    if (lower(e) == "rar" || e.size() < 3 || !std::isdigit(static_cast<unsigned char>(e[1])) ||
-        !std::isdigit(static_cast<unsigned char>(e[2]))) {
+    if (lower(e) == "rar" || e.size() < 3 || !std::isdigit(static_cast<unsigned char>(e[1]))
+        || !std::isdigit(static_cast<unsigned char>(e[2]))) {
         const bool upper = !e.empty() && std::isupper(static_cast<unsigned char>(e[0]));
         return name.substr(0, ext + 1) + (upper ? "R00" : "r00");
     }
@@ -128,7 +130,7 @@ VolFile::VolFile(const std::string& path)
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0)
         throw RarError(ERAR_EOPEN, "cannot open " + path);
-    struct stat st{};
+    struct stat st { };
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
@@ -143,7 +145,12 @@ VolFile::~VolFile()
         ::close(fd_);
 }
 
-VolFile::VolFile(VolFile&& o) noexcept : fd_(o.fd_), size_(o.size_) { o.fd_ = -1; }
+VolFile::VolFile(VolFile&& o) noexcept
+    : fd_(o.fd_)
+    , size_(o.size_)
+{
+    o.fd_ = -1;
+}
 
 VolFile& VolFile::operator=(VolFile&& o) noexcept
 {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "launcher/gamestart/argstring.h"
-#include "launcher/gamestart/modlist.h"
 #include "launcher/core/serversettings.h"
 #include "launcher/core/startup.h"
+#include "launcher/gamestart/argstring.h"
+#include "launcher/gamestart/modlist.h"
 #include "test_utils.h"
 
 #include <gtest/gtest.h>
@@ -31,31 +31,50 @@ struct ArgCase {
 };
 
 const ArgCase argCases[] = {
-    {"nothing checked", [](ArgInputs&) {}, "", "FlashpointResistance.exe"},
-    {"nosplash, mods and window in that order",
-     [](ArgInputs& i) { i.nosplash = i.addmod = i.window = true; }, " -nosplash -mod=Alpha;Beta -window",
-     "FlashpointResistance.exe"},
-    {"dedicated server with dplay",
-     [](ArgInputs& i) { i.server = i.dplay = true; }, " -config=zarn_config.cfg -port=2302 -dplay", "OFPR_Server.exe"},
-    {"dplay alone adds nothing", [](ArgInputs& i) { i.dplay = true; }, "", "FlashpointResistance.exe"},
-    {"every option in the fixed order",
-     [](ArgInputs& i) {
-         i.nosplash = i.addmod = i.window = i.server = i.dplay = i.nosound = i.nomap = i.tl = true;
-     },
-     " -nosplash -mod=Alpha;Beta -window -config=zarn_config.cfg -port=2302 -dplay -nosound -nomap -tl",
-     "OFPR_Server.exe"},
-    {"client joining with a password",
-     [](ArgInputs& i) { i.client = true; i.localplay = false; i.srvpasswd = "secret"; },
-     " -connect=10.0.0.5 -port=2302 -password=secret", "FlashpointResistance.exe"},
-    {"client while playing locally has no address and no password",
-     [](ArgInputs& i) { i.client = true; i.srvpasswd = "secret"; }, "", "FlashpointResistance.exe"},
-    {"password without client when not local",
-     [](ArgInputs& i) { i.localplay = false; i.srvpasswd = "pw"; }, " -password=pw", "FlashpointResistance.exe"},
-    {"client when not local, no password",
-     [](ArgInputs& i) { i.client = true; i.localplay = false; }, " -connect=10.0.0.5 -port=2302",
-     "FlashpointResistance.exe"},
-    {"values go in as they stand, unquoted",
-     [](ArgInputs& i) { i.addmod = true; i.mods = "My Mod;@x"; }, " -mod=My Mod;@x", "FlashpointResistance.exe"},
+    { "nothing checked", [](ArgInputs&) {}, "", "FlashpointResistance.exe" },
+    { "nosplash, mods and window in that order",
+        [](ArgInputs& i) { i.nosplash = i.addmod = i.window = true; }, " -nosplash -mod=Alpha;Beta -window",
+        "FlashpointResistance.exe" },
+    { "dedicated server with dplay", [](ArgInputs& i) { i.server = i.dplay = true; },
+        " -config=zarn_config.cfg -port=2302 -dplay", "OFPR_Server.exe" },
+    { "dplay alone adds nothing", [](ArgInputs& i) { i.dplay = true; }, "", "FlashpointResistance.exe" },
+    { "every option in the fixed order",
+        [](ArgInputs& i) {
+            i.nosplash = i.addmod = i.window = i.server = i.dplay = i.nosound = i.nomap = i.tl = true;
+        },
+        " -nosplash -mod=Alpha;Beta -window -config=zarn_config.cfg -port=2302 -dplay -nosound -nomap -tl",
+        "OFPR_Server.exe" },
+    { "client joining with a password",
+        [](ArgInputs& i) {
+            i.client = true;
+            i.localplay = false;
+            i.srvpasswd = "secret";
+        },
+        " -connect=10.0.0.5 -port=2302 -password=secret", "FlashpointResistance.exe" },
+    { "client while playing locally has no address and no password",
+        [](ArgInputs& i) {
+            i.client = true;
+            i.srvpasswd = "secret";
+        },
+        "", "FlashpointResistance.exe" },
+    { "password without client when not local",
+        [](ArgInputs& i) {
+            i.localplay = false;
+            i.srvpasswd = "pw";
+        },
+        " -password=pw", "FlashpointResistance.exe" },
+    { "client when not local, no password",
+        [](ArgInputs& i) {
+            i.client = true;
+            i.localplay = false;
+        },
+        " -connect=10.0.0.5 -port=2302", "FlashpointResistance.exe" },
+    { "values go in as they stand, unquoted",
+        [](ArgInputs& i) {
+            i.addmod = true;
+            i.mods = "My Mod;@x";
+        },
+        " -mod=My Mod;@x", "FlashpointResistance.exe" },
 };
 
 } // namespace
@@ -76,12 +95,13 @@ TEST(ModFolders, ListsFoldersWithAddonsDtaOrBinButNeverRes)
 {
     testutil::TempDir dir;
     const fs::path g = dir.path();
-    for (const char* d : {"res/addons", "Res2/ADDONS", "Zeta/dta", "alpha/bin", "Beta/Addons", "empty/other"})
+    for (const char* d :
+        { "res/addons", "Res2/ADDONS", "Zeta/dta", "alpha/bin", "Beta/Addons", "empty/other" })
         fs::create_directories(g / d);
     fs::create_directories(g / "RES" / "bin");
     testutil::writeFile(g / "plain.txt", "x");
     testutil::writeFile(g / "filemod" / "addons", "not a folder");
-    EXPECT_EQ(listModFolders(g), (std::vector<std::string>{"alpha", "Beta", "Res2", "Zeta"}));
+    EXPECT_EQ(listModFolders(g), (std::vector<std::string> { "alpha", "Beta", "Res2", "Zeta" }));
     EXPECT_TRUE(listModFolders(g / "missing").empty());
 }
 
@@ -101,12 +121,12 @@ TEST(ModFolders, LinksToFoldersCountAsFolders)
     fs::create_directories(dir.path() / "dosdevices");
     fs::create_directory_symlink("../drive_c", dir.path() / "dosdevices" / "c:");
     EXPECT_EQ(listModFolders(dir.path() / "dosdevices" / "c:" / "OFP"),
-              (std::vector<std::string>{"@linked", "@real", "@sublink"}));
+        (std::vector<std::string> { "@linked", "@real", "@sublink" }));
 }
 
 TEST(ModFolders, ResInAnyCaseIsSkipped)
 {
-    for (const char* name : {"res", "Res", "RES", "rEs"}) {
+    for (const char* name : { "res", "Res", "RES", "rEs" }) {
         testutil::TempDir dir;
         fs::create_directories(dir.path() / name / "addons");
         EXPECT_TRUE(listModFolders(dir.path()).empty()) << name;
@@ -115,29 +135,30 @@ TEST(ModFolders, ResInAnyCaseIsSkipped)
 
 TEST(ModMarks, PositionalLinesTickUntickOrKeep)
 {
-    std::vector<bool> marks{false, true, true};
-    applyMarkLines(marks, {"1", "0"});
-    EXPECT_EQ(marks, (std::vector<bool>{true, false, true}));
-    marks = {true, false};
-    applyMarkLines(marks, {"yes", "", "1", "1"});
-    EXPECT_EQ(marks, (std::vector<bool>{true, false})) << "other texts keep the mark, extra lines are unused";
+    std::vector<bool> marks { false, true, true };
+    applyMarkLines(marks, { "1", "0" });
+    EXPECT_EQ(marks, (std::vector<bool> { true, false, true }));
+    marks = { true, false };
+    applyMarkLines(marks, { "yes", "", "1", "1" });
+    EXPECT_EQ(marks, (std::vector<bool> { true, false }))
+        << "other texts keep the mark, extra lines are unused";
 }
 
 TEST(ModMarks, ServerModFileMatchesNamesExactly)
 {
-    const std::vector<std::string> names{"Alpha", "Beta", "Gamma"};
-    EXPECT_EQ(marksFromNames(names, {"ALPHA", "Gamma"}), (std::vector<bool>{false, false, true}));
-    EXPECT_EQ(marksFromNames(names, {}), (std::vector<bool>{false, false, false}));
+    const std::vector<std::string> names { "Alpha", "Beta", "Gamma" };
+    EXPECT_EQ(marksFromNames(names, { "ALPHA", "Gamma" }), (std::vector<bool> { false, false, true }));
+    EXPECT_EQ(marksFromNames(names, {}), (std::vector<bool> { false, false, false }));
 }
 
 TEST(ModMarks, SelectionJoinsTickedNames)
 {
-    const std::vector<std::string> names{"Alpha", "Beta", "Gamma"};
-    ModSelection s = selectMods(names, {true, true, false});
+    const std::vector<std::string> names { "Alpha", "Beta", "Gamma" };
+    ModSelection s = selectMods(names, { true, true, false });
     EXPECT_EQ(s.mods, "Alpha;Beta");
     EXPECT_TRUE(s.addmod);
     EXPECT_EQ(s.anzahl, "available: 3 chosen: 2");
-    s = selectMods(names, {false, false, false});
+    s = selectMods(names, { false, false, false });
     EXPECT_EQ(s.mods, "");
     EXPECT_FALSE(s.addmod);
     EXPECT_EQ(s.anzahl, "available: 3 chosen: 0");
@@ -149,13 +170,14 @@ TEST(ModMarks, ServerTextThatCannotNameAFileInTheCfgFolder)
     EXPECT_EQ(serverModFileName("192.168.0.1"), "192.168.0.1.mod");
     EXPECT_EQ(serverModFileName("ofp.example.org"), "ofp.example.org.mod");
     EXPECT_EQ(serverModFileName(""), ".mod");
-    for (const char* bad : {"../../etc/x", "..", "a/b", "a\\b", "host:2302", "a*b", "a?b", "a|b", "a\"b", "a<b", "a\tb"})
+    for (const char* bad :
+        { "../../etc/x", "..", "a/b", "a\\b", "host:2302", "a*b", "a?b", "a|b", "a\"b", "a<b", "a\tb" })
         EXPECT_FALSE(serverModFileName(bad).has_value()) << bad;
 }
 
 TEST(StartupTexts, ChangelogLinesEndWithLineFeedThenCarriageReturn)
 {
-    EXPECT_EQ(changelogText({"A", "B"}), "A\n\rB\n\r");
+    EXPECT_EQ(changelogText({ "A", "B" }), "A\n\rB\n\r");
     EXPECT_EQ(changelogText({}), "");
 }
 
@@ -166,13 +188,12 @@ TEST(StartupTexts, VersionPrompt)
         std::optional<std::string> prompt;
     };
     const Case cases[] = {
-        {"4.0.5.3\n", std::nullopt},
-        {"4.0.6.0\n", "v4.0.6.0 available\n\rStart the updater?"},
-        {"4.0.5.3", "v4.0.5. available\n\rStart the updater?"},
-        {"4.0.5.3\r\n", "v4.0.5.3\r available\n\rStart the updater?"},
-        {"", "v available\n\rStart the updater?"},
-        {"4.0.5.3\n\n", "v4.0.5.3\n available\n\rStart the updater?"},
-        {"4.1 ž", "v4.1  available\n\rStart the updater?"}, // the last character is two bytes of UTF-8
+        { "4.0.5.3\n", std::nullopt }, { "4.0.6.0\n", "v4.0.6.0 available\n\rStart the updater?" },
+        { "4.0.5.3", "v4.0.5. available\n\rStart the updater?" },
+        { "4.0.5.3\r\n", "v4.0.5.3\r available\n\rStart the updater?" },
+        { "", "v available\n\rStart the updater?" },
+        { "4.0.5.3\n\n", "v4.0.5.3\n available\n\rStart the updater?" },
+        { "4.1 ž", "v4.1  available\n\rStart the updater?" }, // the last character is two bytes of UTF-8
     };
     for (const Case& c : cases)
         EXPECT_EQ(newVersionPrompt(c.body, "4.0.5.3"), c.prompt) << c.body;
@@ -217,7 +238,8 @@ TEST(ServerSettingsFile, ReadsKeysAndKeepsDefaults)
     EXPECT_EQ(off.serverListUrl, "");
     EXPECT_EQ(off.masterTimeoutMs, 10000);
     EXPECT_EQ(off.masterEnctype, 0);
-    const ServerSettings local = parseServerSettings("MasterServer=127.0.0.1:28900\nmasterTimeoutMs=300\nmasterEnctype=2\n");
+    const ServerSettings local
+        = parseServerSettings("MasterServer=127.0.0.1:28900\nmasterTimeoutMs=300\nmasterEnctype=2\n");
     EXPECT_EQ(local.masterServer, "127.0.0.1:28900");
     EXPECT_EQ(local.masterTimeoutMs, 300);
     EXPECT_EQ(local.masterEnctype, 3);

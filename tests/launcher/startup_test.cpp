@@ -15,7 +15,7 @@ TEST_F(LauncherWindowTest, FirstStartInAnEmptyFolderCreatesTheDataFolders)
     for (const auto& e : fs::recursive_directory_iterator(start))
         made.push_back(fs::relative(e.path(), start).generic_string());
     std::sort(made.begin(), made.end());
-    EXPECT_EQ(made, (std::vector<std::string>{"txt", "txt/Briefings", "txt/Cfg", "txt/Mission"}));
+    EXPECT_EQ(made, (std::vector<std::string> { "txt", "txt/Briefings", "txt/Cfg", "txt/Mission" }));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Zarn-Start v4.0.5.3b - Tester"));
     EXPECT_EQ(TZARN_START::text(w->startdir), start.string());
     EXPECT_EQ(TZARN_START::text(w->path), "C:\\Games\\OFP");
@@ -154,10 +154,9 @@ TEST_F(LauncherWindowTest, LayoutSwitchMovesControlsAndComesBack)
     auto w = started();
     const auto snapshot = [&] {
         std::vector<QRect> r;
-        for (QWidget* c : std::initializer_list<QWidget*>{w->Label8, w->Label5, w->Label2, w->Label13, w->autojoin,
-                                                          w->SpinEdit1, w->Button10, w->Button11, w->CheckListBox1,
-                                                          w->playernames, w->anzahl, w->Button3, w->Button1,
-                                                          w->Button8, w->Button24, w->Beenden})
+        for (QWidget* c : std::initializer_list<QWidget*> { w->Label8, w->Label5, w->Label2, w->Label13,
+                 w->autojoin, w->SpinEdit1, w->Button10, w->Button11, w->CheckListBox1, w->playernames,
+                 w->anzahl, w->Button3, w->Button1, w->Button8, w->Button24, w->Beenden })
             r.push_back(c->geometry());
         return r;
     };
@@ -208,7 +207,8 @@ TEST_F(LauncherWindowTest, MissionSearchStartsTrovelFromTheStartFolder)
     auto w = started();
     w->Button24->click();
     ASSERT_EQ(programs.starts.size(), 1u);
-    EXPECT_EQ(programs.starts[0], (fakes::ProgramStart{"open", start.string() + "\\Trovel.exe", "", "", 1}));
+    EXPECT_EQ(
+        programs.starts[0], (fakes::ProgramStart { "open", start.string() + "\\Trovel.exe", "", "", 1 }));
     EXPECT_FALSE(w->ended());
 }
 
@@ -251,9 +251,9 @@ TEST_F(LauncherWindowTest, ClientBoxInTheOptionsRefreshesDuringStartUpAndEndsCle
 TEST_F(LauncherWindowTest, NewMissionOpensTheGeneratorOnThePlayersMissionFolder)
 {
     addTrayIcon();
-    for (const char* list : {"weapons.txt", "ammo.txt", "commands.txt"})
+    for (const char* list : { "weapons.txt", "ammo.txt", "commands.txt" })
         fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / list, start / "txt" / list);
-    for (const char* player : {"Tester", ""}) {
+    for (const char* player : { "Tester", "" }) {
         registry.set(platform::Hive::CurrentUser, kGameKey, "Player Name", player);
         auto w = started();
         w->createSecondaryWindows();
@@ -263,8 +263,8 @@ TEST_F(LauncherWindowTest, NewMissionOpensTheGeneratorOnThePlayersMissionFolder)
         w->Button8->click();
         EXPECT_TRUE(w->MissionCreate->isVisible());
         EXPECT_EQ(w->MissionCreate->windowTitle(),
-                  QString::fromLatin1("C:\\Games\\OFP\\users\\") + QString::fromLatin1(player)
-                      + QStringLiteral("\\missions\\"));
+            QString::fromLatin1("C:\\Games\\OFP\\users\\") + QString::fromLatin1(player)
+                + QStringLiteral("\\missions\\"));
         EXPECT_TRUE(boxes.errors().empty());
     }
 }

@@ -30,12 +30,11 @@ TEST_F(VersionCheckTest, VersionBodies)
         const char* prompt; // nullptr: no prompt
     };
     const Case cases[] = {
-        {"4.0.5.3\n", nullptr},
-        {"4.0.6.1\n", "v4.0.6.1 available\n\rStart the updater?"},
-        {"4.0.5.3", "v4.0.5. available\n\rStart the updater?"},
-        {"4.0.5.3\r\n", "v4.0.5.3\r available\n\rStart the updater?"},
-        {"", "v available\n\rStart the updater?"},
-        {"4.1 \xE8\n", "v4.1 è available\n\rStart the updater?"}, // 8-bit text of the code page
+        { "4.0.5.3\n", nullptr }, { "4.0.6.1\n", "v4.0.6.1 available\n\rStart the updater?" },
+        { "4.0.5.3", "v4.0.5. available\n\rStart the updater?" },
+        { "4.0.5.3\r\n", "v4.0.5.3\r available\n\rStart the updater?" },
+        { "", "v available\n\rStart the updater?" },
+        { "4.1 \xE8\n", "v4.1 è available\n\rStart the updater?" }, // 8-bit text of the code page
     };
     trust(server.caFile());
     for (const Case& c : cases) {
@@ -68,7 +67,7 @@ TEST_F(VersionCheckTest, AcceptingTheNewVersionStartsTheUpdaterAndEnds)
     boxes.setNextAnswer(platform::IDOK);
     auto w = started();
     ASSERT_EQ(programs.starts.size(), 1u);
-    EXPECT_EQ(programs.starts[0], (fakes::ProgramStart{"open", "update.exe", "5", start.string(), 1}));
+    EXPECT_EQ(programs.starts[0], (fakes::ProgramStart { "open", "update.exe", "5", start.string(), 1 }));
     EXPECT_TRUE(w->ended());
     EXPECT_FALSE(finished(*w));
     EXPECT_FALSE(w->Timer1->isActive());
@@ -81,36 +80,51 @@ TEST_F(VersionCheckTest, FailuresEndTheStartUpSilently)
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"HTTP error status", [&] { trust(server.caFile()); server.setBody("/version.txt", "gone", 404); }},
-        {"untrusted certificate",
-         [&] { trust(server.otherCaFile()); server.setBody("/version.txt", "4.0.5.3\n"); }},
-        {"no extra authority", [&] { setUpdateAddress(server.baseUrl()); server.setBody("/version.txt", "4.0.5.3\n"); }},
-        {"refused connection", [&] { setUpdateAddress("https://127.0.0.1:1/", "updateCaFile=" + server.caFile()); }},
-        {"plain http address", [&] { setUpdateAddress("http://127.0.0.1:" + std::to_string(server.port()) + "/"); }},
-        {"hanging server",
-         [&] {
-             trust(server.caFile());
-             writeStartFile("txt/cfg/servers.ini", "updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile="
-                                                       + server.caFile() + "\r\nupdateTimeoutMs=700\r\n");
-             server.setHanging("/version.txt", 5000, "4.0.5.3\n");
-         }},
-        {"version text without end",
-         [&] {
-             trust(server.caFile());
-             testutil::HttpsRoute endless;
-             endless.endless = true;
-             server.setRoute("/version.txt", endless);
-         }},
-        {"version text trickling",
-         [&] {
-             writeStartFile("txt/cfg/servers.ini", "updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile="
-                                                       + server.caFile() + "\r\nupdateTimeoutMs=700\r\n");
-             testutil::HttpsRoute trickle;
-             trickle.declaredLength = 1000;
-             trickle.trickleBytes = 1;
-             trickle.trickleEveryMs = 100;
-             server.setRoute("/version.txt", trickle);
-         }},
+        { "HTTP error status",
+            [&] {
+                trust(server.caFile());
+                server.setBody("/version.txt", "gone", 404);
+            } },
+        { "untrusted certificate",
+            [&] {
+                trust(server.otherCaFile());
+                server.setBody("/version.txt", "4.0.5.3\n");
+            } },
+        { "no extra authority",
+            [&] {
+                setUpdateAddress(server.baseUrl());
+                server.setBody("/version.txt", "4.0.5.3\n");
+            } },
+        { "refused connection",
+            [&] { setUpdateAddress("https://127.0.0.1:1/", "updateCaFile=" + server.caFile()); } },
+        { "plain http address",
+            [&] { setUpdateAddress("http://127.0.0.1:" + std::to_string(server.port()) + "/"); } },
+        { "hanging server",
+            [&] {
+                trust(server.caFile());
+                writeStartFile("txt/cfg/servers.ini",
+                    "updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile()
+                        + "\r\nupdateTimeoutMs=700\r\n");
+                server.setHanging("/version.txt", 5000, "4.0.5.3\n");
+            } },
+        { "version text without end",
+            [&] {
+                trust(server.caFile());
+                testutil::HttpsRoute endless;
+                endless.endless = true;
+                server.setRoute("/version.txt", endless);
+            } },
+        { "version text trickling",
+            [&] {
+                writeStartFile("txt/cfg/servers.ini",
+                    "updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile()
+                        + "\r\nupdateTimeoutMs=700\r\n");
+                testutil::HttpsRoute trickle;
+                trickle.declaredLength = 1000;
+                trickle.trickleBytes = 1;
+                trickle.trickleEveryMs = 100;
+                server.setRoute("/version.txt", trickle);
+            } },
     };
     for (const Case& c : cases) {
         boxes.shown.clear();
@@ -122,7 +136,8 @@ TEST_F(VersionCheckTest, FailuresEndTheStartUpSilently)
         EXPECT_TRUE(boxes.shown.empty()) << c.name;
         EXPECT_FALSE(finished(*w)) << c.name;
         EXPECT_FALSE(w->ended()) << c.name;
-        EXPECT_LT(took, std::chrono::seconds(4)) << c.name; // bounded by the configured time-out, not by the server
+        EXPECT_LT(took, std::chrono::seconds(4))
+            << c.name; // bounded by the configured time-out, not by the server
     }
 }
 

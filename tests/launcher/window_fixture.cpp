@@ -45,13 +45,16 @@ void LauncherWindowTest::writeStartFile(const std::string& relative, const std::
     testutil::writeFile(start / relative, bytes);
 }
 
-bool LauncherWindowTest::startFileExists(const std::string& relative) const { return fs::exists(start / relative); }
+bool LauncherWindowTest::startFileExists(const std::string& relative) const
+{
+    return fs::exists(start / relative);
+}
 
 void LauncherWindowTest::addTrayIcon()
 {
     fs::create_directories(start / "txt");
     fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / "trayicon.ico", start / "txt" / "trayicon.ico",
-                  fs::copy_options::overwrite_existing);
+        fs::copy_options::overwrite_existing);
 }
 
 void LauncherWindowTest::setUpdateAddress(const std::string& url, const std::string& extra)

@@ -54,7 +54,7 @@ protected:
     std::filesystem::path previousDir;
 
     // Every service as a fake; the names below are the fixture's handles on them.
-    fakes::FakeServices fake{root.path() / "prefix"};
+    fakes::FakeServices fake { root.path() / "prefix" };
     fakes::FakeRegistry& registry = fake.registry;
     fakes::FakeMessageBoxes& boxes = fake.boxes;
     fakes::FakePrograms& programs = fake.programs;

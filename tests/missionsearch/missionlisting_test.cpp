@@ -31,9 +31,9 @@ TEST(MissionListing, ListsMatchingRegularFilesAndSkipsHiddenFoldersAndOthers)
     fs::create_symlink(folder / "gone.pbo", folder / "dangling_ab.pbo");
 
     EXPECT_THAT(listMatching(folder, MissionMatcher("ab")),
-                UnorderedElementsAre("co@10_ab.noe.pbo", "CTF_AB.EDEN.PBO", "link_ab.pbo"));
+        UnorderedElementsAre("co@10_ab.noe.pbo", "CTF_AB.EDEN.PBO", "link_ab.pbo"));
     EXPECT_THAT(listMatching(folder, MissionMatcher("")),
-                UnorderedElementsAre("co@10_ab.noe.pbo", "CTF_AB.EDEN.PBO", "other.eden.pbo", "link_ab.pbo"));
+        UnorderedElementsAre("co@10_ab.noe.pbo", "CTF_AB.EDEN.PBO", "other.eden.pbo", "link_ab.pbo"));
     EXPECT_THAT(listMatching(folder, MissionMatcher("zz")), IsEmpty());
 }
 

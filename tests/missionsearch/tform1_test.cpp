@@ -9,10 +9,10 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QMenu>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -34,8 +34,8 @@ namespace {
 class FakeRegistry : public platform::Registry {
 public:
     std::map<std::string, std::string> machine; // value name -> text below the game's key
-    std::optional<std::string> readString(platform::Hive hive, std::string_view key,
-                                          std::string_view name) const override
+    std::optional<std::string> readString(
+        platform::Hive hive, std::string_view key, std::string_view name) const override
     {
         if (hive != platform::Hive::LocalMachine || key != "Software\\Codemasters\\Operation Flashpoint")
             return std::nullopt;
@@ -54,9 +54,9 @@ class FakeStarter : public platform::ProgramStarter {
 public:
     std::vector<Start> starts;
     int shellExecute(const std::string& verb, const std::string& file, const std::string& params,
-                     const std::string& dir, int show) override
+        const std::string& dir, int show) override
     {
-        starts.push_back({verb, file, params, dir, show});
+        starts.push_back({ verb, file, params, dir, show });
         return 42;
     }
 };
@@ -66,7 +66,7 @@ public:
     std::vector<QString> errors;
     int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return platform::IDOK; }
     void showError(const QString& message) override { errors.push_back(message); }
-    void showMessage(const QString&) override {}
+    void showMessage(const QString&) override { }
 };
 
 std::vector<std::string> entries(const QListWidget* box)
@@ -98,7 +98,7 @@ protected:
     TForm1& open()
     {
         form = std::make_unique<TForm1>(
-            TrovelServices{registry, paths, starter, messages, [this] { return desktop; }});
+            TrovelServices { registry, paths, starter, messages, [this] { return desktop; } });
         return *form;
     }
 
@@ -138,10 +138,10 @@ TEST_F(TrovelForm, LabelsLegendAndContextMenusAreInPlace)
     EXPECT_EQ(label("Label3"), QStringLiteral("Under MPMissionsCache"));
     EXPECT_EQ(label("Label4"), QStringLiteral("Legend"));
     EXPECT_EQ(label("Label5").split(QLatin1Char('\n')),
-              QStringList({QStringLiteral(".noe  -> Nogova"), QStringLiteral(".abel -> Malden"),
-                           QStringLiteral(".eden -> Everon"), QStringLiteral(".cain -> Kolgujev"),
-                           QStringLiteral(".bas_i1 -> Tonal"), QStringLiteral(".trinity -> Trinity"),
-                           QStringLiteral(".bas_i2: -> Tonali 1")}));
+        QStringList({ QStringLiteral(".noe  -> Nogova"), QStringLiteral(".abel -> Malden"),
+            QStringLiteral(".eden -> Everon"), QStringLiteral(".cain -> Kolgujev"),
+            QStringLiteral(".bas_i1 -> Tonal"), QStringLiteral(".trinity -> Trinity"),
+            QStringLiteral(".bas_i2: -> Tonali 1") }));
     // Top to bottom: search box below its label, each list below its label, the legend last.
     EXPECT_LT(f.Label1->y(), f.Edit1->y());
     EXPECT_LT(f.Label2->y(), f.ListBox2->y());
@@ -158,11 +158,12 @@ TEST_F(TrovelForm, LabelsLegendAndContextMenusAreInPlace)
         QMenu* menu;
         QAction* item;
         const char* name;
-    } menus[] = {{f.ListBox2, f.PopupMenu1, f.copy1, "copy1"}, {f.ListBox1, f.PopupMenu2, f.copy2, "copy2"}};
+    } menus[]
+        = { { f.ListBox2, f.PopupMenu1, f.copy1, "copy1" }, { f.ListBox1, f.PopupMenu2, f.copy2, "copy2" } };
     for (const Menu& m : menus) {
         EXPECT_EQ(m.item->objectName(), QLatin1String(m.name));
         EXPECT_EQ(m.item->text(), QStringLiteral("copy"));
-        EXPECT_EQ(m.menu->actions(), QList<QAction*>{m.item});
+        EXPECT_EQ(m.menu->actions(), QList<QAction*> { m.item });
         Q_EMIT m.list->customContextMenuRequested(QPoint(5, 5));
         EXPECT_TRUE(m.menu->isVisible()) << m.name;
         m.menu->hide();
@@ -180,7 +181,7 @@ TEST_F(TrovelForm, EveryReleasedKeySearchesBothFolders)
 
     QTest::keyClick(f.Edit1, Qt::Key_A);
     EXPECT_THAT(entries(f.ListBox2),
-                UnorderedElementsAre("co@10_alpha.noe.pbo", "ctf_ALbatros.abel.pbo", "dm_bravo.eden.pbo"));
+        UnorderedElementsAre("co@10_alpha.noe.pbo", "ctf_ALbatros.abel.pbo", "dm_bravo.eden.pbo"));
     EXPECT_THAT(entries(f.ListBox1), UnorderedElementsAre("Alpine.cain.pbo"));
 
     QTest::keyClicks(f.Edit1, QStringLiteral("Lp"));
@@ -211,7 +212,7 @@ TEST_F(TrovelForm, SearchTextNeverLeavesTheMissionFolders)
     fs::create_directories(game / "MPMissions" / "sub");
     testutil::writeFile(game / "MPMissions" / "sub" / "deeper.pbo", "x");
     TForm1& f = open();
-    for (const char* text : {"..\\", "../", "..\\out", "sub/", "sub\\dee", "/", "\\"}) {
+    for (const char* text : { "..\\", "../", "..\\out", "sub/", "sub\\dee", "/", "\\" }) {
         f.Edit1->setText(QString::fromLatin1(text));
         QTest::keyClick(f.Edit1, Qt::Key_End);
         EXPECT_THAT(entries(f.ListBox2), IsEmpty()) << text;
@@ -259,12 +260,13 @@ TEST_F(TrovelForm, DoubleClickOpensTheFolderNotTheFile)
     addMission("MPMissions", "one.pbo");
     TForm1& f = open();
     const std::string g = game.string();
-    QTest::mouseDClick(f.ListBox2->viewport(), Qt::LeftButton, {}, f.ListBox2->visualItemRect(f.ListBox2->item(0)).center());
+    QTest::mouseDClick(
+        f.ListBox2->viewport(), Qt::LeftButton, {}, f.ListBox2->visualItemRect(f.ListBox2->item(0)).center());
     QTest::mouseDClick(f.ListBox1->viewport(), Qt::LeftButton);
     QTest::mouseDClick(f.ListBox1->viewport(), Qt::RightButton); // only the left button opens
     EXPECT_THAT(starter.starts,
-                ElementsAre(Start{"open", g + "\\MPMissions\\", "", "", platform::SW_SHOWNORMAL},
-                            Start{"open", g + "\\mpmissionscache\\", "", g + "\\mpmissions\\", platform::SW_SHOWNORMAL}));
+        ElementsAre(Start { "open", g + "\\MPMissions\\", "", "", platform::SW_SHOWNORMAL },
+            Start { "open", g + "\\mpmissionscache\\", "", g + "\\mpmissions\\", platform::SW_SHOWNORMAL }));
 }
 
 TEST_F(TrovelForm, CopyPutsSelectedFileOnDesktopAndKeepsAnExistingOne)
@@ -291,7 +293,7 @@ TEST_F(TrovelForm, CopyThatFailsHalfWayLeavesNoPartialFileOnTheDesktop)
     TForm1& f = open();
     f.ListBox2->setCurrentRow(0);
     // Writes beyond 16 bytes fail, as on a full disk.
-    rlimit old{};
+    rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit tiny = old;
@@ -310,14 +312,16 @@ TEST_F(TrovelForm, CopyWithNothingSelectedReportsListIndexAndCopiesNothing)
     TForm1& f = open();
     f.copy1->trigger();
     f.copy2->trigger();
-    EXPECT_THAT(messages.errors, ElementsAre(QStringLiteral("List index out of bounds (-1)"),
-                                             QStringLiteral("List index out of bounds (-1)")));
+    EXPECT_THAT(messages.errors,
+        ElementsAre(QStringLiteral("List index out of bounds (-1)"),
+            QStringLiteral("List index out of bounds (-1)")));
     EXPECT_TRUE(fs::is_empty(desktop));
 }
 
 TEST_F(TrovelForm, NonAsciiNamesAreShownAndCopiedByteForByte)
 {
-    const std::string name = "Stra\xc3\x9f" "e_\xc3\x89t\xc3\xa9.noe.pbo";
+    const std::string name = "Stra\xc3\x9f"
+                             "e_\xc3\x89t\xc3\xa9.noe.pbo";
     addMission("MPMissions", name, "x");
     TForm1& f = open();
     f.Edit1->setText(QStringLiteral("\u00e9T\u00c9"));

@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of the windows is whole in the font the package depends on: each control's
 // text, measured in that font, fits the room the style leaves it at the control's fixed size.
-#include "window_fixture.h"
 #include "fake_messageboxes.h"
 #include "fake_programs.h"
 #include "fake_registry.h"
 #include "launcher/favourites/ui/favourites_window.h"
 #include "launcher/missiongen/ui/tmissioncreate.h"
 #include "missionsearch/tform1.h"
-#include "platform/paths.h"
 #include "platform/gui/windowlook.h"
+#include "platform/paths.h"
 #include "updater/tform1.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -17,7 +17,7 @@ public:
     void set(const char* name, const std::optional<std::string>& value)
     {
         const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        saved_.push_back({ name, old ? std::optional<std::string>(old) : std::nullopt });
         if (value)
             setenv(name, value->c_str(), 1);
         else
@@ -59,8 +59,8 @@ TEST(Desktop, XdgDesktopFolderOrHomeDesktop)
     EXPECT_EQ(platform::desktopFolder(), tmp.path() / "Desktop");
 
     testutil::writeFile(tmp.path() / "cfg" / "user-dirs.dirs",
-                        "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+        "# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
     EXPECT_EQ(platform::desktopFolder(), tmp.path() / "Schreibtisch");
 
     testutil::writeFile(tmp.path() / "cfg" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n");

@@ -19,7 +19,7 @@ std::string nulJoined(const std::vector<std::string>& items)
 // One process entry as the kernel shows it: comm (at most 15 characters and a line feed),
 // cmdline and environ (entries ended by NUL).
 void addProcess(const fs::path& root, int pid, const std::string& comm, const std::vector<std::string>& args,
-                const std::vector<std::string>& environment)
+    const std::vector<std::string>& environment)
 {
     const fs::path dir = root / std::to_string(pid);
     testutil::writeFile(dir / "comm", comm.substr(0, 15) + "\n");
@@ -36,22 +36,23 @@ TEST(GameProbe, FindsTheGameByProgramNameOrWindowsArgument)
         std::vector<std::string> args;
         bool game;
     } cases[] = {
-        {"FlashpointResistance.exe", {"C:\\Games\\OFP\\FlashpointResistance.exe", "-nosplash"}, true},
-        {"OPERATIONFLASHPOINT.EXE", {"x"}, true},
-        {"runner", {"/games/ofp/ColdWarAssault.exe"}, true},
-        {"wine-preloader", {"/usr/lib/wine/wine64-preloader", "Z:\\games\\ofp\\flashpointresistance.exe"}, true},
-        {"wine", {"/usr/bin/wine", "/games/OFP/FlashpointBeta.exe", "-window"}, true},
-        {"OFPR_Server.exe", {"C:\\Games\\OFP\\OFPR_Server.exe"}, false},
-        {"FlashpointPrefe", {"C:\\Games\\OFP\\FlashpointPreferences.exe"}, false},
-        {"bash", {"bash", "-c", "FlashpointResistance.exe"}, false}, // only named in an argument
-        {"kthreadd", {}, false},
+        { "FlashpointResistance.exe", { "C:\\Games\\OFP\\FlashpointResistance.exe", "-nosplash" }, true },
+        { "OPERATIONFLASHPOINT.EXE", { "x" }, true },
+        { "runner", { "/games/ofp/ColdWarAssault.exe" }, true },
+        { "wine-preloader", { "/usr/lib/wine/wine64-preloader", "Z:\\games\\ofp\\flashpointresistance.exe" },
+            true },
+        { "wine", { "/usr/bin/wine", "/games/OFP/FlashpointBeta.exe", "-window" }, true },
+        { "OFPR_Server.exe", { "C:\\Games\\OFP\\OFPR_Server.exe" }, false },
+        { "FlashpointPrefe", { "C:\\Games\\OFP\\FlashpointPreferences.exe" }, false },
+        { "bash", { "bash", "-c", "FlashpointResistance.exe" }, false }, // only named in an argument
+        { "kthreadd", {}, false },
     };
     for (const Case& c : cases) {
         testutil::TempDir proc;
         const fs::path prefix = proc.path() / "prefix";
         fs::create_directories(prefix);
-        const std::vector<std::string> env = {"HOME=/nowhere", "WINEPREFIX=" + prefix.string()};
-        addProcess(proc.path(), 1, "systemd", {"/sbin/init"}, {});
+        const std::vector<std::string> env = { "HOME=/nowhere", "WINEPREFIX=" + prefix.string() };
+        addProcess(proc.path(), 1, "systemd", { "/sbin/init" }, {});
         testutil::writeFile(proc.path() / "self" / "comm", "FlashpointResis\n"); // not a process
         addProcess(proc.path(), 4242, c.comm, c.args, env);
         EXPECT_EQ(platform::ProcGameProbe(prefix, proc.path()).gameWindowExists(), c.game) << c.comm;
@@ -76,22 +77,23 @@ TEST(GameProbe, CountsOnlyGamesOfThisUserAndThisPrefix)
         std::vector<std::string> environment; // empty: the environment cannot be read
         bool ours;
     } cases[] = {
-        {"our prefix named", {homeVar, "WINEPREFIX=" + ours.string()}, true},
-        {"our prefix with a trailing slash", {"WINEPREFIX=" + ours.string() + "/"}, true},
-        {"our prefix through a link", {"WINEPREFIX=" + (tmp.path() / "link-to-ours").string()}, true},
-        {"our prefix with dot-dot", {"WINEPREFIX=" + (home / "x" / ".." / ".wine").string()}, true},
-        {"unset: HOME/.wine", {homeVar}, true},
-        {"empty: HOME/.wine", {homeVar, "WINEPREFIX="}, true},
-        {"another prefix", {homeVar, "WINEPREFIX=" + other.string()}, false},
-        {"another HOME's default prefix", {"HOME=" + other.string()}, false},
-        {"a prefix not made", {"WINEPREFIX=" + (tmp.path() / "missing").string()}, false},
-        {"a relative prefix", {"WINEPREFIX=home/.wine"}, false},
-        {"environment unreadable", {}, false},
+        { "our prefix named", { homeVar, "WINEPREFIX=" + ours.string() }, true },
+        { "our prefix with a trailing slash", { "WINEPREFIX=" + ours.string() + "/" }, true },
+        { "our prefix through a link", { "WINEPREFIX=" + (tmp.path() / "link-to-ours").string() }, true },
+        { "our prefix with dot-dot", { "WINEPREFIX=" + (home / "x" / ".." / ".wine").string() }, true },
+        { "unset: HOME/.wine", { homeVar }, true },
+        { "empty: HOME/.wine", { homeVar, "WINEPREFIX=" }, true },
+        { "another prefix", { homeVar, "WINEPREFIX=" + other.string() }, false },
+        { "another HOME's default prefix", { "HOME=" + other.string() }, false },
+        { "a prefix not made", { "WINEPREFIX=" + (tmp.path() / "missing").string() }, false },
+        { "a relative prefix", { "WINEPREFIX=home/.wine" }, false },
+        { "environment unreadable", {}, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::TempDir proc;
-        addProcess(proc.path(), 77, "FlashpointResis", {"C:\\Games\\OFP\\FlashpointResistance.exe"}, c.environment);
+        addProcess(proc.path(), 77, "FlashpointResis", { "C:\\Games\\OFP\\FlashpointResistance.exe" },
+            c.environment);
         if (c.environment.empty()) {
             // As another user's environ is to us: it does not open.
             fs::remove(proc.path() / "77" / "environ");
@@ -105,7 +107,9 @@ TEST(GameProbe, CountsOnlyGamesOfThisUserAndThisPrefix)
 
     // One foreign game does not hide one of ours.
     testutil::TempDir proc;
-    addProcess(proc.path(), 10, "FlashpointResis", {"FlashpointResistance.exe"}, {"WINEPREFIX=" + other.string()});
-    addProcess(proc.path(), 11, "FlashpointResis", {"FlashpointResistance.exe"}, {"WINEPREFIX=" + ours.string()});
+    addProcess(proc.path(), 10, "FlashpointResis", { "FlashpointResistance.exe" },
+        { "WINEPREFIX=" + other.string() });
+    addProcess(proc.path(), 11, "FlashpointResis", { "FlashpointResistance.exe" },
+        { "WINEPREFIX=" + ours.string() });
     EXPECT_TRUE(platform::ProcGameProbe(ours, proc.path()).gameWindowExists());
 }

@@ -89,7 +89,8 @@ TEST(Http, FollowsRedirectsButNotForever)
         << failureOf(server.url("plain"), trusting(server));
     // also when the address spells its scheme in mixed case
     const std::string mixed = "Https" + server.url("plain").substr(5);
-    EXPECT_NE(failureOf(mixed, trusting(server)).find("not supported"), std::string::npos) << failureOf(mixed, trusting(server));
+    EXPECT_NE(failureOf(mixed, trusting(server)).find("not supported"), std::string::npos)
+        << failureOf(mixed, trusting(server));
 }
 
 TEST(Http, AHangingServerEndsByTheTimeOut)
@@ -130,14 +131,14 @@ TEST(Http, ProgressIsReportedAndCanCancel)
     server.setBody("/file.bin", body);
     std::uint64_t lastReceived = 0, lastTotal = 0;
     int calls = 0;
-    platform::HttpResponse r = CurlHttpClient().get(server.url("file.bin"), trusting(server),
-                                                    [&](std::uint64_t received, std::uint64_t total) {
-                                                        EXPECT_GE(received, lastReceived);
-                                                        lastReceived = received;
-                                                        lastTotal = total;
-                                                        ++calls;
-                                                        return true;
-                                                    });
+    platform::HttpResponse r = CurlHttpClient().get(
+        server.url("file.bin"), trusting(server), [&](std::uint64_t received, std::uint64_t total) {
+            EXPECT_GE(received, lastReceived);
+            lastReceived = received;
+            lastTotal = total;
+            ++calls;
+            return true;
+        });
     EXPECT_EQ(r.body, body);
     EXPECT_GT(calls, 0);
     EXPECT_EQ(lastReceived, body.size());
@@ -145,7 +146,7 @@ TEST(Http, ProgressIsReportedAndCanCancel)
 
     try {
         CurlHttpClient().get(server.url("file.bin"), trusting(server),
-                             [](std::uint64_t received, std::uint64_t) { return received == 0; });
+            [](std::uint64_t received, std::uint64_t) { return received == 0; });
         FAIL() << "not cancelled";
     } catch (const platform::NetworkError& e) {
         EXPECT_STREQ(e.what(), "cancelled");
@@ -229,11 +230,11 @@ TEST(Http, ADownloadGoesToTheSinkAsItArrives)
 
     std::string sunk;
     int pieces = 0;
-    const platform::HttpResponse r = CurlHttpClient().getInto(server.url("file.bin"), trusting(server),
-                                                              [&](const char* data, std::size_t n) {
-                                                                  sunk.append(data, n);
-                                                                  ++pieces;
-                                                              });
+    const platform::HttpResponse r = CurlHttpClient().getInto(
+        server.url("file.bin"), trusting(server), [&](const char* data, std::size_t n) {
+            sunk.append(data, n);
+            ++pieces;
+        });
     EXPECT_EQ(sunk, body);
     EXPECT_GT(pieces, 1);
     EXPECT_EQ(r.status, 200);
@@ -241,7 +242,8 @@ TEST(Http, ADownloadGoesToTheSinkAsItArrives)
 
     sunk.clear();
     try {
-        CurlHttpClient().getInto(server.url("error"), trusting(server), [&](const char* d, std::size_t n) { sunk.append(d, n); });
+        CurlHttpClient().getInto(
+            server.url("error"), trusting(server), [&](const char* d, std::size_t n) { sunk.append(d, n); });
         FAIL() << "no failure";
     } catch (const platform::NetworkError& e) {
         EXPECT_STREQ(e.what(), "HTTP/1.1 503 Service Unavailable");
@@ -250,8 +252,8 @@ TEST(Http, ADownloadGoesToTheSinkAsItArrives)
 
     // A sink that fails (a full disk) ends the request with its own error.
     EXPECT_THROW(CurlHttpClient().getInto(server.url("file.bin"), trusting(server),
-                                          [](const char*, std::size_t) { throw platform::IoError("disk full"); }),
-                 platform::IoError);
+                     [](const char*, std::size_t) { throw platform::IoError("disk full"); }),
+        platform::IoError);
 }
 
 TEST(Http, ATrickleEndsByTheLowSpeedBound)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_messageboxes.h"
-#include "platform/gui/eventguard.h"
 #include "platform/errors.h"
+#include "platform/gui/eventguard.h"
 #include "platform/gui/messagebox.h"
 
 #include <QAbstractButton>
@@ -68,18 +68,30 @@ TEST(MessageBox, ButtonsDefaultsAndAnswersAsMessageBoxA)
         QString defaultButton;
         QMessageBox::Icon icon;
     } cases[] = {
-        {MB_OK, QStringLiteral("OK"), IDOK, {QStringLiteral("OK")}, QStringLiteral("OK"), QMessageBox::NoIcon},
-        {MB_OKCANCEL, QStringLiteral("OK"), IDOK, {QStringLiteral("Cancel"), QStringLiteral("OK")}, QStringLiteral("OK"), QMessageBox::NoIcon},
-        {MB_OKCANCEL, QStringLiteral("Cancel"), IDCANCEL, {QStringLiteral("Cancel"), QStringLiteral("OK")}, QStringLiteral("OK"), QMessageBox::NoIcon},
-        {MB_OKCANCEL, QString(), IDCANCEL, {QStringLiteral("Cancel"), QStringLiteral("OK")}, QStringLiteral("OK"), QMessageBox::NoIcon},
-        {MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2, QStringLiteral("Yes"), IDYES, {QStringLiteral("No"), QStringLiteral("Yes")}, QStringLiteral("No"), QMessageBox::Information},
-        {MB_YESNO | MB_ICONWARNING, QStringLiteral("No"), IDNO, {QStringLiteral("No"), QStringLiteral("Yes")}, QStringLiteral("Yes"), QMessageBox::Warning},
-        {MB_YESNOCANCEL | MB_ICONQUESTION, QStringLiteral("Cancel"), IDCANCEL, {QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes")}, QStringLiteral("Yes"), QMessageBox::Question},
+        { MB_OK, QStringLiteral("OK"), IDOK, { QStringLiteral("OK") }, QStringLiteral("OK"),
+            QMessageBox::NoIcon },
+        { MB_OKCANCEL, QStringLiteral("OK"), IDOK, { QStringLiteral("Cancel"), QStringLiteral("OK") },
+            QStringLiteral("OK"), QMessageBox::NoIcon },
+        { MB_OKCANCEL, QStringLiteral("Cancel"), IDCANCEL, { QStringLiteral("Cancel"), QStringLiteral("OK") },
+            QStringLiteral("OK"), QMessageBox::NoIcon },
+        { MB_OKCANCEL, QString(), IDCANCEL, { QStringLiteral("Cancel"), QStringLiteral("OK") },
+            QStringLiteral("OK"), QMessageBox::NoIcon },
+        { MB_YESNO | MB_ICONINFORMATION | MB_DEFBUTTON2, QStringLiteral("Yes"), IDYES,
+            { QStringLiteral("No"), QStringLiteral("Yes") }, QStringLiteral("No"), QMessageBox::Information },
+        { MB_YESNO | MB_ICONWARNING, QStringLiteral("No"), IDNO,
+            { QStringLiteral("No"), QStringLiteral("Yes") }, QStringLiteral("Yes"), QMessageBox::Warning },
+        { MB_YESNOCANCEL | MB_ICONQUESTION, QStringLiteral("Cancel"), IDCANCEL,
+            { QStringLiteral("Cancel"), QStringLiteral("No"), QStringLiteral("Yes") }, QStringLiteral("Yes"),
+            QMessageBox::Question },
     };
     for (const Case& c : cases) {
         Seen seen;
-        int answer = showAndAnswer([&] { return boxes.messageBox(nullptr, QStringLiteral("<b>text</b>"), QStringLiteral("New version!"), c.flags); },
-                                   c.press, seen);
+        int answer = showAndAnswer(
+            [&] {
+                return boxes.messageBox(
+                    nullptr, QStringLiteral("<b>text</b>"), QStringLiteral("New version!"), c.flags);
+            },
+            c.press, seen);
         EXPECT_EQ(answer, c.answer) << c.flags;
         EXPECT_EQ(seen.caption, QStringLiteral("New version!"));
         EXPECT_EQ(seen.text, QStringLiteral("<b>text</b>"));
@@ -94,10 +106,15 @@ TEST(MessageBox, ErrorReportCarriesTheProgramTitle)
     QCoreApplication::setApplicationName(QStringLiteral("Zarn-Start v4.0.5.3b"));
     QtMessageBoxes boxes;
     Seen seen;
-    showAndAnswer([&] { boxes.showError(QStringLiteral("I/O error 5")); return 0; }, QStringLiteral("OK"), seen);
+    showAndAnswer(
+        [&] {
+            boxes.showError(QStringLiteral("I/O error 5"));
+            return 0;
+        },
+        QStringLiteral("OK"), seen);
     EXPECT_EQ(seen.caption, QStringLiteral("Zarn-Start v4.0.5.3b"));
     EXPECT_EQ(seen.text, QStringLiteral("I/O error 5"));
-    EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(seen.buttons, QStringList { QStringLiteral("OK") });
 }
 
 TEST(MessageBox, GuardedShowsTheFailureAndEndsOnlyThatOperation)
@@ -111,5 +128,5 @@ TEST(MessageBox, GuardedShowsTheFailureAndEndsOnlyThatOperation)
     });
     guarded(boxes, [&] { ++stepsRun; });
     EXPECT_EQ(stepsRun, 2);
-    EXPECT_EQ(boxes.errors(), std::vector<QString>{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_EQ(boxes.errors(), std::vector<QString> { QStringLiteral("'x' is not a valid integer value") });
 }

@@ -32,7 +32,11 @@ struct Prefix {
 
 class CwdGuard {
 public:
-    explicit CwdGuard(const fs::path& to) : old_(fs::current_path()) { fs::current_path(to); }
+    explicit CwdGuard(const fs::path& to)
+        : old_(fs::current_path())
+    {
+        fs::current_path(to);
+    }
     ~CwdGuard() { fs::current_path(old_); }
 
 private:
@@ -50,15 +54,15 @@ TEST(Paths, DriveLettersGoThroughDosdevicesAndMatchCaseInsensitively)
         const char* text;
         fs::path expected;
     } cases[] = {
-        {"C:\\program files\\CODEMASTERS\\ofp", c / "Program Files" / "Codemasters" / "OFP"},
-        {"c:/Program Files/Codemasters/OFP/addons", c / "Program Files" / "Codemasters" / "OFP" / "AddOns"},
-        {"C:\\Program Files\\\\.\\Codemasters\\OFP\\", c / "Program Files" / "Codemasters" / "OFP"},
-        {"d:\\ofp\\mymod", p.prefix / "dosdevices" / "d:" / "OFP" / "MyMod"},
+        { "C:\\program files\\CODEMASTERS\\ofp", c / "Program Files" / "Codemasters" / "OFP" },
+        { "c:/Program Files/Codemasters/OFP/addons", c / "Program Files" / "Codemasters" / "OFP" / "AddOns" },
+        { "C:\\Program Files\\\\.\\Codemasters\\OFP\\", c / "Program Files" / "Codemasters" / "OFP" },
+        { "d:\\ofp\\mymod", p.prefix / "dosdevices" / "d:" / "OFP" / "MyMod" },
         // components that do not exist yet are kept as written, below the last match
-        {"C:\\Program Files\\codemasters\\New\\Sub", c / "Program Files" / "Codemasters" / "New" / "Sub"},
+        { "C:\\Program Files\\codemasters\\New\\Sub", c / "Program Files" / "Codemasters" / "New" / "Sub" },
         // ".." is a step like any other
-        {"C:\\Program Files\\..\\WINDOWS", c / "Program Files" / ".." / "windows"},
-        {"C:", c},
+        { "C:\\Program Files\\..\\WINDOWS", c / "Program Files" / ".." / "windows" },
+        { "C:", c },
     };
     for (const Case& k : cases)
         EXPECT_EQ(r.resolve(k.text), k.expected) << k.text;
@@ -97,7 +101,8 @@ TEST(Paths, NativeStartFolderWithBackslashTailAndRelativeTexts)
     testutil::writeFile(tmp.path() / "start" / "txt" / "Cfg" / "Options.CFG", "x");
     PathResolver r(tmp.path() / "prefix");
     const std::string start = (tmp.path() / "start").string();
-    EXPECT_EQ(r.resolve(start + "\\txt\\cfg\\options.cfg"), tmp.path() / "start" / "txt" / "Cfg" / "Options.CFG");
+    EXPECT_EQ(
+        r.resolve(start + "\\txt\\cfg\\options.cfg"), tmp.path() / "start" / "txt" / "Cfg" / "Options.CFG");
 
     CwdGuard cwd(tmp.path() / "start");
     EXPECT_EQ(r.resolve("txt\\cfg\\options.cfg"), fs::current_path() / "txt" / "Cfg" / "Options.CFG");
@@ -125,8 +130,9 @@ TEST(Paths, APrefixBelowANonAsciiFolderKeepsItsWindowsFolder)
     PathResolver r(prefix);
     EXPECT_EQ(r.windowsFolder(), prefix / "drive_c" / "windows");
     EXPECT_EQ(r.resolve(r.windowsFolder().string() + "\\media\\notify.wav"),
-              prefix / "drive_c" / "windows" / "Media" / "notify.wav");
-    EXPECT_EQ(r.resolve("C:\\Windows\\Media\\notify.wav"), prefix / "drive_c" / "windows" / "Media" / "notify.wav");
+        prefix / "drive_c" / "windows" / "Media" / "notify.wav");
+    EXPECT_EQ(
+        r.resolve("C:\\Windows\\Media\\notify.wav"), prefix / "drive_c" / "windows" / "Media" / "notify.wav");
 
     // Another drive letter, onto a folder with such letters too.
     fs::create_directories(tmp.path() / "Hry Łódź" / "Operace");

@@ -22,22 +22,22 @@ TEST(CommandLine, SplitsAsAWindowsProgramDoes)
         const char* text;
         V args;
     } cases[] = {
-        {"", V{}},
-        {"   ", V{}},
-        {" -nosplash -mod=a;b", V{"-nosplash", "-mod=a;b"}},
-        {"a\tb  c", V{"a", "b", "c"}},
-        {"\"C:\\Program Files\\x\" y", V{"C:\\Program Files\\x", "y"}},
-        {"-mod=\"My Mod\";other", V{"-mod=My Mod;other"}},
-        {"\"\"", V{""}},
-        {"a \"\" b", V{"a", "", "b"}},
-        {"\\\\server\\share", V{"\\\\server\\share"}},
-        {"a\\\"b", V{"a\"b"}},
-        {"a\\\\\"b c\"", V{"a\\b c"}},
-        {"a\\\\\\\"b", V{"a\\\"b"}},
-        {"\"a\"\"b\"", V{"a\"b"}},
-        {"\"unterminated text", V{"unterminated text"}},
-        {"trailing\\", V{"trailing\\"}},
-        {"-password=p\"w d\" -connect=1.2.3.4", V{"-password=pw d", "-connect=1.2.3.4"}},
+        { "", V {} },
+        { "   ", V {} },
+        { " -nosplash -mod=a;b", V { "-nosplash", "-mod=a;b" } },
+        { "a\tb  c", V { "a", "b", "c" } },
+        { "\"C:\\Program Files\\x\" y", V { "C:\\Program Files\\x", "y" } },
+        { "-mod=\"My Mod\";other", V { "-mod=My Mod;other" } },
+        { "\"\"", V { "" } },
+        { "a \"\" b", V { "a", "", "b" } },
+        { "\\\\server\\share", V { "\\\\server\\share" } },
+        { "a\\\"b", V { "a\"b" } },
+        { "a\\\\\"b c\"", V { "a\\b c" } },
+        { "a\\\\\\\"b", V { "a\\\"b" } },
+        { "\"a\"\"b\"", V { "a\"b" } },
+        { "\"unterminated text", V { "unterminated text" } },
+        { "trailing\\", V { "trailing\\" } },
+        { "-password=p\"w d\" -connect=1.2.3.4", V { "-password=pw d", "-connect=1.2.3.4" } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(splitWindowsCommandLine(c.text), c.args) << c.text;
@@ -66,8 +66,9 @@ protected:
     void writeRecorder(const fs::path& file, const std::string& name)
     {
         const fs::path record = tmp.path() / (name + ".record");
-        testutil::writeFile(file, "#!/bin/sh\n{ pwd; for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
-                                      + record.string() + "'\n");
+        testutil::writeFile(file,
+            "#!/bin/sh\n{ pwd; for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
+                + record.string() + "'\n");
         ::chmod(file.c_str(), 0755);
     }
 
@@ -95,7 +96,8 @@ protected:
         return {};
     }
 
-    int run(const std::string& verb, const std::string& file, const std::string& params, const std::string& dir)
+    int run(
+        const std::string& verb, const std::string& file, const std::string& params, const std::string& dir)
     {
         platform::PathResolver paths(tmp.path() / "prefix");
         platform::LinuxProgramStarter starter(paths);
@@ -109,7 +111,11 @@ protected:
 
 class CwdGuardForTest {
 public:
-    explicit CwdGuardForTest(const fs::path& to) : old_(fs::current_path()) { fs::current_path(to); }
+    explicit CwdGuardForTest(const fs::path& to)
+        : old_(fs::current_path())
+    {
+        fs::current_path(to);
+    }
     ~CwdGuardForTest() { fs::current_path(old_); }
 
 private:
@@ -122,9 +128,10 @@ TEST_F(ProgramsFixture, AWindowsProgramStartsThroughWineInTheGameFolder)
 {
     testutil::writeFile(game / "FlashpointResistance.exe", std::string("MZ\x90\0\3\0", 6));
     const std::string gameText = game.string(); // a native folder text, as the registry may hold
-    EXPECT_EQ(run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=1.2.3.4", gameText), 42);
-    std::vector<std::string> expected{game.string(), (bin / "wine").string(), (game / "FlashpointResistance.exe").string(),
-                                      "-nosplash", "-mod=Res;My Mod", "-connect=1.2.3.4"};
+    EXPECT_EQ(
+        run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=1.2.3.4", gameText), 42);
+    std::vector<std::string> expected { game.string(), (bin / "wine").string(),
+        (game / "FlashpointResistance.exe").string(), "-nosplash", "-mod=Res;My Mod", "-connect=1.2.3.4" };
     EXPECT_EQ(record("wine"), expected);
 }
 
@@ -134,8 +141,8 @@ TEST_F(ProgramsFixture, AnAbsoluteWindowsPathThroughTheDriveLetter)
     testutil::writeFile(tmp.path() / "prefix" / "drive_c" / "OFP" / "OFPR_Server.exe", "MZ");
     EXPECT_EQ(run("open", "C:\\ofp\\ofpr_server.exe", "-config=zarn_config.cfg -port=2302", "C:\\OFP"), 42);
     const fs::path folder = tmp.path() / "prefix" / "drive_c" / "OFP";
-    std::vector<std::string> expected{folder.string(), (bin / "wine").string(), (folder / "OFPR_Server.exe").string(),
-                                      "-config=zarn_config.cfg", "-port=2302"};
+    std::vector<std::string> expected { folder.string(), (bin / "wine").string(),
+        (folder / "OFPR_Server.exe").string(), "-config=zarn_config.cfg", "-port=2302" };
     EXPECT_EQ(record("wine"), expected);
 }
 
@@ -144,10 +151,11 @@ TEST_F(ProgramsFixture, NamesOutsideAsciiReachWineAsTheyStand)
     const fs::path folder = tmp.path() / "prefix" / "drive_c" / "Hry" / "Operace Česká";
     fs::create_directories(folder);
     testutil::writeFile(folder / "FlashpointResistance.exe", "MZ");
-    EXPECT_EQ(run("", "FlashpointResistance.exe", " -mod=@Мод;\"@Łódź hra\" -password=пароль ü", "C:\\hry\\OPERACE česká"),
-              42);
-    std::vector<std::string> expected{folder.string(), (bin / "wine").string(), (folder / "FlashpointResistance.exe").string(),
-                                      "-mod=@Мод;@Łódź hra", "-password=пароль", "ü"};
+    EXPECT_EQ(run("", "FlashpointResistance.exe", " -mod=@Мод;\"@Łódź hra\" -password=пароль ü",
+                  "C:\\hry\\OPERACE česká"),
+        42);
+    std::vector<std::string> expected { folder.string(), (bin / "wine").string(),
+        (folder / "FlashpointResistance.exe").string(), "-mod=@Мод;@Łódź hra", "-password=пароль", "ü" };
     EXPECT_EQ(record("wine"), expected);
 }
 
@@ -155,19 +163,21 @@ TEST_F(ProgramsFixture, ANativeProgramBesideTheExeNameStartsDirectly)
 {
     const fs::path start = tmp.path() / "start";
     fs::create_directories(start);
-    testutil::writeFile(start / "update", "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
-                                              + (tmp.path() / "update.record").string() + "'\n");
+    testutil::writeFile(start / "update",
+        "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
+            + (tmp.path() / "update.record").string() + "'\n");
     ::chmod((start / "update").c_str(), 0755);
     EXPECT_EQ(run("open", "update.exe", "5", start.string()), 42);
-    EXPECT_EQ(record("update"), (std::vector<std::string>{start.string(), "5"}));
+    EXPECT_EQ(record("update"), (std::vector<std::string> { start.string(), "5" }));
     EXPECT_FALSE(fs::exists(tmp.path() / "wine.record"));
 }
 
 TEST_F(ProgramsFixture, FoldersAndDocumentsOpenWithTheDesktop)
 {
     EXPECT_EQ(run("open", "", "", (game / "res").string()), 42); // an empty file opens the folder
-    EXPECT_EQ(record("xdg-open"), (std::vector<std::string>{(game / "Res").string(), (bin / "xdg-open").string(),
-                                                            (game / "Res").string()}));
+    EXPECT_EQ(record("xdg-open"),
+        (std::vector<std::string> {
+            (game / "Res").string(), (bin / "xdg-open").string(), (game / "Res").string() }));
     fs::remove(tmp.path() / "xdg-open.record");
 
     testutil::writeFile(game / "Readme.txt", "text");
@@ -204,10 +214,18 @@ TEST(WineStart, ProblemsNameTheCauseAndTheMend)
         ::chmod(file.c_str(), 0755);
     };
     auto wrapper = [&](const fs::path& file, const fs::path& wine32) {
-        executable(file, "#!/bin/sh -e\n\nwine32=" + wine32.string() + "\nwine64=/usr/lib/wine/wine64\n\nexec $wine \"$@\"\n");
+        executable(file,
+            "#!/bin/sh -e\n\nwine32=" + wine32.string()
+                + "\nwine64=/usr/lib/wine/wine64\n\nexec $wine \"$@\"\n");
     };
-    const std::string elf64 = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(57, '\0');
-    const std::string elf32 = std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0');
+    const std::string elf64 = std::string("\x7f"
+                                          "ELF\x02\x01\x01",
+                                  7)
+        + std::string(57, '\0');
+    const std::string elf32 = std::string("\x7f"
+                                          "ELF\x01\x01\x01",
+                                  7)
+        + std::string(57, '\0');
 
     executable(t / "lib32" / "wine", elf32);
     wrapper(t / "debian32" / "wine", t / "lib32" / "wine");
@@ -233,17 +251,17 @@ TEST(WineStart, ProblemsNameTheCauseAndTheMend)
         std::optional<fs::path> wine;
         std::string says; // a part of the problem; empty: no problem
     } cases[] = {
-        {"i386.exe", t / "debian32" / "wine", none},
-        {"i386.exe", t / "alternatives" / "wine", no32},
-        {"amd64.exe", t / "alternatives" / "wine", none},
-        {"short.exe", t / "alternatives" / "wine", none}, // no machine to tell: let Wine try
-        {"i386.exe", t / "lone64" / "wine-link", no32},
-        {"i386.exe", t / "pair" / "wine64", none},
-        {"i386.exe", t / "wow64" / "wine", none},
-        {"i386.exe", t / "recorder" / "wine", none},
-        {"i386.exe", std::nullopt, "apt-get install wine wine32:i386"},
-        {"text.exe", t / "debian32" / "wine", "is not a Windows program"},
-        {"text.exe", std::nullopt, "is not a Windows program"},
+        { "i386.exe", t / "debian32" / "wine", none },
+        { "i386.exe", t / "alternatives" / "wine", no32 },
+        { "amd64.exe", t / "alternatives" / "wine", none },
+        { "short.exe", t / "alternatives" / "wine", none }, // no machine to tell: let Wine try
+        { "i386.exe", t / "lone64" / "wine-link", no32 },
+        { "i386.exe", t / "pair" / "wine64", none },
+        { "i386.exe", t / "wow64" / "wine", none },
+        { "i386.exe", t / "recorder" / "wine", none },
+        { "i386.exe", std::nullopt, "apt-get install wine wine32:i386" },
+        { "text.exe", t / "debian32" / "wine", "is not a Windows program" },
+        { "text.exe", std::nullopt, "is not a Windows program" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " with " + (c.wine ? c.wine->string() : "no wine"));
@@ -253,33 +271,41 @@ TEST(WineStart, ProblemsNameTheCauseAndTheMend)
         else
             EXPECT_NE(problem.find(c.says), std::string::npos) << problem;
     }
-    EXPECT_NE(platform::wineStartProblem(t / "i386.exe", std::nullopt).find("no wine on PATH"), std::string::npos);
-    EXPECT_NE(platform::wineStartProblem(t / "i386.exe", t / "alternatives" / "wine").find("wine32 is missing"),
-              std::string::npos);
+    EXPECT_NE(
+        platform::wineStartProblem(t / "i386.exe", std::nullopt).find("no wine on PATH"), std::string::npos);
+    EXPECT_NE(
+        platform::wineStartProblem(t / "i386.exe", t / "alternatives" / "wine").find("wine32 is missing"),
+        std::string::npos);
 }
 
 TEST_F(ProgramsFixture, AGameWineCannotStartIsNotStartedAndSaysWhy)
 {
     const fs::path wine32 = tmp.path() / "lib" / "wine";
-    testutil::writeFile(bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n. '" + (bin / "record").string() + "'\n");
+    testutil::writeFile(
+        bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n. '" + (bin / "record").string() + "'\n");
     writeRecorder(bin / "record", "wine");
     testutil::writeFile(game / "FlashpointResistance.exe", testutil::windowsProgramHead(0x14C));
     platform::PathResolver paths(tmp.path() / "prefix");
     platform::LinuxProgramStarter starter(paths);
 
-    EXPECT_EQ(starter.shellExecute("", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL), 31);
+    EXPECT_EQ(starter.shellExecute(
+                  "", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL),
+        31);
     EXPECT_NE(starter.lastWineProblem().find("apt-get install wine32:i386"), std::string::npos);
     EXPECT_TRUE(record("wine", 200).empty()) << "wine was started";
 
     testutil::writeFile(wine32, "");
     ::chmod(wine32.c_str(), 0755);
-    EXPECT_EQ(starter.shellExecute("", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL), 42);
+    EXPECT_EQ(starter.shellExecute(
+                  "", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL),
+        42);
     EXPECT_EQ(starter.lastWineProblem(), "");
     EXPECT_FALSE(record("wine").empty());
 
     // A game file that holds no program opens no desktop application.
     testutil::writeFile(game / "OperationFlashpoint.exe", "");
-    EXPECT_EQ(starter.shellExecute("", "OperationFlashpoint.exe", "", game.string(), platform::SW_SHOWNORMAL), 11);
+    EXPECT_EQ(
+        starter.shellExecute("", "OperationFlashpoint.exe", "", game.string(), platform::SW_SHOWNORMAL), 11);
     EXPECT_NE(starter.lastWineProblem().find("is not a Windows program"), std::string::npos);
     EXPECT_TRUE(record("xdg-open", 200).empty());
 }
@@ -293,7 +319,7 @@ TEST_F(ProgramsFixture, ABareProgramNameIsFoundInTheWindowsFolders)
     fs::create_directories(start);
     CwdGuardForTest cwd(start);
     EXPECT_EQ(run("open", "NOTEPAD.EXE", "C:\\txt\\Positions\\Map-Positions.txt", ""), 42);
-    std::vector<std::string> expected{start.string(), (bin / "wine").string(), (system32 / "notepad.exe").string(),
-                                      "C:\\txt\\Positions\\Map-Positions.txt"};
+    std::vector<std::string> expected { start.string(), (bin / "wine").string(),
+        (system32 / "notepad.exe").string(), "C:\\txt\\Positions\\Map-Positions.txt" };
     EXPECT_EQ(record("wine"), expected);
 }

@@ -83,28 +83,30 @@ TEST(Registry, ReadsTheGameKeyOfA64BitPrefixFromWow6432Node)
         const char* name;
         std::optional<std::string> value;
     } cases[] = {
-        {Hive::LocalMachine, kKey, "MAIN", "C:\\Games\\Operation Flashpoint"},
+        { Hive::LocalMachine, kKey, "MAIN", "C:\\Games\\Operation Flashpoint" },
         // keys and names ignore letter case
-        {Hive::LocalMachine, "software\\CODEMASTERS\\operation flashpoint", "main", "C:\\Games\\Operation Flashpoint"},
-        {Hive::LocalMachine, kKey, "", "default text"},
-        {Hive::LocalMachine, kKey, "Expand", "%ProgramFiles%\\OFP"},
-        {Hive::LocalMachine, kKey, "Hex expand", "%A%\\OFP"},
-        {Hive::LocalMachine, kKey, "Long", "C:\\Games\\OFP\\Long Name"},
-        {Hive::LocalMachine, kKey, "Quote", "say \"hi\"\ttab"},
+        { Hive::LocalMachine, "software\\CODEMASTERS\\operation flashpoint", "main",
+            "C:\\Games\\Operation Flashpoint" },
+        { Hive::LocalMachine, kKey, "", "default text" },
+        { Hive::LocalMachine, kKey, "Expand", "%ProgramFiles%\\OFP" },
+        { Hive::LocalMachine, kKey, "Hex expand", "%A%\\OFP" },
+        { Hive::LocalMachine, kKey, "Long", "C:\\Games\\OFP\\Long Name" },
+        { Hive::LocalMachine, kKey, "Quote", "say \"hi\"\ttab" },
         // \x escapes are UTF-16 units; the result is UTF-8 (ü, €)
-        {Hive::LocalMachine, kKey, "Umlaut", "C:\\Spiele\\Mü€nchen"},
+        { Hive::LocalMachine, kKey, "Umlaut", "C:\\Spiele\\Mü€nchen" },
         // values that are not strings, and missing ones, read as missing
-        {Hive::LocalMachine, kKey, "Version", std::nullopt},
-        {Hive::LocalMachine, kKey, "Bin", std::nullopt},
-        {Hive::LocalMachine, kKey, "Multi", std::nullopt},
-        {Hive::LocalMachine, kKey, "Player Name", std::nullopt},
-        {Hive::LocalMachine, "Software\\Codemasters\\Missing", "MAIN", std::nullopt},
-        {Hive::LocalMachine, "Software\\Other\\Only There", "Value", "wow only"},
-        {Hive::LocalMachine, "Software\\Wine\\Drives", "a:", "floppy"},
-        {Hive::CurrentUser, kKey, "Player Name", "Sgt. Unger"},
-        {Hive::CurrentUser, kKey, "Empty", ""},
-        {Hive::CurrentUser, kKey, "MAIN", std::nullopt},
-        {Hive::CurrentUser, "Software\\Codemasters\\Operation Flashpoint\\SUB", "player name", "deeper key"},
+        { Hive::LocalMachine, kKey, "Version", std::nullopt },
+        { Hive::LocalMachine, kKey, "Bin", std::nullopt },
+        { Hive::LocalMachine, kKey, "Multi", std::nullopt },
+        { Hive::LocalMachine, kKey, "Player Name", std::nullopt },
+        { Hive::LocalMachine, "Software\\Codemasters\\Missing", "MAIN", std::nullopt },
+        { Hive::LocalMachine, "Software\\Other\\Only There", "Value", "wow only" },
+        { Hive::LocalMachine, "Software\\Wine\\Drives", "a:", "floppy" },
+        { Hive::CurrentUser, kKey, "Player Name", "Sgt. Unger" },
+        { Hive::CurrentUser, kKey, "Empty", "" },
+        { Hive::CurrentUser, kKey, "MAIN", std::nullopt },
+        { Hive::CurrentUser, "Software\\Codemasters\\Operation Flashpoint\\SUB", "player name",
+            "deeper key" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.readString(c.hive, c.key, c.name), c.value) << c.key << " / " << c.name;
@@ -179,8 +181,12 @@ TEST(Registry, EscapesWineWritesDecodeToTheExactText)
         const char* name;
         const char* text;
     } cases[] = {
-        {"Czech", "Jiří Łukasz"}, {"Cyrillic", "Пётр"}, {"Padded", "Müde éšć"},
-        {"Pair", "\U0001F600!"},  {"Quoted", "a\\\"b\"\\"}, {"Western", "Jürgen"},
+        { "Czech", "Jiří Łukasz" },
+        { "Cyrillic", "Пётр" },
+        { "Padded", "Müde éšć" },
+        { "Pair", "\U0001F600!" },
+        { "Quoted", "a\\\"b\"\\" },
+        { "Western", "Jürgen" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(r.readString(Hive::CurrentUser, kKey, c.name), c.text) << c.name;

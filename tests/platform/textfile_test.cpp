@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <set>
 #include <fcntl.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,15 +23,11 @@ TEST(TextFile, LineEndsOfEveryKindAndAFinalLineWithoutOne)
         std::string bytes;
         std::vector<std::string> lines;
     } cases[] = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\r\n\r\nb", {"a", "", "b"}},
-        {"\n", {""}},
-        {"a\n\rb", {"a", "", "b"}}, // LF CR is two line ends
-        {std::string("x\0y\xE4\r\n", 6), {std::string("x\0y\xC3\xA4", 5)}}, // code page 1252 read as UTF-8
+        { "", {} }, { "a", { "a" } }, { "a\r\nb\r\n", { "a", "b" } }, { "a\nb", { "a", "b" } },
+        { "a\rb\r", { "a", "b" } }, { "a\r\n\r\nb", { "a", "", "b" } }, { "\n", { "" } },
+        { "a\n\rb", { "a", "", "b" } }, // LF CR is two line ends
+        { std::string("x\0y\xE4\r\n", 6),
+            { std::string("x\0y\xC3\xA4", 5) } }, // code page 1252 read as UTF-8
     };
     testutil::TempDir tmp;
     for (const Case& c : cases) {
@@ -77,7 +73,7 @@ TEST(TextFile, WritesCrLfAndReplacesTheWholeFile)
     testutil::TempDir tmp;
     const fs::path f = tmp.path() / "options.cfg";
     testutil::writeFile(f, "old content that is longer than the new one\r\n");
-    platform::writeLinesAtomic(f, {"1", "", "\xC3\xA4"});
+    platform::writeLinesAtomic(f, { "1", "", "\xC3\xA4" });
     EXPECT_EQ(testutil::readFile(f), "1\r\n\r\n\xE4\r\n");
     platform::writeLinesAtomic(f, {});
     EXPECT_EQ(testutil::readFile(f), "");
@@ -97,12 +93,15 @@ TEST(TextFile, LinesAreReadAndWrittenInTheCodePage)
         std::string bytes; // the file
         std::vector<std::string> lines;
     } cases[] = {
-        {1252, "J\xFCrgen M\xFCller\r\n\x80 5\r\n", {"Jürgen Müller", "€ 5"}},
-        {1250, "Ji\xF8\xED \xA3ukasz\r\n@\xC8" "esk\xE1\r\n", {"Jiří Łukasz", "@Česká"}},
-        {1251, "\xCF\xB8\xF2\xF0\r\n@\xCC\xEE\xE4\r\n", {"Пётр", "@Мод"}},
+        { 1252, "J\xFCrgen M\xFCller\r\n\x80 5\r\n", { "Jürgen Müller", "€ 5" } },
+        { 1250,
+            "Ji\xF8\xED \xA3ukasz\r\n@\xC8"
+            "esk\xE1\r\n",
+            { "Jiří Łukasz", "@Česká" } },
+        { 1251, "\xCF\xB8\xF2\xF0\r\n@\xCC\xEE\xE4\r\n", { "Пётр", "@Мод" } },
         // bytes the code page leaves undefined come back as they were
-        {1250, "\x81\x83\x88\x90\x98\r\n", {"\u0081\u0083\u0088\u0090\u0098"}},
-        {1252, "\x81\x8D\x8F\x90\x9D\r\n", {"\u0081\u008D\u008F\u0090\u009D"}},
+        { 1250, "\x81\x83\x88\x90\x98\r\n", { "\u0081\u0083\u0088\u0090\u0098" } },
+        { 1252, "\x81\x8D\x8F\x90\x9D\r\n", { "\u0081\u008D\u008F\u0090\u009D" } },
     };
     testutil::TempDir tmp;
     testutil::CodePageGuard restore;
@@ -116,8 +115,10 @@ TEST(TextFile, LinesAreReadAndWrittenInTheCodePage)
     }
     // What the code page cannot hold is written as '?'.
     platform::setAnsiCodePage(1252);
-    platform::writeLinesAtomic(f, {"@Мод", "Łódź"});
-    EXPECT_EQ(testutil::readFile(f), "@???\r\n?\xF3" "d?\r\n");
+    platform::writeLinesAtomic(f, { "@Мод", "Łódź" });
+    EXPECT_EQ(testutil::readFile(f),
+        "@???\r\n?\xF3"
+        "d?\r\n");
 }
 
 TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
@@ -126,7 +127,8 @@ TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
     testutil::TempDir tmp;
     const fs::path f = tmp.path() / "options.cfg";
     testutil::writeFile(f, "0\r\n");
-    for (const char* stale : {".options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-zzzzzz", ".options.cfg.tmp-000000"})
+    for (const char* stale :
+        { ".options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-zzzzzz", ".options.cfg.tmp-000000" })
         testutil::writeFile(tmp.path() / stale, "half");
     // Those of another file, and other names, are not this save's business.
     testutil::writeFile(tmp.path() / ".sound.INI.tmp-Ab12Cd", "half");
@@ -136,14 +138,15 @@ TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
     const int busy = ::open((tmp.path() / ".options.cfg.tmp-InUse1").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
-    platform::writeLinesAtomic(f, {"1"});
+    platform::writeLinesAtomic(f, { "1" });
     ::close(busy);
 
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(tmp.path()))
         names.insert(e.path().filename().string());
-    EXPECT_EQ(names, (std::set<std::string>{"options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd",
-                                            ".options.cfg.tmp-InUse1"}));
+    EXPECT_EQ(names,
+        (std::set<std::string> {
+            "options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-InUse1" }));
     EXPECT_EQ(testutil::readFile(f), "1\r\n");
 }
 
@@ -154,15 +157,15 @@ TEST(TextFile, AFileTheUserMayNotWriteStaysAsItIs)
     const fs::path f = tmp.path() / "options.cfg";
     testutil::writeFile(f, "keep\r\n");
     ::chmod(f.c_str(), 0444);
-    EXPECT_THROW(platform::writeLinesAtomic(f, {"new"}), platform::IoError);
+    EXPECT_THROW(platform::writeLinesAtomic(f, { "new" }), platform::IoError);
     EXPECT_THROW(platform::writeFileAtomic(f, "new"), platform::IoError);
     EXPECT_EQ(testutil::readFile(f), "keep\r\n");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
 
     // The caller that must replace it says so.
-    platform::writeLinesAtomic(f, {"new"}, platform::ReadOnlyFile::Replaced);
+    platform::writeLinesAtomic(f, { "new" }, platform::ReadOnlyFile::Replaced);
     EXPECT_EQ(testutil::readFile(f), "new\r\n");
 }
 
@@ -172,8 +175,8 @@ TEST(TextFile, KeepsTheModeOfTheReplacedFile)
     const fs::path f = tmp.path() / "list.txt";
     testutil::writeFile(f, "a\r\n");
     ::chmod(f.c_str(), 0640);
-    platform::writeLinesAtomic(f, {"b"});
-    struct stat st {};
+    platform::writeLinesAtomic(f, { "b" });
+    struct stat st { };
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -184,7 +187,7 @@ TEST(TextFile, AWriteThatFailsHalfWayLeavesTheOldFileWhole)
     testutil::TempDir tmp;
     const fs::path f = tmp.path() / "serverip.txt";
     testutil::writeFile(f, "1.2.3.4\r\n");
-    struct rlimit old {};
+    struct rlimit old { };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -213,7 +216,7 @@ TEST(TextFile, AFailedRenameRemovesTheTemporaryFile)
     const fs::path target = tmp.path() / "options.cfg";
     fs::create_directories(target / "inside");
     try {
-        platform::writeLinesAtomic(target, {"x"});
+        platform::writeLinesAtomic(target, { "x" });
         FAIL() << "wrote over a folder";
     } catch (const platform::IoError& e) {
         EXPECT_NE(std::string(e.what()).find("options.cfg"), std::string::npos) << e.what();
@@ -228,6 +231,6 @@ TEST(TextFile, AFailedRenameRemovesTheTemporaryFile)
 TEST(TextFile, AMissingFolderIsAnError)
 {
     testutil::TempDir tmp;
-    EXPECT_THROW(platform::writeLinesAtomic(tmp.path() / "no" / "such.txt", {"x"}), platform::IoError);
+    EXPECT_THROW(platform::writeLinesAtomic(tmp.path() / "no" / "such.txt", { "x" }), platform::IoError);
     EXPECT_FALSE(fs::exists(tmp.path() / "no"));
 }

@@ -28,10 +28,11 @@ const char* const kStestSha = "2eaebb4c18cdef7f20089f8a2fa3475bc59c2a193f66e2f15
 fs::path fixture(const char* name) { return testutil::fixturesDir() / "rar" / name; }
 
 #define NEED_FIXTURE(name)                                                                                   \
-    if (testutil::fixturesDir().empty() || !fs::exists(fixture(name)))                                      \
+    if (testutil::fixturesDir().empty() || !fs::exists(fixture(name)))                                       \
         GTEST_SKIP() << "fixture rar/" << name << " is absent";
 
-std::string depak(const std::string& command, const fs::path& archive, const fs::path& cwd, const std::string& input)
+std::string depak(
+    const std::string& command, const fs::path& archive, const fs::path& cwd, const std::string& input)
 {
     QProcess p;
     p.setWorkingDirectory(QString::fromStdString(cwd.string()));
@@ -134,7 +135,8 @@ TEST(DepakPasswords, SolidAndCompressedArchivesWithEncryptedData)
         for (const bool headers : { false, true }) {
             SCOPED_TRACE(std::string(c.plain) + (headers ? ", headers encrypted too" : ""));
             const fs::path enc = dir.path() / (std::string("enc-") + c.plain);
-            testutil::writeFile(enc, cryptotest::encryptMembers(testutil::readFile(fixture(c.plain)), "s0lid", headers));
+            testutil::writeFile(
+                enc, cryptotest::encryptMembers(testutil::readFile(fixture(c.plain)), "s0lid", headers));
             testutil::TempDir out;
             const std::string text = depak("X", enc, out.path(), "s0lid\n");
             EXPECT_EQ(count(text, kPrompt), 1u) << text;
@@ -189,7 +191,8 @@ TEST(DepakPasswords, WrongPasswordsAreNeverReportedAsSuccess)
     };
     const std::vector<Case> cases = {
         // The stored check value rejects it before any data is decoded: no text for that code.
-        { fixture("rar5-psw.rar"), "X", "\r\nExtracting stest1.txt" + std::string(35, ' ') + kPrompt + kPrompt },
+        { fixture("rar5-psw.rar"), "X",
+            "\r\nExtracting stest1.txt" + std::string(35, ' ') + kPrompt + kPrompt },
         { fixture("la-rar4-encdata.rar"), "X", kPrompt + kPrompt + "CRC error" },
         { fixture("rar3-comment-hpsw.rar"), "L", kPrompt + kPrompt + "\r\nFile header broken" },
         { hp5, "L", std::string(50, '-') + kPrompt + kPrompt },
@@ -211,10 +214,12 @@ TEST(DepakPasswords, WrongPasswordsAreNeverReportedAsSuccess)
         std::string password;
         std::string shown;
     };
-    for (const Retry& r : { Retry { fixture("rar5-psw.rar"), "T", "password", "stest2.txt" + std::string(35, ' ') + " Ok" },
-             Retry { fixture("la-rar4-encdata.rar"), "T", "12345678", "bar.txt" + std::string(38, ' ') + " Ok" },
-             Retry { fixture("rar3-comment-hpsw.rar"), "L", "password", "\r\nfile2.txt" },
-             Retry { hp5, "L", "h1dden", "\r\ninside.txt" } }) {
+    for (const Retry& r :
+        { Retry { fixture("rar5-psw.rar"), "T", "password", "stest2.txt" + std::string(35, ' ') + " Ok" },
+            Retry {
+                fixture("la-rar4-encdata.rar"), "T", "12345678", "bar.txt" + std::string(38, ' ') + " Ok" },
+            Retry { fixture("rar3-comment-hpsw.rar"), "L", "password", "\r\nfile2.txt" },
+            Retry { hp5, "L", "h1dden", "\r\ninside.txt" } }) {
         SCOPED_TRACE(r.archive.filename().string());
         const std::string out = depak(r.command, r.archive, dir.path(), "Wrong1\n" + r.password + "\n");
         EXPECT_EQ(count(out, kPrompt), 2u) << out;
@@ -233,7 +238,8 @@ TEST(DepakPasswords, MembersWithDifferentPasswordsAskForEach)
     for (const bool rar5 : { true, false }) {
         SCOPED_TRACE(rar5 ? "RAR5" : "RAR 3.x");
         const fs::path archive = dir.path() / "mixed.rar";
-        testutil::writeFile(archive, rar5 ? cryptotest::rar5Archive(members) : cryptotest::rar3Archive(members));
+        testutil::writeFile(
+            archive, rar5 ? cryptotest::rar5Archive(members) : cryptotest::rar3Archive(members));
         testutil::TempDir out;
         const std::string text = depak("X", archive, out.path(), "first-pw\nsecond-pw\n");
         EXPECT_EQ(count(text, kPrompt), 2u) << text;
@@ -246,7 +252,8 @@ TEST(DepakPasswords, MembersWithDifferentPasswordsAskForEach)
 namespace {
 
 // Runs Depak on a pseudo-terminal, types `typed` once the prompt shows, returns all output.
-std::string depakOnTerminal(const fs::path& archive, const fs::path& cwd, const std::string& typed, bool& echoAfter)
+std::string depakOnTerminal(
+    const fs::path& archive, const fs::path& cwd, const std::string& typed, bool& echoAfter)
 {
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
@@ -283,7 +290,8 @@ std::string depakOnTerminal(const fs::path& archive, const fs::path& cwd, const 
     int status = 0;
     pid_t reaped = 0;
     const auto reapBy = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (pid > 0 && (reaped = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < reapBy)
+    while (pid > 0 && (reaped = waitpid(pid, &status, WNOHANG)) == 0
+        && std::chrono::steady_clock::now() < reapBy)
         usleep(10 * 1000);
     if (pid > 0 && reaped == 0) {
         ADD_FAILURE() << "Depak did not end:\n" << out;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built Depak run as a user runs it: arguments, standard input, standard output, files.
-#include "rarwriter.h"
 #include "rartool/depak.h"
+#include "rarwriter.h"
 #include "test_utils.h"
 
 #include <QProcess>
@@ -45,8 +45,8 @@ const std::string kUsage = "\r\nDEPAK.   This is a simple example of UNRAR.DLL u
 
 std::string block(const std::string& name, const std::vector<bool>& f)
 {
-    static const char* labels[] = {"Volume:",        "Comment:",  "Locked:",       "Solid:",        "New naming:",
-                                   "Authenticity:", "Recovery:", "Encr.headers:", "First volume:"};
+    static const char* labels[] = { "Volume:", "Comment:", "Locked:", "Solid:", "New naming:",
+        "Authenticity:", "Recovery:", "Encr.headers:", "First volume:" };
     std::string s = "\r\nArchive " + name + "\r\n";
     for (int i = 0; i < 9; ++i) {
         std::string l = labels[i];
@@ -62,8 +62,9 @@ const std::vector<bool> kNone(9, false);
 TEST(DepakCommandLine, WrongArgumentsPrintTheUsageAndExitZero)
 {
     testutil::TempDir dir;
-    const std::vector<QStringList> cases = {{}, {QStringLiteral("x")}, {QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b")},
-                                            {QStringLiteral("z"), QStringLiteral("a.rar")}, {QString(), QStringLiteral("a.rar")}};
+    const std::vector<QStringList> cases
+        = { {}, { QStringLiteral("x") }, { QStringLiteral("x"), QStringLiteral("a"), QStringLiteral("b") },
+              { QStringLiteral("z"), QStringLiteral("a.rar") }, { QString(), QStringLiteral("a.rar") } };
     for (const auto& args : cases) {
         const Result r = runDepak(args, dir.path());
         EXPECT_EQ(r.out, kUsage) << args.join(QLatin1Char(' ')).toStdString();
@@ -74,9 +75,9 @@ TEST(DepakCommandLine, WrongArgumentsPrintTheUsageAndExitZero)
 TEST(DepakCommandLine, OnlyTheFirstLetterCountsInEitherCase)
 {
     depak::Mode m;
-    const std::vector<std::pair<std::string, depak::Mode>> cases = {
-        {"x", depak::Mode::Extract}, {"Xyz", depak::Mode::Extract}, {"t", depak::Mode::Test},
-        {"PRINT", depak::Mode::Print}, {"list", depak::Mode::List}};
+    const std::vector<std::pair<std::string, depak::Mode>> cases
+        = { { "x", depak::Mode::Extract }, { "Xyz", depak::Mode::Extract }, { "t", depak::Mode::Test },
+              { "PRINT", depak::Mode::Print }, { "list", depak::Mode::List } };
     for (const auto& [arg, mode] : cases) {
         ASSERT_TRUE(depak::parseCommand(arg, m)) << arg;
         EXPECT_EQ(m, mode) << arg;
@@ -87,7 +88,11 @@ TEST(DepakCommandLine, OnlyTheFirstLetterCountsInEitherCase)
 TEST(DepakOutput, NameColumnsCountCharacters)
 {
     EXPECT_EQ(depak::nameColumn("abc", 5), "abc  ");
-    EXPECT_EQ(depak::nameColumn("\xc3\xa4" "bc", 5), "\xc3\xa4" "bc  ");
+    EXPECT_EQ(depak::nameColumn("\xc3\xa4"
+                                "bc",
+                  5),
+        "\xc3\xa4"
+        "bc  ");
     EXPECT_EQ(depak::nameColumn("abcdef", 5), "abcdef");
     EXPECT_EQ(depak::listLine("f", 0x2a, 1), "f" + std::string(38, ' ') + " 4294967338");
     EXPECT_EQ(depak::listLine("f", 7, 0x7fffffff), "f" + std::string(38, ' ') + " 9223372032559808519");
@@ -97,30 +102,31 @@ TEST(DepakOutput, OpenErrorsPrintTheirTextOnItsOwnLine)
 {
     testutil::TempDir dir;
     testutil::writeFile(dir.path() / "junk.rar", "this is not an archive at all");
-    EXPECT_EQ(runDepak({QStringLiteral("t"), QStringLiteral("missing.rar")}, dir.path()).out, "\r\nCannot open missing.rar");
-    const Result r = runDepak({QStringLiteral("L"), QStringLiteral("junk.rar")}, dir.path());
+    EXPECT_EQ(runDepak({ QStringLiteral("t"), QStringLiteral("missing.rar") }, dir.path()).out,
+        "\r\nCannot open missing.rar");
+    const Result r = runDepak({ QStringLiteral("L"), QStringLiteral("junk.rar") }, dir.path());
     EXPECT_EQ(r.out, "\r\njunk.rar is not RAR archive");
     EXPECT_EQ(r.exitCode, 0);
     // A main header whose CRC does not match.
-    const auto p = rarwriter::write(dir.path() / "main.rar", {{"a.txt", "a"}});
+    const auto p = rarwriter::write(dir.path() / "main.rar", { { "a.txt", "a" } });
     std::string bytes = testutil::readFile(p[0]);
     bytes[7 + 3] ^= 0x40;
     testutil::writeFile(p[0], bytes);
-    EXPECT_EQ(runDepak({QStringLiteral("x"), QStringLiteral("main.rar")}, dir.path()).out, "\r\nmain.rar: archive header broken");
+    EXPECT_EQ(runDepak({ QStringLiteral("x"), QStringLiteral("main.rar") }, dir.path()).out,
+        "\r\nmain.rar: archive header broken");
 }
 
 TEST(DepakOutput, ListShowsTheBlockTheColumnsAndSizesAboveFourGibibytes)
 {
     testutil::TempDir dir;
-    rarwriter::Member huge{"huge.iso", "x"};
+    rarwriter::Member huge { "huge.iso", "x" };
     huge.unpSize = 0x123456789ull;
     const std::string longName(45, 'n');
-    rarwriter::write(dir.path() / "l.rar", {{"a.txt", "12345"}, huge, {longName, ""}});
-    const Result r = runDepak({QStringLiteral("l"), QStringLiteral("l.rar")}, dir.path());
-    const std::string want = block("l.rar", kNone) + "\r\nFile" + std::string(42, ' ') + "Size" + "\r\n" +
-                             std::string(50, '-') + "\r\na.txt" + std::string(34, ' ') + "          5" +
-                             "\r\nhuge.iso" + std::string(31, ' ') + " 4886718345" + "\r\n" + longName + " " +
-                             std::string(9, ' ') + "0";
+    rarwriter::write(dir.path() / "l.rar", { { "a.txt", "12345" }, huge, { longName, "" } });
+    const Result r = runDepak({ QStringLiteral("l"), QStringLiteral("l.rar") }, dir.path());
+    const std::string want = block("l.rar", kNone) + "\r\nFile" + std::string(42, ' ') + "Size" + "\r\n"
+        + std::string(50, '-') + "\r\na.txt" + std::string(34, ' ') + "          5" + "\r\nhuge.iso"
+        + std::string(31, ' ') + " 4886718345" + "\r\n" + longName + " " + std::string(9, ' ') + "0";
     EXPECT_EQ(r.out, want);
 }
 
@@ -134,16 +140,16 @@ TEST(DepakOutput, ArchiveFlagsAnswerInTheirOwnLines)
         std::vector<bool> want;
     };
     const std::vector<Case> cases = {
-        {false, 0x0020, {false, false, false, false, false, true, false, false, false}},
-        {false, 0x0004 | 0x0040, {false, false, true, false, false, false, true, false, false}},
-        {true, 0x10 | 0x08, {false, false, true, false, true, false, true, false, false}},
+        { false, 0x0020, { false, false, false, false, false, true, false, false, false } },
+        { false, 0x0004 | 0x0040, { false, false, true, false, false, false, true, false, false } },
+        { true, 0x10 | 0x08, { false, false, true, false, true, false, true, false, false } },
     };
     for (const auto& c : cases) {
         rarwriter::Options o;
         o.rar5 = c.rar5;
         o.extraMainFlags = c.flags;
-        rarwriter::write(dir.path() / "f.rar", {{"a", "a"}}, o);
-        const Result r = runDepak({QStringLiteral("t"), QStringLiteral("f.rar")}, dir.path());
+        rarwriter::write(dir.path() / "f.rar", { { "a", "a" } }, o);
+        const Result r = runDepak({ QStringLiteral("t"), QStringLiteral("f.rar") }, dir.path());
         EXPECT_EQ(r.out, block("f.rar", c.want) + "\r\nTesting a" + std::string(44, ' ') + " Ok") << c.flags;
     }
 }
@@ -154,37 +160,39 @@ TEST(DepakOutput, ListShowsArchiveAndFileComments)
         GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
     testutil::TempDir dir;
     const fs::path arc = rarFixtures() / "rar3-comment-plain.rar";
-    const Result r = runDepak({QStringLiteral("L"), q(arc)}, dir.path());
+    const Result r = runDepak({ QStringLiteral("L"), q(arc) }, dir.path());
     std::vector<bool> f = kNone;
     f[1] = true;
-    EXPECT_EQ(r.out, block(arc.string(), f) + "\r\nComment:\r\nRARcomment\n\r\n" + "\r\nFile" + std::string(42, ' ') +
-                         "Size" + "\r\n" + std::string(50, '-') + "\r\nfile1.txt" + std::string(30, ' ') + "          0" +
-                         "\r\nComment:\r\nComment1v2\n\r\n" + "\r\nfile2.txt" + std::string(30, ' ') + "          0" +
-                         "\r\nComment:\r\nComment2v2\n\r\n");
+    EXPECT_EQ(r.out,
+        block(arc.string(), f) + "\r\nComment:\r\nRARcomment\n\r\n" + "\r\nFile" + std::string(42, ' ')
+            + "Size" + "\r\n" + std::string(50, '-') + "\r\nfile1.txt" + std::string(30, ' ') + "          0"
+            + "\r\nComment:\r\nComment1v2\n\r\n" + "\r\nfile2.txt" + std::string(30, ' ') + "          0"
+            + "\r\nComment:\r\nComment2v2\n\r\n");
 }
 
 TEST(DepakOutput, OldStyleArchivesWithFileCommentsListAndExtract)
 {
     testutil::TempDir dir;
-    rarwriter::Member a{"a.txt", "alpha"};
+    rarwriter::Member a { "a.txt", "alpha" };
     a.unpVer = 20;
     a.oldComment = "about a";
-    a.oldBlocksAfter = {0x76};
-    rarwriter::Member b{"b.txt", "beta"};
+    a.oldBlocksAfter = { 0x76 };
+    rarwriter::Member b { "b.txt", "beta" };
     b.unpVer = 15;
     b.oldCommentVer = 15;
     b.oldComment = "about b";
     rarwriter::Options o;
     o.oldComment = "old";
-    rarwriter::write(dir.path() / "old.rar", {a, b}, o);
+    rarwriter::write(dir.path() / "old.rar", { a, b }, o);
     std::vector<bool> f = kNone;
     f[1] = true;
-    const Result l = runDepak({QStringLiteral("L"), QStringLiteral("old.rar")}, dir.path());
-    EXPECT_EQ(l.out, block("old.rar", f) + "\r\nComment:\r\nold\r\n" + "\r\nFile" + std::string(42, ' ') + "Size" +
-                         "\r\n" + std::string(50, '-') + "\r\na.txt" + std::string(34, ' ') + "          5" +
-                         "\r\nComment:\r\nabout a\r\n" + "\r\nb.txt" + std::string(34, ' ') + "          4" +
-                         "\r\nComment:\r\nabout b\r\n");
-    const Result x = runDepak({QStringLiteral("X"), QStringLiteral("old.rar")}, dir.path());
+    const Result l = runDepak({ QStringLiteral("L"), QStringLiteral("old.rar") }, dir.path());
+    EXPECT_EQ(l.out,
+        block("old.rar", f) + "\r\nComment:\r\nold\r\n" + "\r\nFile" + std::string(42, ' ') + "Size" + "\r\n"
+            + std::string(50, '-') + "\r\na.txt" + std::string(34, ' ') + "          5"
+            + "\r\nComment:\r\nabout a\r\n" + "\r\nb.txt" + std::string(34, ' ') + "          4"
+            + "\r\nComment:\r\nabout b\r\n");
+    const Result x = runDepak({ QStringLiteral("X"), QStringLiteral("old.rar") }, dir.path());
     EXPECT_TRUE(x.out.ends_with("b.txt" + std::string(40, ' ') + " Ok")) << x.out;
     EXPECT_EQ(testutil::readFile(dir.path() / "a.txt"), "alpha");
     EXPECT_EQ(testutil::readFile(dir.path() / "b.txt"), "beta");
@@ -194,14 +202,14 @@ TEST(DepakOutput, ExtractWritesFilesAndFillsNamesTo45)
 {
     testutil::TempDir dir;
     const std::string exact(45, 'e');
-    rarwriter::Member win{"win\\dir\\file.txt", "from windows"};
+    rarwriter::Member win { "win\\dir\\file.txt", "from windows" };
     win.hostOs = 2;
     win.attr = 0x20;
-    rarwriter::write(dir.path() / "x.rar", {{"short.txt", "s"}, {exact, "45"}, win});
-    const Result r = runDepak({QStringLiteral("xtract"), QStringLiteral("x.rar")}, dir.path());
-    EXPECT_EQ(r.out, block("x.rar", kNone) + "\r\nExtracting short.txt" + std::string(36, ' ') + " Ok" +
-                         "\r\nExtracting " + exact + " Ok" + "\r\nExtracting win/dir/file.txt" + std::string(29, ' ') +
-                         " Ok");
+    rarwriter::write(dir.path() / "x.rar", { { "short.txt", "s" }, { exact, "45" }, win });
+    const Result r = runDepak({ QStringLiteral("xtract"), QStringLiteral("x.rar") }, dir.path());
+    EXPECT_EQ(r.out,
+        block("x.rar", kNone) + "\r\nExtracting short.txt" + std::string(36, ' ') + " Ok" + "\r\nExtracting "
+            + exact + " Ok" + "\r\nExtracting win/dir/file.txt" + std::string(29, ' ') + " Ok");
     EXPECT_EQ(testutil::readFile(dir.path() / "short.txt"), "s");
     EXPECT_EQ(testutil::readFile(dir.path() / exact), "45");
     EXPECT_EQ(testutil::readFile(dir.path() / "win" / "dir" / "file.txt"), "from windows");
@@ -212,8 +220,8 @@ TEST(DepakOutput, ExtractWritesFilesAndFillsNamesTo45)
     for (int i = 0; i < 25; ++i)
         seg += "\xc3\xa4";
     const std::string deep = "a" + seg + "/" + seg + "/" + seg + "/" + seg + "/" + seg + "/" + seg;
-    rarwriter::write(dir.path() / "long.rar", {{deep, "deep"}});
-    const Result l = runDepak({QStringLiteral("x"), QStringLiteral("long.rar")}, dir.path());
+    rarwriter::write(dir.path() / "long.rar", { { deep, "deep" } });
+    const Result l = runDepak({ QStringLiteral("x"), QStringLiteral("long.rar") }, dir.path());
     EXPECT_EQ(l.out, block("long.rar", kNone) + "\r\nExtracting " + deep.substr(0, 258) + " Ok");
     EXPECT_EQ(testutil::readFile(dir.path() / deep), "deep");
 }
@@ -224,37 +232,40 @@ TEST(DepakOutput, PrintWritesTheBytesBetweenTheLineAndOk)
     rarwriter::Options o;
     o.rar5 = true;
     o.comment = "Hello\r\nthere";
-    rarwriter::write(dir.path() / "p.rar", {{"t.txt", "two\nlines"}}, o);
-    const Result r = runDepak({QStringLiteral("P"), QStringLiteral("p.rar")}, dir.path());
+    rarwriter::write(dir.path() / "p.rar", { { "t.txt", "two\nlines" } }, o);
+    const Result r = runDepak({ QStringLiteral("P"), QStringLiteral("p.rar") }, dir.path());
     std::vector<bool> f = kNone;
     f[1] = true; // comment
     f[4] = true; // RAR5 always names volumes .partN.rar
-    EXPECT_EQ(r.out, block("p.rar", f) + "\r\nComment:\r\nHello\r\nthere\r\n" + "\r\nPrinting t.txt" +
-                         std::string(40, ' ') + "\r\ntwo\nlines Ok");
+    EXPECT_EQ(r.out,
+        block("p.rar", f) + "\r\nComment:\r\nHello\r\nthere\r\n" + "\r\nPrinting t.txt" + std::string(40, ' ')
+            + "\r\ntwo\nlines Ok");
 }
 
 TEST(DepakOutput, ProcessErrorsEndTheLoopAfterTheLine)
 {
     testutil::TempDir dir;
-    rarwriter::Member bad{"bad.txt", "data"};
+    rarwriter::Member bad { "bad.txt", "data" };
     bad.crc = 1;
-    rarwriter::write(dir.path() / "c.rar", {{"good.txt", "g"}, bad, {"never.txt", "n"}});
-    const Result r = runDepak({QStringLiteral("t"), QStringLiteral("c.rar")}, dir.path());
-    EXPECT_EQ(r.out, block("c.rar", kNone) + "\r\nTesting good.txt" + std::string(37, ' ') + " Ok" +
-                         "\r\nTesting bad.txt" + std::string(38, ' ') + "CRC error");
+    rarwriter::write(dir.path() / "c.rar", { { "good.txt", "g" }, bad, { "never.txt", "n" } });
+    const Result r = runDepak({ QStringLiteral("t"), QStringLiteral("c.rar") }, dir.path());
+    EXPECT_EQ(r.out,
+        block("c.rar", kNone) + "\r\nTesting good.txt" + std::string(37, ' ') + " Ok" + "\r\nTesting bad.txt"
+            + std::string(38, ' ') + "CRC error");
     // Extracted, the member that fails its check leaves no file behind.
-    const Result x = runDepak({QStringLiteral("x"), QStringLiteral("c.rar")}, dir.path());
+    const Result x = runDepak({ QStringLiteral("x"), QStringLiteral("c.rar") }, dir.path());
     EXPECT_TRUE(x.out.ends_with("Extracting bad.txt" + std::string(38, ' ') + "CRC error")) << x.out;
     EXPECT_EQ(testutil::readFile(dir.path() / "good.txt"), "g");
     EXPECT_FALSE(fs::exists(dir.path() / "bad.txt"));
 
     // A header cut in the middle.
-    const auto p = rarwriter::write(dir.path() / "h.rar", {{"one.txt", "1"}, {"two-two-two.txt", "2"}});
+    const auto p = rarwriter::write(dir.path() / "h.rar", { { "one.txt", "1" }, { "two-two-two.txt", "2" } });
     const std::string bytes = testutil::readFile(p[0]);
     testutil::writeFile(p[0], bytes.substr(0, bytes.find("two-two") - 5));
-    const Result h = runDepak({QStringLiteral("t"), QStringLiteral("h.rar")}, dir.path());
-    EXPECT_EQ(h.out, block("h.rar", kNone) + "\r\nTesting one.txt" + std::string(38, ' ') + " Ok" +
-                         "\r\nFile header broken");
+    const Result h = runDepak({ QStringLiteral("t"), QStringLiteral("h.rar") }, dir.path());
+    EXPECT_EQ(h.out,
+        block("h.rar", kNone) + "\r\nTesting one.txt" + std::string(38, ' ') + " Ok"
+            + "\r\nFile header broken");
 }
 
 TEST(DepakPrompts, AMissingVolumeIsAskedForOnTheConsole)
@@ -262,18 +273,20 @@ TEST(DepakPrompts, AMissingVolumeIsAskedForOnTheConsole)
     testutil::TempDir dir;
     rarwriter::Options o;
     o.volumeData = 100;
-    const auto vols = rarwriter::write(dir.path() / "v.part1.rar", {{"big.txt", std::string(250, 'b')}}, o);
+    const auto vols
+        = rarwriter::write(dir.path() / "v.part1.rar", { { "big.txt", std::string(250, 'b') } }, o);
     ASSERT_EQ(vols.size(), 3u);
     fs::rename(vols[1], dir.path() / "moved.rar");
-    const Result r = runDepak({QStringLiteral("t"), QStringLiteral("v.part1.rar")}, dir.path(), "\nQ\n");
+    const Result r = runDepak({ QStringLiteral("t"), QStringLiteral("v.part1.rar") }, dir.path(), "\nQ\n");
     const std::string ask = "\r\nInsert disk with v.part2.rar and press 'Enter' or enter 'Q' to exit ";
     std::vector<bool> f = kNone;
     f[0] = f[4] = f[8] = true;
-    EXPECT_EQ(r.out, block("v.part1.rar", f) + "\r\nTesting big.txt" + std::string(38, ' ') + ask + ask +
-                         "Volume open error");
+    EXPECT_EQ(r.out,
+        block("v.part1.rar", f) + "\r\nTesting big.txt" + std::string(38, ' ') + ask + ask
+            + "Volume open error");
     // Put back before the answer: the run goes on.
     fs::rename(dir.path() / "moved.rar", vols[1]);
-    const Result ok = runDepak({QStringLiteral("t"), QStringLiteral("v.part1.rar")}, dir.path());
+    const Result ok = runDepak({ QStringLiteral("t"), QStringLiteral("v.part1.rar") }, dir.path());
     EXPECT_NE(ok.out.find("big.txt" + std::string(38, ' ') + " Ok"), std::string::npos);
 }
 
@@ -282,9 +295,10 @@ TEST(DepakPrompts, TheEndOfTheInputStopsAVolumeQuestion)
     testutil::TempDir dir;
     rarwriter::Options o;
     o.volumeData = 100;
-    const auto vols = rarwriter::write(dir.path() / "v.part1.rar", {{"big.txt", std::string(250, 'b')}}, o);
+    const auto vols
+        = rarwriter::write(dir.path() / "v.part1.rar", { { "big.txt", std::string(250, 'b') } }, o);
     fs::remove(vols[1]);
-    const Result r = runDepak({QStringLiteral("t"), QStringLiteral("v.part1.rar")}, dir.path(), "");
+    const Result r = runDepak({ QStringLiteral("t"), QStringLiteral("v.part1.rar") }, dir.path(), "");
     EXPECT_TRUE(r.out.ends_with("to exit Volume open error")) << r.out;
 }
 
@@ -293,10 +307,11 @@ TEST(DepakPrompts, AnEncryptedMemberAsksForThePassword)
     if (!fs::exists(rarFixtures() / "rar5-psw.rar"))
         GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
     testutil::TempDir dir;
-    const Result r = runDepak({QStringLiteral("x"), q(rarFixtures() / "rar5-psw.rar")}, dir.path(), "password\n");
-    EXPECT_NE(r.out.find("\r\nExtracting stest1.txt" + std::string(35, ' ') +
-                         "\r\nPlease enter the password for this archive: "),
-              std::string::npos)
+    const Result r
+        = runDepak({ QStringLiteral("x"), q(rarFixtures() / "rar5-psw.rar") }, dir.path(), "password\n");
+    EXPECT_NE(r.out.find("\r\nExtracting stest1.txt" + std::string(35, ' ')
+                  + "\r\nPlease enter the password for this archive: "),
+        std::string::npos)
         << r.out;
 }
 
@@ -309,63 +324,64 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
         rarwriter::Member m;
         bool rar5;
     };
-    rarwriter::Member link4{"up", ""};
+    rarwriter::Member link4 { "up", "" };
     link4.symlinkTarget = "../outside";
-    rarwriter::Member abs4{"/tmp/zarn-abs-test.txt", "a"};
-    rarwriter::Member drive{"C:\\evil.txt", "d"};
+    rarwriter::Member abs4 { "/tmp/zarn-abs-test.txt", "a" };
+    rarwriter::Member drive { "C:\\evil.txt", "d" };
     drive.hostOs = 2;
-    const std::vector<Case> cases = {{{"../escape.txt", "e"}, false}, {{"a\\..\\..\\escape.txt", "e"}, false},
-                                     {abs4, false},                   {drive, false},
-                                     {link4, false},                  {link4, true},
-                                     {{"../escape.txt", "e"}, true}};
+    const std::vector<Case> cases
+        = { { { "../escape.txt", "e" }, false }, { { "a\\..\\..\\escape.txt", "e" }, false }, { abs4, false },
+              { drive, false }, { link4, false }, { link4, true }, { { "../escape.txt", "e" }, true } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m.name);
         rarwriter::Options o;
         o.rar5 = c.rar5;
-        rarwriter::write(work / "evil.rar", {{"ok.txt", "fine"}, c.m, {"after.txt", "never"}}, o);
-        const Result r = runDepak({QStringLiteral("x"), QStringLiteral("evil.rar")}, work);
+        rarwriter::write(work / "evil.rar", { { "ok.txt", "fine" }, c.m, { "after.txt", "never" } }, o);
+        const Result r = runDepak({ QStringLiteral("x"), QStringLiteral("evil.rar") }, work);
         EXPECT_TRUE(r.out.ends_with("File create error")) << r.out;
         EXPECT_TRUE(fs::exists(work / "ok.txt"));
         EXPECT_FALSE(fs::exists(work / "after.txt"));
         EXPECT_FALSE(fs::exists(dir.path() / "escape.txt"));
         EXPECT_FALSE(fs::exists("/tmp/zarn-abs-test.txt"));
-        
+
         std::error_code ec;
         EXPECT_FALSE(fs::is_symlink(work / "up", ec));
         fs::remove(work / "ok.txt");
     }
     // Links that climb out through other links: the second one is refused.
-    rarwriter::Member self{"d", ""};
+    rarwriter::Member self { "d", "" };
     self.symlinkTarget = ".";
-    rarwriter::Member climb{"e", ""};
+    rarwriter::Member climb { "e", "" };
     climb.symlinkTarget = "d/d/d/..";
-    rarwriter::write(work / "chain.rar", {self, climb});
-    EXPECT_TRUE(runDepak({QStringLiteral("x"), QStringLiteral("chain.rar")}, work).out.ends_with("File create error"));
+    rarwriter::write(work / "chain.rar", { self, climb });
+    EXPECT_TRUE(runDepak({ QStringLiteral("x"), QStringLiteral("chain.rar") }, work)
+                    .out.ends_with("File create error"));
     std::error_code ec;
     EXPECT_FALSE(fs::is_symlink(work / "e", ec));
     // Hard links and file copies name another member; one naming a place outside is refused.
     rarwriter::Options five;
     five.rar5 = true;
-    rarwriter::Member hard{"hard.txt", ""};
+    rarwriter::Member hard { "hard.txt", "" };
     hard.symlinkTarget = "ok.txt";
     hard.redirType = 4;
-    rarwriter::Member copy{"copy.txt", ""};
+    rarwriter::Member copy { "copy.txt", "" };
     copy.symlinkTarget = "ok.txt";
     copy.redirType = 5;
-    rarwriter::Member away{"away.txt", ""};
+    rarwriter::Member away { "away.txt", "" };
     away.symlinkTarget = "../escape.txt";
     away.redirType = 4;
     testutil::writeFile(dir.path() / "escape.txt", "outside");
-    rarwriter::write(work / "links.rar", {{"ok.txt", "fine"}, hard, copy, away}, five);
-    EXPECT_TRUE(runDepak({QStringLiteral("x"), QStringLiteral("links.rar")}, work).out.ends_with("File create error"));
+    rarwriter::write(work / "links.rar", { { "ok.txt", "fine" }, hard, copy, away }, five);
+    EXPECT_TRUE(runDepak({ QStringLiteral("x"), QStringLiteral("links.rar") }, work)
+                    .out.ends_with("File create error"));
     EXPECT_EQ(testutil::readFile(work / "hard.txt"), "fine");
     EXPECT_EQ(testutil::readFile(work / "copy.txt"), "fine");
     EXPECT_FALSE(fs::exists(work / "away.txt"));
     // A link inside the folder is made.
-    rarwriter::Member inside{"sub/link", ""};
+    rarwriter::Member inside { "sub/link", "" };
     inside.symlinkTarget = "../ok.txt";
-    rarwriter::write(work / "good.rar", {{"ok.txt", "fine"}, inside});
-    runDepak({QStringLiteral("x"), QStringLiteral("good.rar")}, work);
+    rarwriter::write(work / "good.rar", { { "ok.txt", "fine" }, inside });
+    runDepak({ QStringLiteral("x"), QStringLiteral("good.rar") }, work);
     EXPECT_EQ(testutil::readFile(work / "sub" / "link"), "fine");
 }
 
@@ -386,7 +402,7 @@ void expectAllInside(const fs::path& root)
 
 rarwriter::Member redirect(std::string name, std::string target, unsigned type)
 {
-    rarwriter::Member m{std::move(name), ""};
+    rarwriter::Member m { std::move(name), "" };
     m.symlinkTarget = std::move(target);
     m.redirType = type;
     return m;
@@ -400,22 +416,30 @@ TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
     struct Case {
         const char* what;
         std::vector<rarwriter::Member> members;
-        bool ok;                  // every member " Ok", else the last one "File create error"
-        std::string madeLink;     // a link made, and its target
+        bool ok; // every member " Ok", else the last one "File create error"
+        std::string madeLink; // a link made, and its target
         std::string linkTarget;
     };
-    const rarwriter::Member x{"x", "data of x"};
+    const rarwriter::Member x { "x", "data of x" };
     const std::vector<Case> cases = {
-        {"hard link to an inside link, after it", {x, redirect("d/l", "../x", kLink), redirect("h", "d/l", kHard)}, false, {}, {}},
-        {"file copy to an inside link, after it", {x, redirect("d/l", "../x", kLink), redirect("h", "d/l", kCopy)}, false, {}, {}},
-        {"hard link to an inside link, before it", {redirect("h", "d/l", kHard), x, redirect("d/l", "../x", kLink)}, false, {}, {}},
-        {"file copy to an inside link, before it", {redirect("h", "d/l", kCopy), x, redirect("d/l", "../x", kLink)}, false, {}, {}},
-        {"hard link to a link to the folder above", {redirect("a/up", "..", kLink), redirect("h", "a/up", kHard)}, false, {}, {}},
-        {"file copy to a link to the folder above", {redirect("a/up", "..", kLink), redirect("h", "a/up", kCopy)}, false, {}, {}},
-        {"copy of a link that still leads inside from its place",
-         {x, redirect("d/l", "../x", kLink), redirect("e/f/h", "d/l", kCopy)}, true, "e/f/h", "../x"},
-        {"member written through a link", {redirect("d", "sub", kLink), {"sub/keep", "k"}, {"d/file", "f"}}, false, {}, {}},
-        {"link through a link that stood in the folder before", {redirect("q", "p/secret", kLink)}, false, {}, {}},
+        { "hard link to an inside link, after it",
+            { x, redirect("d/l", "../x", kLink), redirect("h", "d/l", kHard) }, false, {}, {} },
+        { "file copy to an inside link, after it",
+            { x, redirect("d/l", "../x", kLink), redirect("h", "d/l", kCopy) }, false, {}, {} },
+        { "hard link to an inside link, before it",
+            { redirect("h", "d/l", kHard), x, redirect("d/l", "../x", kLink) }, false, {}, {} },
+        { "file copy to an inside link, before it",
+            { redirect("h", "d/l", kCopy), x, redirect("d/l", "../x", kLink) }, false, {}, {} },
+        { "hard link to a link to the folder above",
+            { redirect("a/up", "..", kLink), redirect("h", "a/up", kHard) }, false, {}, {} },
+        { "file copy to a link to the folder above",
+            { redirect("a/up", "..", kLink), redirect("h", "a/up", kCopy) }, false, {}, {} },
+        { "copy of a link that still leads inside from its place",
+            { x, redirect("d/l", "../x", kLink), redirect("e/f/h", "d/l", kCopy) }, true, "e/f/h", "../x" },
+        { "member written through a link",
+            { redirect("d", "sub", kLink), { "sub/keep", "k" }, { "d/file", "f" } }, false, {}, {} },
+        { "link through a link that stood in the folder before", { redirect("q", "p/secret", kLink) }, false,
+            {}, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -427,7 +451,7 @@ TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
         rarwriter::Options five;
         five.rar5 = true;
         rarwriter::write(dir.path() / "l.rar", c.members, five);
-        const Result r = runDepak({QStringLiteral("x"), q(dir.path() / "l.rar")}, work);
+        const Result r = runDepak({ QStringLiteral("x"), q(dir.path() / "l.rar") }, work);
         EXPECT_TRUE(r.out.ends_with(c.ok ? " Ok" : "File create error")) << r.out;
         fs::remove(work / "p");
         expectAllInside(work);
@@ -442,8 +466,9 @@ TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
     testutil::TempDir dir;
     rarwriter::Options five;
     five.rar5 = true;
-    rarwriter::write(dir.path() / "f.rar", {{"x", "data of x"}, redirect("s/h", "x", kHard), redirect("s/c", "x", kCopy)}, five);
-    EXPECT_TRUE(runDepak({QStringLiteral("x"), QStringLiteral("f.rar")}, dir.path()).out.ends_with(" Ok"));
+    rarwriter::write(dir.path() / "f.rar",
+        { { "x", "data of x" }, redirect("s/h", "x", kHard), redirect("s/c", "x", kCopy) }, five);
+    EXPECT_TRUE(runDepak({ QStringLiteral("x"), QStringLiteral("f.rar") }, dir.path()).out.ends_with(" Ok"));
     EXPECT_EQ(testutil::readFile(dir.path() / "s" / "h"), "data of x");
     EXPECT_EQ(testutil::readFile(dir.path() / "s" / "c"), "data of x");
     EXPECT_TRUE(fs::equivalent(dir.path() / "x", dir.path() / "s" / "h"));
@@ -459,15 +484,15 @@ TEST(DepakSafety, DeepMembersAndManyNestedFoldersAreExtracted)
     std::vector<rarwriter::Member> nested;
     std::string path = "d";
     for (int i = 0; i < 500; ++i, path += "/d") {
-        rarwriter::Member m{path, ""};
+        rarwriter::Member m { path, "" };
         m.dir = true;
         nested.push_back(m);
     }
-    nested.push_back({path + "/last.txt", "bottom"});
-    rarwriter::write(dir.path() / "deep.rar", {{deep + "f.txt", "deep down"}});
+    nested.push_back({ path + "/last.txt", "bottom" });
+    rarwriter::write(dir.path() / "deep.rar", { { deep + "f.txt", "deep down" } });
     rarwriter::write(dir.path() / "nested.rar", nested);
-    for (const char* arc : {"deep.rar", "nested.rar"}) {
-        const Result r = runDepak({QStringLiteral("x"), QString::fromLatin1(arc)}, dir.path());
+    for (const char* arc : { "deep.rar", "nested.rar" }) {
+        const Result r = runDepak({ QStringLiteral("x"), QString::fromLatin1(arc) }, dir.path());
         EXPECT_TRUE(r.out.ends_with(" Ok")) << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
     }
     EXPECT_EQ(testutil::readFile(dir.path() / (deep + "f.txt")), "deep down");
@@ -477,13 +502,13 @@ TEST(DepakSafety, DeepMembersAndManyNestedFoldersAreExtracted)
 TEST(DepakSafety, LinksOfAnUnknownKindAreReportedAndLeaveNoFile)
 {
     testutil::TempDir dir;
-    rarwriter::Member odd{"odd.txt", ""};
+    rarwriter::Member odd { "odd.txt", "" };
     odd.symlinkTarget = "ok.txt";
     odd.redirType = 9;
     rarwriter::Options five;
     five.rar5 = true;
-    rarwriter::write(dir.path() / "odd.rar", {{"ok.txt", "fine"}, odd}, five);
-    const Result r = runDepak({QStringLiteral("x"), QStringLiteral("odd.rar")}, dir.path());
+    rarwriter::write(dir.path() / "odd.rar", { { "ok.txt", "fine" }, odd }, five);
+    const Result r = runDepak({ QStringLiteral("x"), QStringLiteral("odd.rar") }, dir.path());
     EXPECT_TRUE(r.out.ends_with("Unknown archive format")) << r.out;
     EXPECT_EQ(testutil::readFile(dir.path() / "ok.txt"), "fine");
     std::error_code ec;
@@ -496,12 +521,13 @@ TEST(DepakOutput, AReaderThatStopsEarlyStillLeavesExitCodeZero)
     rarwriter::Options o;
     o.rar5 = true;
     // Far more than a pipe holds, so Depak is still writing when the reader has gone.
-    rarwriter::write(dir.path() / "big.rar", {{"big.bin", std::string(8 << 20, 'x')}}, o);
+    rarwriter::write(dir.path() / "big.rar", { { "big.bin", std::string(8 << 20, 'x') } }, o);
     QProcess sh;
     sh.setWorkingDirectory(q(dir.path()));
     sh.start(QStringLiteral("bash"),
-             {QStringLiteral("-c"), QStringLiteral("\"$0\" P big.rar | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}"),
-              QStringLiteral(ZARN_BIN_DIR "/Depak")});
+        { QStringLiteral("-c"),
+            QStringLiteral("\"$0\" P big.rar | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}"),
+            QStringLiteral(ZARN_BIN_DIR "/Depak") });
     ASSERT_TRUE(sh.waitForFinished(30000));
     EXPECT_EQ(sh.readAllStandardOutput().trimmed().toStdString(), "0");
 }

@@ -27,7 +27,7 @@ public:
 
     int messageBox(QWidget* owner, const QString& text, const QString& caption, unsigned flags) override
     {
-        shown.push_back({ShownBox::Box, text, caption, flags, owner != nullptr});
+        shown.push_back({ ShownBox::Box, text, caption, flags, owner != nullptr });
         if (!answers_.empty()) {
             int a = answers_.front();
             answers_.pop_front();
@@ -35,12 +35,20 @@ public:
         }
         switch (flags & 0x0F) {
         case platform::MB_YESNO:
-        case platform::MB_YESNOCANCEL: return platform::IDYES;
-        default: return platform::IDOK;
+        case platform::MB_YESNOCANCEL:
+            return platform::IDYES;
+        default:
+            return platform::IDOK;
         }
     }
-    void showError(const QString& message) override { shown.push_back({ShownBox::Error, message, {}, 0, false}); }
-    void showMessage(const QString& text) override { shown.push_back({ShownBox::Message, text, {}, 0, false}); }
+    void showError(const QString& message) override
+    {
+        shown.push_back({ ShownBox::Error, message, {}, 0, false });
+    }
+    void showMessage(const QString& text) override
+    {
+        shown.push_back({ ShownBox::Message, text, {}, 0, false });
+    }
 
     // Only the error reports, in order.
     std::vector<QString> errors() const

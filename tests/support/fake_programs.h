@@ -21,9 +21,9 @@ struct ProgramStart {
 class FakePrograms : public platform::ProgramStarter {
 public:
     int shellExecute(const std::string& verb, const std::string& file, const std::string& params,
-                     const std::string& dir, int showCommand) override
+        const std::string& dir, int showCommand) override
     {
-        starts.push_back({verb, file, params, dir, showCommand});
+        starts.push_back({ verb, file, params, dir, showCommand });
         return result;
     }
 

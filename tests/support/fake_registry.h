@@ -21,8 +21,8 @@ public:
         values_.erase(makeKey(hive, key, name));
     }
 
-    std::optional<std::string> readString(platform::Hive hive, std::string_view key,
-                                          std::string_view name) const override
+    std::optional<std::string> readString(
+        platform::Hive hive, std::string_view key, std::string_view name) const override
     {
         ++reads;
         auto it = values_.find(makeKey(hive, key, name));
@@ -42,7 +42,7 @@ private:
     }
     static Key makeKey(platform::Hive hive, std::string_view key, std::string_view name)
     {
-        return {static_cast<int>(hive), fold(key), fold(name)};
+        return { static_cast<int>(hive), fold(key), fold(name) };
     }
     std::map<Key, std::string> values_;
 };

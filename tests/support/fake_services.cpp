@@ -6,16 +6,17 @@
 namespace fakes {
 
 platform::HttpResponse ScriptedHttp::get(const std::string& url, const platform::HttpOptions& options,
-                                         const std::function<bool(std::uint64_t, std::uint64_t)>& /*progress*/)
+    const std::function<bool(std::uint64_t, std::uint64_t)>& /*progress*/)
 {
     urls.push_back(url);
     lastOptions = options;
     if (fail)
         throw platform::NetworkError("Socket Error # 10061 Connection refused.");
-    return {200, body};
+    return { 200, body };
 }
 
-std::string SilentUdp::exchange(const std::string& host, int port, const std::string& request, int /*timeoutMs*/)
+std::string SilentUdp::exchange(
+    const std::string& host, int port, const std::string& request, int /*timeoutMs*/)
 {
     sent.push_back(host + ":" + std::to_string(port) + " " + request);
     return {};

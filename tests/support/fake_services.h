@@ -29,7 +29,7 @@ namespace fakes {
 class ScriptedHttp : public platform::HttpClient {
 public:
     platform::HttpResponse get(const std::string& url, const platform::HttpOptions& options,
-                               const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {}) override;
+        const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {}) override;
     std::vector<std::string> urls;
     platform::HttpOptions lastOptions;
     std::string body = "4.0.5.3\n";
@@ -39,7 +39,8 @@ public:
 // The watched server never answers; nothing leaves the machine.
 class SilentUdp : public platform::UdpExchange {
 public:
-    std::string exchange(const std::string& host, int port, const std::string& request, int timeoutMs) override;
+    std::string exchange(
+        const std::string& host, int port, const std::string& request, int timeoutMs) override;
     std::vector<std::string> sent;
 };
 

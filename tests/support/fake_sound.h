@@ -21,11 +21,17 @@ struct SoundCall {
 
 class FakeSound : public platform::Sound {
 public:
-    void beep(int frequency, int durationMs) override { calls.push_back({SoundCall::Beep, frequency, durationMs, {}}); }
-    void playWave(const std::filesystem::path& file) override { calls.push_back({SoundCall::Wave, 0, 0, file}); }
+    void beep(int frequency, int durationMs) override
+    {
+        calls.push_back({ SoundCall::Beep, frequency, durationMs, {} });
+    }
+    void playWave(const std::filesystem::path& file) override
+    {
+        calls.push_back({ SoundCall::Wave, 0, 0, file });
+    }
 
-    static SoundCall beepCall(int f, int d) { return {SoundCall::Beep, f, d, {}}; }
-    static SoundCall waveCall(const std::filesystem::path& file) { return {SoundCall::Wave, 0, 0, file}; }
+    static SoundCall beepCall(int f, int d) { return { SoundCall::Beep, f, d, {} }; }
+    static SoundCall waveCall(const std::filesystem::path& file) { return { SoundCall::Wave, 0, 0, file }; }
 
     std::vector<SoundCall> calls;
 };

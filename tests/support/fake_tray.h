@@ -21,8 +21,8 @@ public:
 
         std::uint32_t field(std::size_t at) const
         {
-            return std::uint32_t(record[at]) | std::uint32_t(record[at + 1]) << 8 | std::uint32_t(record[at + 2]) << 16
-                   | std::uint32_t(record[at + 3]) << 24;
+            return std::uint32_t(record[at]) | std::uint32_t(record[at + 1]) << 8
+                | std::uint32_t(record[at + 2]) << 16 | std::uint32_t(record[at + 3]) << 24;
         }
         std::uint32_t cbSize() const { return field(0); }
         std::uint32_t uID() const { return field(8); }
@@ -40,7 +40,7 @@ public:
 
     void shellNotifyIcon(int message, const platform::NotifyIconRecord& record, const QIcon& picture) override
     {
-        calls.push_back({message, record, picture});
+        calls.push_back({ message, record, picture });
     }
     bool available() const override { return trayAvailable; }
 

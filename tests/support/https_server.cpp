@@ -19,75 +19,79 @@ namespace testutil {
 
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct CertFree {
-    void operator()(X509* c) const { X509_free(c); }
-};
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-using Cert = std::unique_ptr<X509, CertFree>;
+    struct KeyFree {
+        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    };
+    struct CertFree {
+        void operator()(X509* c) const { X509_free(c); }
+    };
+    using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
+    using Cert = std::unique_ptr<X509, CertFree>;
 
-[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string("test HTTPS server: ") + what); }
-
-Key makeKey()
-{
-    Key key(EVP_EC_gen("P-256"));
-    if (!key)
-        fail("cannot make a key");
-    return key;
-}
-
-void addExtension(X509* cert, X509V3_CTX* ctx, int nid, const char* value)
-{
-    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, ctx, nid, value);
-    if (!ext)
-        fail("cannot make a certificate extension");
-    X509_add_ext(cert, ext, -1);
-    X509_EXTENSION_free(ext);
-}
-
-// A certificate for key, signed by issuer (self-signed when issuer is null).
-Cert makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial)
-{
-    Cert cert(X509_new());
-    X509* x = cert.get();
-    X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x), serial);
-    X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(x), 7L * 24 * 3600);
-    X509_set_pubkey(x, key);
-    X509_NAME* name = X509_get_subject_name(x);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
-    X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer) : name);
-
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, issuer ? issuer : x, x, nullptr, nullptr, 0);
-    addExtension(x, &ctx, NID_subject_key_identifier, "hash");
-    if (issuer) {
-        addExtension(x, &ctx, NID_basic_constraints, "critical,CA:FALSE");
-        addExtension(x, &ctx, NID_key_usage, "critical,digitalSignature,keyEncipherment");
-        addExtension(x, &ctx, NID_ext_key_usage, "serverAuth");
-        addExtension(x, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
-        addExtension(x, &ctx, NID_authority_key_identifier, "keyid:always");
-    } else {
-        addExtension(x, &ctx, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(x, &ctx, NID_key_usage, "critical,keyCertSign,cRLSign");
+    [[noreturn]] void fail(const char* what)
+    {
+        throw std::runtime_error(std::string("test HTTPS server: ") + what);
     }
-    if (X509_sign(x, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
-        fail("cannot sign a certificate");
-    return cert;
-}
 
-void writePem(const std::string& file, X509* cert)
-{
-    FILE* f = std::fopen(file.c_str(), "w");
-    if (!f)
-        fail("cannot write the CA file");
-    PEM_write_X509(f, cert);
-    std::fclose(f);
-}
+    Key makeKey()
+    {
+        Key key(EVP_EC_gen("P-256"));
+        if (!key)
+            fail("cannot make a key");
+        return key;
+    }
+
+    void addExtension(X509* cert, X509V3_CTX* ctx, int nid, const char* value)
+    {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, ctx, nid, value);
+        if (!ext)
+            fail("cannot make a certificate extension");
+        X509_add_ext(cert, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+
+    // A certificate for key, signed by issuer (self-signed when issuer is null).
+    Cert makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, long serial)
+    {
+        Cert cert(X509_new());
+        X509* x = cert.get();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), serial);
+        X509_gmtime_adj(X509_getm_notBefore(x), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(x), 7L * 24 * 3600);
+        X509_set_pubkey(x, key);
+        X509_NAME* name = X509_get_subject_name(x);
+        X509_NAME_add_entry_by_txt(
+            name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+        X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer) : name);
+
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, issuer ? issuer : x, x, nullptr, nullptr, 0);
+        addExtension(x, &ctx, NID_subject_key_identifier, "hash");
+        if (issuer) {
+            addExtension(x, &ctx, NID_basic_constraints, "critical,CA:FALSE");
+            addExtension(x, &ctx, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+            addExtension(x, &ctx, NID_ext_key_usage, "serverAuth");
+            addExtension(x, &ctx, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+            addExtension(x, &ctx, NID_authority_key_identifier, "keyid:always");
+        } else {
+            addExtension(x, &ctx, NID_basic_constraints, "critical,CA:TRUE");
+            addExtension(x, &ctx, NID_key_usage, "critical,keyCertSign,cRLSign");
+        }
+        if (X509_sign(x, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
+            fail("cannot sign a certificate");
+        return cert;
+    }
+
+    void writePem(const std::string& file, X509* cert)
+    {
+        FILE* f = std::fopen(file.c_str(), "w");
+        if (!f)
+            fail("cannot write the CA file");
+        PEM_write_X509(f, cert);
+        std::fclose(f);
+    }
 
 } // namespace
 
@@ -109,7 +113,8 @@ HttpsServer::HttpsServer()
     impl_->caKey = makeKey();
     impl_->caCert = makeCert(impl_->caKey.get(), "Zarn Test CA", nullptr, nullptr, 1);
     impl_->serverKey = makeKey();
-    impl_->serverCert = makeCert(impl_->serverKey.get(), "localhost", impl_->caCert.get(), impl_->caKey.get(), 2);
+    impl_->serverCert
+        = makeCert(impl_->serverKey.get(), "localhost", impl_->caCert.get(), impl_->caKey.get(), 2);
     Key otherKey = makeKey();
     Cert otherCa = makeCert(otherKey.get(), "Zarn Other CA", nullptr, nullptr, 3);
     caFile_ = dir_ + "/ca.pem";
@@ -126,8 +131,8 @@ HttpsServer::HttpsServer()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             std::string target = req.target.empty() ? req.path : req.target;
-            requests_.push_back({req.method, req.path, target, req.body, req.get_header_value("Accept"),
-                                 req.get_header_value("User-Agent")});
+            requests_.push_back({ req.method, req.path, target, req.body, req.get_header_value("Accept"),
+                req.get_header_value("User-Agent") });
         }
         HttpsRoute route = routeFor(req.path);
         if (route.delayMs > 0 && !sleepUnlessStopping(route.delayMs))
@@ -145,15 +150,15 @@ HttpsServer::HttpsServer()
         }
         auto body = std::make_shared<std::string>(route.body);
         res.set_content_provider(body->size(), route.contentType.c_str(),
-                                 [this, body, route](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     if (offset < route.stallAfter) {
-                                         std::size_t n = std::min(length, route.stallAfter - offset);
-                                         return sink.write(body->data() + offset, n);
-                                     }
-                                     if (offset == route.stallAfter && !sleepUnlessStopping(route.stallMs))
-                                         return false;
-                                     return sink.write(body->data() + offset, length);
-                                 });
+            [this, body, route](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (offset < route.stallAfter) {
+                    std::size_t n = std::min(length, route.stallAfter - offset);
+                    return sink.write(body->data() + offset, n);
+                }
+                if (offset == route.stallAfter && !sleepUnlessStopping(route.stallMs))
+                    return false;
+                return sink.write(body->data() + offset, length);
+            });
     };
     server.Get(".*", handler);
     server.Post(".*", handler);
@@ -185,26 +190,28 @@ void HttpsServer::Impl::serveGenerated(HttpsServer& self, const HttpsRoute& rout
     while (pattern->size() < 16384)
         *pattern += unit;
     const std::size_t piece = route.trickleBytes > 0 ? route.trickleBytes : pattern->size();
-    auto send = [&self, pattern, piece, route](std::size_t offset, std::size_t room, httplib::DataSink& sink) {
-        if (route.trickleBytes > 0 && offset > 0 && !self.sleepUnlessStopping(route.trickleEveryMs))
-            return false;
-        if (self.stopping_)
-            return false;
-        if (route.overrun && offset == 0) {
-            self.generatedSent_ += route.body.size();
-            return sink.write(route.body.data(), route.body.size());
-        }
-        const std::size_t n = std::min({piece, room, pattern->size()});
-        self.generatedSent_ += n;
-        return sink.write(pattern->data(), n);
-    };
+    auto send
+        = [&self, pattern, piece, route](std::size_t offset, std::size_t room, httplib::DataSink& sink) {
+              if (route.trickleBytes > 0 && offset > 0 && !self.sleepUnlessStopping(route.trickleEveryMs))
+                  return false;
+              if (self.stopping_)
+                  return false;
+              if (route.overrun && offset == 0) {
+                  self.generatedSent_ += route.body.size();
+                  return sink.write(route.body.data(), route.body.size());
+              }
+              const std::size_t n = std::min({ piece, room, pattern->size() });
+              self.generatedSent_ += n;
+              return sink.write(pattern->data(), n);
+          };
     if (route.endless) {
-        res.set_chunked_content_provider(route.contentType.c_str(),
-                                         [send](std::size_t offset, httplib::DataSink& sink) {
-                                             return send(offset, std::string::npos, sink);
-                                         });
+        res.set_chunked_content_provider(
+            route.contentType.c_str(), [send](std::size_t offset, httplib::DataSink& sink) {
+                return send(offset, std::string::npos, sink);
+            });
     } else {
-        res.set_content_provider(static_cast<std::size_t>(route.declaredLength), route.contentType.c_str(), send);
+        res.set_content_provider(
+            static_cast<std::size_t>(route.declaredLength), route.contentType.c_str(), send);
     }
 }
 

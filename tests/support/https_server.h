@@ -19,10 +19,10 @@ struct HttpsRoute {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain";
-    int delayMs = 0;                          // wait this long before answering
+    int delayMs = 0; // wait this long before answering
     std::size_t stallAfter = std::string::npos; // send this many body bytes, then ...
-    int stallMs = 0;                          // ... stop sending for this long
-    std::string location;                     // a Location header (redirects)
+    int stallMs = 0; // ... stop sending for this long
+    std::string location; // a Location header (redirects)
     // A generated body, `body` repeated: without end and without a length (chunked) when
     // endless, else declaredLength bytes under that Content-Length. trickleBytes set: that
     // many bytes every trickleEveryMs. overrun: all of `body` at once, whatever the length says.
@@ -35,10 +35,10 @@ struct HttpsRoute {
 
 struct HttpsRequest {
     std::string method;
-    std::string path;   // without the query
+    std::string path; // without the query
     std::string target; // path and query as sent
     std::string body;
-    std::string accept;    // the Accept header
+    std::string accept; // the Accept header
     std::string userAgent; // the User-Agent header
 };
 
@@ -85,8 +85,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, HttpsRoute> routes_;
     std::vector<HttpsRequest> requests_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<std::uint64_t> generatedSent_{0};
+    std::atomic<bool> stopping_ { false };
+    std::atomic<std::uint64_t> generatedSent_ { 0 };
     std::thread thread_;
 };
 

@@ -18,7 +18,7 @@ public:
     StatusResponder(const QString& address, const QStringList& settings, int port = 2303)
     {
         QStringList args { QStringLiteral("--bind"), address, QStringLiteral("--port"), QString::number(port),
-                           QStringLiteral("--lifetime"), QStringLiteral("120") };
+            QStringLiteral("--lifetime"), QStringLiteral("120") };
         args += settings;
         process_.setProgram(QStringLiteral(ZARN_BIN_DIR "/zarn-status-responder"));
         process_.setArguments(args);

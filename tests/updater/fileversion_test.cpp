@@ -42,10 +42,10 @@ TEST(FileVersion, WindowsProgramsGiveTheirFixedFileVersion)
         testpe::PeOptions options;
         std::string text;
     } cases[] = {
-        {{std::array<std::uint16_t, 4>{4, 0, 5, 3}, false, true}, "4.0.5.3"},
-        {{std::array<std::uint16_t, 4>{65535, 1, 2, 3}, true, true}, "65535.1.2.3"},
-        {{std::array<std::uint16_t, 4>{1, 0, 0, 0}, false, false}, "1.0.0.0"},
-        {{std::nullopt, false, true}, "No version!"},
+        { { std::array<std::uint16_t, 4> { 4, 0, 5, 3 }, false, true }, "4.0.5.3" },
+        { { std::array<std::uint16_t, 4> { 65535, 1, 2, 3 }, true, true }, "65535.1.2.3" },
+        { { std::array<std::uint16_t, 4> { 1, 0, 0, 0 }, false, false }, "1.0.0.0" },
+        { { std::nullopt, false, true }, "No version!" },
     };
     for (const Case& c : cases) {
         const fs::path file = dir.path() / "prog.exe";
@@ -57,7 +57,7 @@ TEST(FileVersion, WindowsProgramsGiveTheirFixedFileVersion)
 TEST(FileVersion, DamagedOrForeignFilesHaveNoVersion)
 {
     testutil::TempDir dir;
-    const std::string pe = testpe::peImage({std::array<std::uint16_t, 4>{4, 0, 5, 3}, false, true});
+    const std::string pe = testpe::peImage({ std::array<std::uint16_t, 4> { 4, 0, 5, 3 }, false, true });
     const fs::path file = dir.path() / "cut.exe";
     // Every shortened copy of a valid program: read without a crash and without a version.
     for (std::size_t length = 0; length < pe.size(); ++length) {
@@ -70,10 +70,14 @@ TEST(FileVersion, DamagedOrForeignFilesHaveNoVersion)
     EXPECT_FALSE(readFileVersion(file).has_value());
 
     // An ELF header without sections, a text, a folder, nothing at all.
-    testutil::writeFile(dir.path() / "elf", std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(57, '\0'));
+    testutil::writeFile(dir.path() / "elf",
+        std::string("\x7f"
+                    "ELF\x02\x01\x01",
+            7)
+            + std::string(57, '\0'));
     testutil::writeFile(dir.path() / "text", "4.0.5.3\n");
     fs::create_directory(dir.path() / "folder");
-    for (const char* name : {"elf", "text", "folder", "missing"})
+    for (const char* name : { "elf", "text", "folder", "missing" })
         EXPECT_EQ(fileVersionText(readFileVersion(dir.path() / name)), "No version!") << name;
 }
 
@@ -83,12 +87,15 @@ TEST(FileVersion, AProgramNamedExeAlsoFindsTheNativeProgramBesideIt)
     const platform::PathResolver paths(dir.path() / "prefix");
     const std::string folder = dir.path().string();
 
-    EXPECT_EQ(fileVersionText(platform::readProgramVersion(paths, folder + "\\zarn_start.exe")), "No version!");
+    EXPECT_EQ(
+        fileVersionText(platform::readProgramVersion(paths, folder + "\\zarn_start.exe")), "No version!");
 
     fs::create_symlink(self(), dir.path() / "ZARN_START");
-    EXPECT_EQ(fileVersionText(platform::readProgramVersion(paths, folder + "\\zarn_start.exe")), "1.2.3.40000");
+    EXPECT_EQ(
+        fileVersionText(platform::readProgramVersion(paths, folder + "\\zarn_start.exe")), "1.2.3.40000");
 
     // A Windows program of that name (in any letter case) is the one asked for.
-    testutil::writeFile(dir.path() / "Zarn_Start.EXE", testpe::peImage({std::array<std::uint16_t, 4>{4, 0, 5, 2}, false, true}));
+    testutil::writeFile(dir.path() / "Zarn_Start.EXE",
+        testpe::peImage({ std::array<std::uint16_t, 4> { 4, 0, 5, 2 }, false, true }));
     EXPECT_EQ(fileVersionText(platform::readProgramVersion(paths, folder + "\\zarn_start.exe")), "4.0.5.2");
 }

@@ -60,7 +60,7 @@ inline std::string peImage(const PeOptions& o)
     put16(b, r + 14, static_cast<std::uint32_t>(types));
     std::size_t e = r + 16;
     if (o.iconBeforeVersion) {
-        put32(b, e, 3);       // RT_ICON ...
+        put32(b, e, 3); // RT_ICON ...
         put32(b, e + 4, 0x50); // ... straight to a data entry: not a version block
         e += 8;
     }
@@ -90,8 +90,8 @@ inline std::string peImage(const PeOptions& o)
     put32(b, fixed, 0xFEEF04BDu);
     put32(b, fixed + 4, 0x10000);
     const auto& p = *o.version;
-    put32(b, fixed + 8, (std::uint32_t{p[0]} << 16) | p[1]);
-    put32(b, fixed + 12, (std::uint32_t{p[2]} << 16) | p[3]);
+    put32(b, fixed + 8, (std::uint32_t { p[0] } << 16) | p[1]);
+    put32(b, fixed + 12, (std::uint32_t { p[2] } << 16) | p[3]);
     b.resize(v + blockSize);
     return b;
 }

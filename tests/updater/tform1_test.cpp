@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -31,7 +31,7 @@ namespace {
 
 std::string pe(std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d)
 {
-    return testpe::peImage({std::array<std::uint16_t, 4>{a, b, c, d}, false, true});
+    return testpe::peImage({ std::array<std::uint16_t, 4> { a, b, c, d }, false, true });
 }
 
 bool executable(const fs::path& file)
@@ -47,16 +47,20 @@ protected:
         sd = start.string();
         fs::create_directories(start / "txt" / "cfg");
         writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile()
-                      + "\r\nupdateTimeoutMs=2000\r\n");
+            + "\r\nupdateTimeoutMs=2000\r\n");
     }
 
-    void writeSettings(const std::string& text) { testutil::writeFile(start / "txt" / "cfg" / "servers.ini", text); }
+    void writeSettings(const std::string& text)
+    {
+        testutil::writeFile(start / "txt" / "cfg" / "servers.ini", text);
+    }
     // A Windows launcher of version 4.0.5.3.
     void installLauncher() { testutil::writeFile(start / "zarn_start.exe", pe(4, 0, 5, 3)); }
 
     TForm1& form(std::optional<std::string> argument = std::nullopt)
     {
-        updater::UpdaterServices s = updater::updaterServices(services(), sd, [this](int ms) { waits.push_back(ms); });
+        updater::UpdaterServices s
+            = updater::updaterServices(services(), sd, [this](int ms) { waits.push_back(ms); });
         s.limits = limits;
         form_ = std::make_unique<TForm1>(std::move(s), std::move(argument));
         return *form_;
@@ -84,7 +88,7 @@ protected:
     fs::path start;
     std::string sd;
     // Every service a fake but HTTP, which talks to the loopback server.
-    fakes::FakeServices fake{dir.path() / "prefix"};
+    fakes::FakeServices fake { dir.path() / "prefix" };
     platform::CurlHttpClient http;
     fakes::FakeMessageBoxes& boxes = fake.boxes;
     fakes::FakePrograms& programs = fake.programs;
@@ -117,12 +121,13 @@ TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWo
     TForm1& f = form();
     f.FormCreate();
 
-    EXPECT_EQ(f.memoLines(), (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.3"),
-                                                   QStringLiteral("Current Version  : 4.0.5.3"), QString()}));
+    EXPECT_EQ(f.memoLines(),
+        (std::vector<QString> { QStringLiteral("Version on Server: 4.0.5.3"),
+            QStringLiteral("Current Version  : 4.0.5.3"), QString() }));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Timer1->isActive());
-    EXPECT_EQ(requestedPaths(), std::vector<std::string>{"/version.txt"});
+    EXPECT_EQ(requestedPaths(), std::vector<std::string> { "/version.txt" });
     EXPECT_EQ(f.Edit1->text().toStdString(), sd);
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.ended());
@@ -132,7 +137,8 @@ TEST_F(UpdaterForm, EqualVersionsShowBothLinesAndDownloadNothingButTheZipStillWo
     f.Button1->click();
     EXPECT_TRUE(boxes.errors().empty());
     EXPECT_EQ(testutil::readFile(start / "zarn_start.zip"), zip);
-    EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", sd + "\\zarn_start.zip", "", "", 1}}));
+    EXPECT_EQ(
+        programs.starts, (std::vector<ProgramStart> { { "open", sd + "\\zarn_start.zip", "", "", 1 } }));
 }
 
 TEST_F(UpdaterForm, AZipDownloadThatIsNoZipIsKeptButNeverOpened)
@@ -148,8 +154,9 @@ TEST_F(UpdaterForm, AZipDownloadThatIsNoZipIsKeptButNeverOpened)
     f.Button1Click();
     ASSERT_EQ(boxes.errors().size(), 1u);
     // The path in one kind of separator, as the file system names it.
-    EXPECT_EQ(boxes.errors()[0], QString::fromStdString("The downloaded file \"" + (start / "zarn_start.zip").string()
-                                                        + "\" is not a zip archive, so it is not opened."));
+    EXPECT_EQ(boxes.errors()[0],
+        QString::fromStdString("The downloaded file \"" + (start / "zarn_start.zip").string()
+            + "\" is not a zip archive, so it is not opened."));
     EXPECT_TRUE(programs.starts.empty());
     EXPECT_FALSE(executable(start / "zarn_start.zip"));
 }
@@ -162,7 +169,10 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
     // Lists are written on Windows: the letter case of a name need not match the installed file.
     server.setBody("/filelist.txt", "TXT\\Cfg\\addons.TXT\r\nZARN_START\r\nupdate\r\ntxt\\Read me.txt\r\n");
     const std::string big(300000, 'a');
-    const std::string program = std::string("\x7f" "ELF", 4) + "new launcher";
+    const std::string program = std::string("\x7f"
+                                            "ELF",
+                                    4)
+        + "new launcher";
     server.setBody("/TXT\\Cfg\\addons.TXT", big);
     server.setBody("/ZARN_START", program);
     server.setBody("/update", "new updater");
@@ -173,19 +183,20 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
     TForm1& f = form();
     std::vector<std::pair<int, int>> bar; // (maximum, value) at each step of the progress bar
     QObject::connect(f.ProgressBar1, &QProgressBar::valueChanged, f.ProgressBar1,
-                     [&](int v) { bar.emplace_back(f.ProgressBar1->maximum(), v); });
+        [&](int v) { bar.emplace_back(f.ProgressBar1->maximum(), v); });
     f.FormCreate();
 
     EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
-    EXPECT_EQ(captions(), (std::vector<QString>{QStringLiteral("New version available."), QStringLiteral("Download?")}));
+    EXPECT_EQ(captions(),
+        (std::vector<QString> { QStringLiteral("New version available."), QStringLiteral("Download?") }));
     EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Download new version?"));
     EXPECT_EQ(boxes.shown[0].flags & 0x0F, unsigned(platform::MB_OKCANCEL));
     EXPECT_EQ(boxes.shown[1].text, QStringLiteral("Download Mission Briefing screens?"));
     EXPECT_EQ(boxes.shown[1].flags & 0x0F, unsigned(platform::MB_YESNO));
     EXPECT_EQ(f.memoLines(),
-              (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.4"), QStringLiteral("Current Version  : 4.0.5.3"),
-                                    QString(), QString(), QStringLiteral("Downloading..."),
-                                    QStringLiteral("Download finished.")}));
+        (std::vector<QString> { QStringLiteral("Version on Server: 4.0.5.4"),
+            QStringLiteral("Current Version  : 4.0.5.3"), QString(), QString(),
+            QStringLiteral("Downloading..."), QStringLiteral("Download finished.") }));
 
     EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "addons.txt"), big);
     EXPECT_FALSE(fs::exists(start / "TXT"));
@@ -196,21 +207,22 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
     EXPECT_FALSE(fs::exists(start / "update"));
     EXPECT_EQ(testutil::readFile(start / "txt" / "Read me.txt"), "read me");
     EXPECT_FALSE(fs::exists(start / "filelist.txt"));
-    for (const char* sub : {"cs", "mission", "skripte", "briefings"})
+    for (const char* sub : { "cs", "mission", "skripte", "briefings" })
         EXPECT_TRUE(fs::is_directory(start / "txt" / sub)) << sub;
     // Leftover temporary files would be a half-done atomic write.
     for (const auto& e : fs::recursive_directory_iterator(start))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 
     // The big file moved the bar to its full size; every transfer ended with the bar at 0.
-    EXPECT_NE(std::find(bar.begin(), bar.end(), std::pair<int, int>{300000, 300000}), bar.end());
+    EXPECT_NE(std::find(bar.begin(), bar.end(), std::pair<int, int> { 300000, 300000 }), bar.end());
     EXPECT_EQ(f.ProgressBar1->value(), 0);
 
     EXPECT_TRUE(programs.starts.empty());
     ASSERT_TRUE(f.Timer1->isActive());
     EXPECT_EQ(f.Timer1->interval(), 1000);
     f.Timer1Timer();
-    EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", sd + "\\Zarn_Start.exe", "", sd, 1}}));
+    EXPECT_EQ(
+        programs.starts, (std::vector<ProgramStart> { { "open", sd + "\\Zarn_Start.exe", "", sd, 1 } }));
     EXPECT_TRUE(f.ended());
     EXPECT_FALSE(f.Timer1->isActive());
 }
@@ -223,8 +235,8 @@ TEST_F(UpdaterForm, CancelLeavesTheInstallationAsItIs)
     TForm1& f = form();
     f.FormCreate();
 
-    EXPECT_EQ(captions(), std::vector<QString>{QStringLiteral("New version available.")});
-    EXPECT_EQ(requestedPaths(), std::vector<std::string>{"/version.txt"});
+    EXPECT_EQ(captions(), std::vector<QString> { QStringLiteral("New version available.") });
+    EXPECT_EQ(requestedPaths(), std::vector<std::string> { "/version.txt" });
     EXPECT_FALSE(f.Button3->isEnabled());
     EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_FALSE(f.ended());
@@ -242,20 +254,21 @@ TEST_F(UpdaterForm, AFreshInstallationTakesTheFullListAndUnpacksTheBriefings)
     f.FormCreate();
 
     EXPECT_TRUE(boxes.errors().empty()) << boxes.errors()[0].toStdString();
-    EXPECT_EQ(captions(), std::vector<QString>{QStringLiteral("Download?")});
+    EXPECT_EQ(captions(), std::vector<QString> { QStringLiteral("Download?") });
     EXPECT_EQ(f.memoLines(),
-              (std::vector<QString>{QStringLiteral("Version on Server: 4.0.5.3"), QStringLiteral("Current Version  : No version!"),
-                                    QString(), QString(), QStringLiteral("Downloading..."),
-                                    QStringLiteral("Downloading briefings..."),
-                                    QStringLiteral("Download finished."), QStringLiteral("Extracting briefings...")}));
-    std::vector<std::string> expected{"/version.txt", "/fullfilelist.txt", "/txt\\unpack.bat"};
+        (std::vector<QString> { QStringLiteral("Version on Server: 4.0.5.3"),
+            QStringLiteral("Current Version  : No version!"), QString(), QString(),
+            QStringLiteral("Downloading..."), QStringLiteral("Downloading briefings..."),
+            QStringLiteral("Download finished."), QStringLiteral("Extracting briefings...") }));
+    std::vector<std::string> expected { "/version.txt", "/fullfilelist.txt", "/txt\\unpack.bat" };
     for (int i = 1; i <= 7; ++i) {
         expected.push_back("/txt\\briefings.part" + std::to_string(i) + ".rar");
         EXPECT_EQ(testutil::readFile(start / "txt" / ("briefings.part" + std::to_string(i) + ".rar")),
-                  "volume " + std::to_string(i));
+            "volume " + std::to_string(i));
     }
     EXPECT_EQ(requestedPaths(), expected);
-    EXPECT_EQ(programs.starts, (std::vector<ProgramStart>{{"open", "cmd.exe", "/c unpack.bat", sd + "\\txt", 1}}));
+    EXPECT_EQ(programs.starts,
+        (std::vector<ProgramStart> { { "open", "cmd.exe", "/c unpack.bat", sd + "\\txt", 1 } }));
     EXPECT_TRUE(f.Timer1->isActive());
 }
 
@@ -264,7 +277,9 @@ TEST_F(UpdaterForm, ListsAreReadInTheCodePage)
     // A Czech update folder: the list is 8-bit text of code page 1250.
     testutil::CodePageGuard centralEuropean(1250);
     server.setBody("/version.txt", "4.0.5.3\n");
-    server.setBody("/fullfilelist.txt", "txt\\\xC8" "esk\xE9 pozn\xE1mky.txt\r\n");
+    server.setBody("/fullfilelist.txt",
+        "txt\\\xC8"
+        "esk\xE9 pozn\xE1mky.txt\r\n");
     server.setBody("/txt\\České poznámky.txt", "ahoj");
     boxes.setNextAnswer(platform::IDNO);
     TForm1& f = form();
@@ -285,13 +300,14 @@ TEST_F(UpdaterForm, AnUpdateWithBriefingsFetchesTheVolumesIntoTheTxtFolder)
     TForm1& f = form();
     f.FormCreate();
     ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Refused file name \"\""))) << boxes.errors()[0].toStdString();
-    EXPECT_EQ(f.downloadList(), (std::vector<std::string>{"", "txt\\briefings.part1.rar", "txt\\briefings.part2.rar",
-                                                          "txt\\briefings.part3.rar", "txt\\briefings.part4.rar",
-                                                          "txt\\briefings.part5.rar", "txt\\briefings.part6.rar",
-                                                          "txt\\briefings.part7.rar"}));
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Refused file name \"\"")))
+        << boxes.errors()[0].toStdString();
+    EXPECT_EQ(f.downloadList(),
+        (std::vector<std::string> { "", "txt\\briefings.part1.rar", "txt\\briefings.part2.rar",
+            "txt\\briefings.part3.rar", "txt\\briefings.part4.rar", "txt\\briefings.part5.rar",
+            "txt\\briefings.part6.rar", "txt\\briefings.part7.rar" }));
     EXPECT_EQ(f.ListBox1->count(), 8);
-    EXPECT_EQ(requestedPaths(), (std::vector<std::string>{"/version.txt", "/filelist.txt"}));
+    EXPECT_EQ(requestedPaths(), (std::vector<std::string> { "/version.txt", "/filelist.txt" }));
     EXPECT_FALSE(f.Timer1->isActive());
 }
 
@@ -364,20 +380,21 @@ TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile
 
     struct Case {
         const char* name;
-        std::string list;                     // filelist.txt
+        std::string list; // filelist.txt
         std::optional<testutil::HttpsRoute> versionRoute, listRoute, lastRoute;
-        const char* error;                    // part of the message shown
+        const char* error; // part of the message shown
     };
     const std::string good = "txt\\cfg\\a.txt\r\nZARN_START\r\n";
-    const std::vector<Case> cases{
-        {"version text without end", good + "txt\\cfg\\last.txt", endless, {}, {}, "larger than 1048576 bytes"},
-        {"file list without end", good, {}, endless, {}, "larger than 1048576 bytes (filelist.txt)"},
-        {"file list trickling", good, {}, trickle, {}, "too slow"},
-        {"download without end", good + "txt\\cfg\\last.txt", {}, {}, endless, "larger than 524288 bytes"},
-        {"download trickling", good + "txt\\cfg\\last.txt", {}, {}, trickle, "too slow"},
-        {"failed download", good + "txt\\cfg\\last.txt", {}, {}, failing, "HTTP/1.1 500"},
-        {"refused entry", good + "..\\last.txt", {}, {}, {}, "Refused file name"},
-        {"folder the updater does not create", good + "addons\\last.pbo", {}, {}, {}, "Cannot create file"},
+    const std::vector<Case> cases {
+        { "version text without end", good + "txt\\cfg\\last.txt", endless, {}, {},
+            "larger than 1048576 bytes" },
+        { "file list without end", good, {}, endless, {}, "larger than 1048576 bytes (filelist.txt)" },
+        { "file list trickling", good, {}, trickle, {}, "too slow" },
+        { "download without end", good + "txt\\cfg\\last.txt", {}, {}, endless, "larger than 524288 bytes" },
+        { "download trickling", good + "txt\\cfg\\last.txt", {}, {}, trickle, "too slow" },
+        { "failed download", good + "txt\\cfg\\last.txt", {}, {}, failing, "HTTP/1.1 500" },
+        { "refused entry", good + "..\\last.txt", {}, {}, {}, "Refused file name" },
+        { "folder the updater does not create", good + "addons\\last.pbo", {}, {}, {}, "Cannot create file" },
     };
     installLauncher();
     const std::string oldLauncher = testutil::readFile(start / "zarn_start.exe");
@@ -389,7 +406,11 @@ TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile
         server.setBody("/version.txt", "4.0.5.4\n");
         server.setBody("/filelist.txt", c.list);
         server.setBody("/txt\\cfg\\a.txt", "new a");
-        server.setBody("/ZARN_START", std::string("\x7f" "ELF", 4) + "new launcher");
+        server.setBody("/ZARN_START",
+            std::string("\x7f"
+                        "ELF",
+                4)
+                + "new launcher");
         server.setBody("/txt\\cfg\\last.txt", "last");
         server.setBody("/addons\\last.pbo", "pbo");
         if (c.versionRoute)
@@ -403,13 +424,14 @@ TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile
         f.FormCreate();
 
         ASSERT_EQ(boxes.errors().size(), 1u);
-        EXPECT_TRUE(boxes.errors()[0].contains(QString::fromLatin1(c.error))) << boxes.errors()[0].toStdString();
+        EXPECT_TRUE(boxes.errors()[0].contains(QString::fromLatin1(c.error)))
+            << boxes.errors()[0].toStdString();
         EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "old a");
         EXPECT_EQ(testutil::readFile(start / "ZARN_START"), "old launcher");
         EXPECT_EQ(testutil::readFile(start / "zarn_start.exe"), oldLauncher);
         EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "last.txt"));
         EXPECT_FALSE(fs::exists(start / "addons"));
-        EXPECT_EQ(temporaryFiles(start), std::vector<std::string>{});
+        EXPECT_EQ(temporaryFiles(start), std::vector<std::string> {});
         EXPECT_FALSE(f.Timer1->isActive());
         EXPECT_TRUE(programs.starts.empty());
     }
@@ -428,15 +450,17 @@ TEST_F(UpdaterForm, TheZipDownloadIsBoundedAndKeepsTheOldZip)
     server.setRoute("/Zarn_Start.zip", endless);
     f.Button1Click();
     ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("larger than 262144 bytes"))) << boxes.errors()[0].toStdString();
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("larger than 262144 bytes")))
+        << boxes.errors()[0].toStdString();
     EXPECT_EQ(testutil::readFile(start / "zarn_start.zip"), "old zip");
-    EXPECT_EQ(temporaryFiles(start), std::vector<std::string>{});
+    EXPECT_EQ(temporaryFiles(start), std::vector<std::string> {});
     EXPECT_TRUE(programs.starts.empty());
 }
 
 TEST_F(UpdaterForm, AnUnansweredVersionRequestEndsTheStartUp)
 {
-    writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile() + "\r\nupdateTimeoutMs=300\r\n");
+    writeSettings("updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile()
+        + "\r\nupdateTimeoutMs=300\r\n");
     installLauncher();
     server.setHanging("/version.txt", 5000, "4.0.5.4\n");
     TForm1& f = form();
@@ -444,7 +468,7 @@ TEST_F(UpdaterForm, AnUnansweredVersionRequestEndsTheStartUp)
 
     ASSERT_EQ(boxes.errors().size(), 1u);
     EXPECT_TRUE(f.memoLines().empty());
-    EXPECT_EQ(captions(), std::vector<QString>{});
+    EXPECT_EQ(captions(), std::vector<QString> {});
     EXPECT_TRUE(f.isVisible());
 }
 
@@ -471,8 +495,9 @@ TEST_F(UpdaterForm, UpdateAddressesThatAreMissingOrNotHttpsAreNeverRequested)
         std::string settings;
         const char* error;
     } cases[] = {
-        {"", "No update server is set"},
-        {"updateBaseUrl=http://127.0.0.1:" + std::to_string(server.port()) + "/\r\n", "not an https:// address"},
+        { "", "No update server is set" },
+        { "updateBaseUrl=http://127.0.0.1:" + std::to_string(server.port()) + "/\r\n",
+            "not an https:// address" },
     };
     server.setBody("/version.txt", "4.0.5.3\n");
     for (const Case& c : cases) {
@@ -481,7 +506,8 @@ TEST_F(UpdaterForm, UpdateAddressesThatAreMissingOrNotHttpsAreNeverRequested)
         TForm1& f = form();
         f.FormCreate();
         ASSERT_EQ(boxes.errors().size(), 1u);
-        EXPECT_TRUE(boxes.errors()[0].contains(QString::fromLatin1(c.error))) << boxes.errors()[0].toStdString();
+        EXPECT_TRUE(boxes.errors()[0].contains(QString::fromLatin1(c.error)))
+            << boxes.errors()[0].toStdString();
         EXPECT_TRUE(f.memoLines().empty());
     }
     EXPECT_TRUE(server.requests().empty());
@@ -492,8 +518,8 @@ TEST_F(UpdaterForm, ListEntriesOutsideTheStartFolderAreRefused)
     installLauncher();
     server.setBody("/version.txt", "4.0.5.4\n");
     server.setBody("/txt\\cfg\\first.txt", "first");
-    const std::vector<std::string> refused{"..\\outside.txt", "txt\\..\\..\\outside.txt", "../outside.txt",
-                                           (dir.path() / "outside.txt").string(), "C:\\outside.txt"};
+    const std::vector<std::string> refused { "..\\outside.txt", "txt\\..\\..\\outside.txt", "../outside.txt",
+        (dir.path() / "outside.txt").string(), "C:\\outside.txt" };
     for (const std::string& bad : refused) {
         SCOPED_TRACE(bad);
         boxes.shown.clear();
@@ -505,7 +531,8 @@ TEST_F(UpdaterForm, ListEntriesOutsideTheStartFolderAreRefused)
         f.FormCreate();
 
         ASSERT_EQ(boxes.errors().size(), 1u);
-        EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Refused file name"))) << boxes.errors()[0].toStdString();
+        EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Refused file name")))
+            << boxes.errors()[0].toStdString();
         // version.txt, the list and the first entry: nothing after the refused name is asked for.
         EXPECT_EQ(server.requests().size(), before + 3);
         EXPECT_FALSE(fs::exists(dir.path() / "outside.txt"));
@@ -522,7 +549,7 @@ TEST_F(UpdaterForm, TheWaitCountComesFirst)
     server.setBody("/version.txt", "4.0.5.3\n");
 
     form("5").FormCreate();
-    EXPECT_EQ(waits, std::vector<int>{2000});
+    EXPECT_EQ(waits, std::vector<int> { 2000 });
     EXPECT_EQ(server.hits("/version.txt"), 1);
 
     waits.clear();
@@ -534,7 +561,7 @@ TEST_F(UpdaterForm, TheWaitCountComesFirst)
     TForm1& f = form("x");
     f.FormCreate();
     EXPECT_TRUE(waits.empty());
-    EXPECT_EQ(boxes.errors(), std::vector<QString>{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_EQ(boxes.errors(), std::vector<QString> { QStringLiteral("'x' is not a valid integer value") });
     EXPECT_EQ(server.hits("/version.txt"), 2);
     EXPECT_TRUE(f.memoLines().empty());
     EXPECT_TRUE(f.Edit1->text().isEmpty());
@@ -556,8 +583,7 @@ TEST_F(UpdaterForm, ClosingDuringTheWaitEndsTheProgramBeforeAnyRequest)
 {
     server.setBody("/version.txt", "4.0.5.3\n");
     form_ = std::make_unique<TForm1>(
-        updater::updaterServices(services(), sd, [this](int) { form_->Button2->click(); }),
-        std::string("5"));
+        updater::updaterServices(services(), sd, [this](int) { form_->Button2->click(); }), std::string("5"));
     form_->FormCreate();
     EXPECT_TRUE(form_->ended());
     EXPECT_TRUE(server.requests().empty());
@@ -576,7 +602,8 @@ TEST_F(UpdaterForm, AFailedRestartIsReported)
     programs.result = 2;
     f.Timer1Timer();
     ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Zarn_Start.exe"))) << boxes.errors()[0].toStdString();
+    EXPECT_TRUE(boxes.errors()[0].contains(QStringLiteral("Zarn_Start.exe")))
+        << boxes.errors()[0].toStdString();
     EXPECT_TRUE(f.ended());
 }
 
@@ -587,7 +614,8 @@ TEST_F(UpdaterForm, TheProgramEndsWithItsWindowNotWithItsLastMessageBox)
     f.show();
     bool closedByButton = false;
     QTimer::singleShot(0, &f, [&f] {
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Zarn_Updater"), QStringLiteral("error"));
+        auto* box
+            = new QMessageBox(QMessageBox::Critical, QStringLiteral("Zarn_Updater"), QStringLiteral("error"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
         QTimer::singleShot(10, box, &QWidget::close);

@@ -19,9 +19,15 @@ TEST(UpdateLogic, OnlyTheLocalVersionAndOneLineFeedCountsAsCurrent)
         const char* server;
         bool current;
     } cases[] = {
-        {"4.0.5.3\n", true},   {"4.0.5.3", false},     {"4.0.5.3\r\n", false}, {"4.0.5.3 \n", false},
-        {"4.0.5.3\n\n", false}, {" 4.0.5.3\n", false}, {"4.0.5.4\n", false},   {"", false},
-        {"\n", false},
+        { "4.0.5.3\n", true },
+        { "4.0.5.3", false },
+        { "4.0.5.3\r\n", false },
+        { "4.0.5.3 \n", false },
+        { "4.0.5.3\n\n", false },
+        { " 4.0.5.3\n", false },
+        { "4.0.5.4\n", false },
+        { "", false },
+        { "\n", false },
     };
     for (const Case& c : cases)
         EXPECT_EQ(isCurrentVersion(c.server, "4.0.5.3"), c.current) << '"' << c.server << '"';
@@ -34,16 +40,16 @@ TEST(UpdateLogic, FileListEntriesAreTheLinesUpToTheEnd)
         std::string text;
         List entries;
     } cases[] = {
-        {"", {""}},
-        {"txt\\cfg\\a.txt", {"txt\\cfg\\a.txt"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\nb\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\rb", {"a", "b"}},
-        {"a\r\n\r\nb", {"a", "", "b"}},
-        {"a\r\n\r\n", {"a", ""}},
-        {"\r\n", {""}},
-        {"with blank \r\n", {"with blank "}},
+        { "", { "" } },
+        { "txt\\cfg\\a.txt", { "txt\\cfg\\a.txt" } },
+        { "a\r\nb\r\n", { "a", "b" } },
+        { "a\nb\n", { "a", "b" } },
+        { "a\nb", { "a", "b" } },
+        { "a\rb", { "a", "b" } },
+        { "a\r\n\r\nb", { "a", "", "b" } },
+        { "a\r\n\r\n", { "a", "" } },
+        { "\r\n", { "" } },
+        { "with blank \r\n", { "with blank " } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseFileList(c.text), c.entries) << testing::PrintToString(c.text);
@@ -59,29 +65,29 @@ TEST(UpdateLogic, BriefingVolumesAreTheSevenPartsInTheTxtFolder)
 
 TEST(UpdateLogic, EntriesStayBelowTheStartFolder)
 {
-    for (const char* good : {"ZARN_START", "txt\\cfg\\addons.txt", "txt/cfg/addons.txt", "a..b\\c..", "txt\\\\x.txt",
-                             "..hidden", "Read me.txt"})
+    for (const char* good : { "ZARN_START", "txt\\cfg\\addons.txt", "txt/cfg/addons.txt", "a..b\\c..",
+             "txt\\\\x.txt", "..hidden", "Read me.txt" })
         EXPECT_NO_THROW(checkEntry(good)) << good;
 
     struct Case {
         std::string entry;
         const char* why;
     } refused[] = {
-        {"", "empty"},
-        {"..", "parent"},
-        {"..\\outside.txt", "parent"},
-        {"txt\\..\\..\\outside.txt", "parent inside"},
-        {"txt/../../outside.txt", "parent with slashes"},
-        {"txt\\..", "parent at the end"},
-        {".\\x", "current folder"},
-        {"\\windows\\win.ini", "absolute"},
-        {"/etc/passwd", "absolute"},
-        {"C:\\windows\\win.ini", "drive"},
-        {"c:x.txt", "drive relative"},
-        {"file.txt:stream", "colon"},
-        {"txt\\", "folder"},
-        {std::string("a\0b", 3), "control character"},
-        {"a\tb", "control character"},
+        { "", "empty" },
+        { "..", "parent" },
+        { "..\\outside.txt", "parent" },
+        { "txt\\..\\..\\outside.txt", "parent inside" },
+        { "txt/../../outside.txt", "parent with slashes" },
+        { "txt\\..", "parent at the end" },
+        { ".\\x", "current folder" },
+        { "\\windows\\win.ini", "absolute" },
+        { "/etc/passwd", "absolute" },
+        { "C:\\windows\\win.ini", "drive" },
+        { "c:x.txt", "drive relative" },
+        { "file.txt:stream", "colon" },
+        { "txt\\", "folder" },
+        { std::string("a\0b", 3), "control character" },
+        { "a\tb", "control character" },
     };
     for (const Case& c : refused) {
         try {
@@ -119,10 +125,10 @@ TEST(UpdateLogic, WaitIsTheCountTimes400MillisecondsIn16Bits)
     struct Case {
         const char* argument;
         unsigned ms;
-    } cases[] = {{"5", 2000}, {"0", 0}, {"163", 65200}, {"164", 64}, {"$A", 4000}, {" 1", 400}};
+    } cases[] = { { "5", 2000 }, { "0", 0 }, { "163", 65200 }, { "164", 64 }, { "$A", 4000 }, { " 1", 400 } };
     for (const Case& c : cases)
         EXPECT_EQ(waitMilliseconds(c.argument), c.ms) << c.argument;
-    for (const char* bad : {"x", "", "5s", "1.5"})
+    for (const char* bad : { "x", "", "5s", "1.5" })
         EXPECT_THROW(waitMilliseconds(bad), platform::ConvertError) << bad;
 }
 
@@ -133,7 +139,8 @@ TEST(UpdateLogic, ZipAndProgramSignatures)
     EXPECT_FALSE(isZipArchive("MZ\x90"));
     EXPECT_FALSE(isZipArchive("PK"));
     EXPECT_FALSE(isZipArchive("<html>"));
-    EXPECT_TRUE(isNativeProgram("\x7f" "ELF\x02"));
+    EXPECT_TRUE(isNativeProgram("\x7f"
+                                "ELF\x02"));
     EXPECT_FALSE(isNativeProgram("#!/bin/sh"));
 }
 
@@ -143,7 +150,10 @@ TEST(UpdateLogic, RequestBoundsFollowTheTimeoutSettingAndTheTransferLimits)
         long ms;
         long connectMs;
     } cases[] = {
-        {1, 1}, {999, 999}, {60000, 10000}, {LONG_MAX, 10000},
+        { 1, 1 },
+        { 999, 999 },
+        { 60000, 10000 },
+        { LONG_MAX, 10000 },
     };
     const platform::PathResolver paths("/nonexistent-prefix");
     for (const Case& c : cases) {
@@ -156,7 +166,7 @@ TEST(UpdateLogic, RequestBoundsFollowTheTimeoutSettingAndTheTransferLimits)
         EXPECT_EQ(server.smallRequest.connectTimeoutMs, c.connectMs) << c.ms;
         EXPECT_EQ(server.smallRequest.maxBodyBytes, 1024u * 1024u);
         // Lists and files: no total bound, but under 1 KiB/s for 30 s they fail.
-        for (const platform::HttpOptions* o : {&server.list, &server.download}) {
+        for (const platform::HttpOptions* o : { &server.list, &server.download }) {
             EXPECT_EQ(o->totalTimeoutMs, 0);
             EXPECT_EQ(o->connectTimeoutMs, c.connectMs);
             EXPECT_EQ(o->lowSpeedLimitBytes, 1024);

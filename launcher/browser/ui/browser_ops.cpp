@@ -2,8 +2,8 @@
 // "Find servers": the window "Servers" and what its picks do in the main window.
 #include "launcher/browser/readiness.h"
 #include "launcher/browser/ui/tservers.h"
-#include "launcher/gamestart/modlist.h"
 #include "launcher/core/serversettings.h"
+#include "launcher/gamestart/modlist.h"
 #include "launcher/options/options.h"
 #include "launcher/tzarn_start.h"
 #include "platform/gui/messagebox.h"

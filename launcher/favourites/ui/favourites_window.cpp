@@ -17,8 +17,7 @@
 
 namespace {
 
-template <class W>
-W* place(W* w, const char* name, int x, int y, int width, int height)
+template <class W> W* place(W* w, const char* name, int x, int y, int width, int height)
 {
     w->setObjectName(QLatin1String(name));
     w->setGeometry(x, y, width, height);
@@ -40,7 +39,7 @@ Tmselect::Tmselect(platform::MessageBoxes& messages, QWidget* parent)
     Label1 = place(new QLabel(QStringLiteral("Select your favorite mission"), this), "Label1", 8, 8, 160, 13);
     Label2 = place(new QLabel(QStringLiteral("0"), this), "Label2", 192, 8, 33, 13);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* l : {Label1, Label2})
+    for (QLabel* l : { Label1, Label2 })
         l->setTextFormat(Qt::PlainText);
     ComboBox1 = place(new QComboBox(this), "ComboBox1", 8, 24, 217, 21);
     ComboBox1->setEditable(true);
@@ -55,9 +54,10 @@ Tmselect::Tmselect(platform::MessageBoxes& messages, QWidget* parent)
     delete1->setObjectName(QStringLiteral("delete1"));
     clearlist1 = PopupMenu1->addAction(QStringLiteral("clear list"));
     clearlist1->setObjectName(QStringLiteral("clearlist1"));
-    selectedok = place(new QPushButton(QStringLiteral("OK. Save and wait..."), this), "selectedok", 8, 216, 137, 25);
+    selectedok
+        = place(new QPushButton(QStringLiteral("OK. Save and wait..."), this), "selectedok", 8, 216, 137, 25);
     Button4 = place(new QPushButton(QStringLiteral("Close"), this), "Button4", 152, 216, 73, 25);
-    for (QPushButton* b : {selectedok, Button4})
+    for (QPushButton* b : { selectedok, Button4 })
         b->setAutoDefault(false);
 
     // Picking from the list; Enter in the text is taken on the box itself (see eventFilter), so
@@ -68,7 +68,7 @@ Tmselect::Tmselect(platform::MessageBoxes& messages, QWidget* parent)
     QObject::disconnect(ComboBox1->lineEdit(), &QLineEdit::editingFinished, ComboBox1, nullptr);
     ComboBox1->installEventFilter(this);
     connect(mselected, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(mselected->viewport()->mapToGlobal(at)); });
+        [this](const QPoint& at) { PopupMenu1->popup(mselected->viewport()->mapToGlobal(at)); });
     connect(delete1, &QAction::triggered, this, [this] { entry(&Tmselect::delete1Click); });
     connect(clearlist1, &QAction::triggered, this, [this] { entry(&Tmselect::clearlist1Click); });
     connect(selectedok, &QPushButton::clicked, this, [this] { entry(&Tmselect::selectedokClick); });

@@ -26,8 +26,8 @@ public:
     explicit Tmselect(platform::MessageBoxes& messages, QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;        // count of known maps
-    QComboBox* ComboBox1 = nullptr;  // known maps; its text is the favourite choice
+    QLabel* Label2 = nullptr; // count of known maps
+    QComboBox* ComboBox1 = nullptr; // known maps; its text is the favourite choice
     QListWidget* mselected = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QAction* delete1 = nullptr;

@@ -63,10 +63,7 @@ void TZARN_START::ResistanceClick()
     umwandeln();
 }
 
-void TZARN_START::shutdownClick()
-{
-    Button1->setText(QStringLiteral("Start single player"));
-}
+void TZARN_START::shutdownClick() { Button1->setText(QStringLiteral("Start single player")); }
 
 void TZARN_START::ComboBox1Change(int index)
 {
@@ -75,10 +72,7 @@ void TZARN_START::ComboBox1Change(int index)
     setText(exefile, platform::fromQt(ComboBox1->itemText(index)));
 }
 
-void TZARN_START::Button12Click()
-{
-    state_.gamerunning = services_.game->gameWindowExists() ? "1" : "0";
-}
+void TZARN_START::Button12Click() { state_.gamerunning = services_.game->gameWindowExists() ? "1" : "0"; }
 
 void TZARN_START::startGame(const std::string& file, const std::string& params)
 {
@@ -115,6 +109,7 @@ void TZARN_START::Button3Click()
     Speichern();
     const std::string game = text(path);
     std::error_code ec;
-    const bool preferences = std::filesystem::is_regular_file(native(game + "\\FlashpointPreferences.exe"), ec);
+    const bool preferences
+        = std::filesystem::is_regular_file(native(game + "\\FlashpointPreferences.exe"), ec);
     startGame(game + (preferences ? "\\FlashpointPreferences.exe" : "\\OPFLASHPREFERENCES.EXE"), "");
 }

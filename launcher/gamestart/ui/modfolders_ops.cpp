@@ -140,6 +140,6 @@ void TZARN_START::CheckListBox1DblClick()
     QListWidgetItem* item = CheckListBox1->currentItem();
     if (!item)
         return;
-    services_.programs->shellExecute("open", "", "", text(path) + "\\" + platform::fromQt(item->text()),
-                                     platform::SW_SHOWNORMAL);
+    services_.programs->shellExecute(
+        "open", "", "", text(path) + "\\" + platform::fromQt(item->text()), platform::SW_SHOWNORMAL);
 }

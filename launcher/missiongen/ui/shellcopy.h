@@ -12,7 +12,7 @@ namespace missiongen {
 // (then "Copy (2) of <name>", ...) when renameOnCollision, else it replaces the file there.
 // Returns an empty text on success, else a message saying what could not be copied; it goes on
 // with the other files after a failure.
-std::string copyFolderContents(const std::filesystem::path& source, const std::filesystem::path& destination,
-                               bool renameOnCollision);
+std::string copyFolderContents(
+    const std::filesystem::path& source, const std::filesystem::path& destination, bool renameOnCollision);
 
 } // namespace missiongen

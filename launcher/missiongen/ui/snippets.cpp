@@ -6,7 +6,7 @@ namespace missiongen {
 const std::vector<std::string>& snippetEntries()
 {
     // Tabs and runs of blanks are part of the entries: they land in the user's files as written.
-    static const std::vector<std::string> entries{
+    static const std::vector<std::string> entries {
         "Soldat1 = SoldierWB CreateUnit [getmarkerpos \"START\", groupalpha,\"\",\"0.7\",\"Liutenant\"]",
         "SoldatX = SoldierWB CreateUnit [GetPos _soldat1, _soldat1, groupalpha,\"\",\"0.2\",\"PRIVATE\"]",
         "goto ende",
@@ -21,7 +21,8 @@ const std::vector<std::string>& snippetEntries()
         "soldat3 MoveInGunner car1",
         "soldat3 MoveInCommander car1",
         "soldat1 action [\"Eject\",car1]",
-        "class Markers { items=1;class Item0 { position[]={1578.217651,24.974998,5435.305664}; name=\"START\"; type=\"Start\";\t};};};",
+        "class Markers { items=1;class Item0 { position[]={1578.217651,24.974998,5435.305664}; "
+        "name=\"START\"; type=\"Start\";\t};};};",
         "unassignvehicle soldat1",
         "clearMagazineCargo _this",
         "removeAllWeapons _this",
@@ -35,7 +36,8 @@ const std::vector<std::string>& snippetEntries()
         "addOnsAuto[]={      };",
         "randomSeed=11082243;  class Intel { day=20; hour=11; };",
         "?!(local Server) : goto \"rand\"",
-        "this addeventhandler [\"fired\",{hint format [\"Name of shot is: %1,%2\", (_this select 2),(_this select 4)]}]",
+        "this addeventhandler [\"fired\",{hint format [\"Name of shot is: %1,%2\", (_this select 2),(_this "
+        "select 4)]}]",
         "_mission = 0",
         "_mission = random 3",
         "? (_mission 1): goto \"description1\"",

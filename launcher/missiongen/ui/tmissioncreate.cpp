@@ -65,8 +65,7 @@ TMissionCreate::TMissionCreate(const platform::Services& services, QWidget* pare
 
 TMissionCreate::~TMissionCreate() = default;
 
-template <class F>
-void TMissionCreate::onEvent(F&& operation)
+template <class F> void TMissionCreate::onEvent(F&& operation)
 {
     platform::guarded(*services_.messages, std::forward<F>(operation));
 }
@@ -74,10 +73,12 @@ void TMissionCreate::onEvent(F&& operation)
 void TMissionCreate::connectControls()
 {
     auto onClick = [this](QPushButton* button, void (TMissionCreate::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] { onEvent([this, handler] { (this->*handler)(); }); });
+        connect(button, &QPushButton::clicked, this,
+            [this, handler] { onEvent([this, handler] { (this->*handler)(); }); });
     };
     auto onTrigger = [this](QAction* action, void (TMissionCreate::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { onEvent([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+            [this, handler] { onEvent([this, handler] { (this->*handler)(); }); });
     };
     onClick(Button4, &TMissionCreate::Button4Click);
     onClick(Button5, &TMissionCreate::Button5Click);
@@ -107,14 +108,17 @@ void TMissionCreate::connectControls()
     onTrigger(togamefolder1, &TMissionCreate::Button18Click);
     // "[!Build!]" performs the click of "Build-All".
     connect(Build1, &QAction::triggered, Button20, &QPushButton::click);
-    connect(Copytogamefolder1, &QMenu::aboutToShow, this, [this] { onEvent([this] { Copytogamefolder1Click(); }); });
+    connect(Copytogamefolder1, &QMenu::aboutToShow, this,
+        [this] { onEvent([this] { Copytogamefolder1Click(); }); });
 
-    connect(ComboBox2, &QComboBox::currentTextChanged, this, [this] { onEvent([this] { ComboBox2Change(); }); });
-    connect(ComboBox8, &QComboBox::currentTextChanged, this, [this] { onEvent([this] { ComboBox8Change(); }); });
+    connect(
+        ComboBox2, &QComboBox::currentTextChanged, this, [this] { onEvent([this] { ComboBox2Change(); }); });
+    connect(
+        ComboBox8, &QComboBox::currentTextChanged, this, [this] { onEvent([this] { ComboBox8Change(); }); });
 
     // Double clicks reach the handlers also on the empty part of a list; the handlers then
     // report that nothing is selected.
-    for (QListWidget* list : {weaponbox, ammobox, ListBox1, FileListBox1, DirectoryListBox1})
+    for (QListWidget* list : { weaponbox, ammobox, ListBox1, FileListBox1, DirectoryListBox1 })
         list->viewport()->installEventFilter(this);
 }
 
@@ -141,8 +145,8 @@ bool TMissionCreate::eventFilter(QObject* watched, QEvent* event)
 
 // ---- Opening --------------------------------------------------------------------------------
 
-void TMissionCreate::prepare(const std::string& startdir, const std::string& gamefolder,
-                             const std::string& playername)
+void TMissionCreate::prepare(
+    const std::string& startdir, const std::string& gamefolder, const std::string& playername)
 {
     onEvent([&] {
         Startdir2->setText(toQt(startdir));
@@ -215,8 +219,7 @@ void TMissionCreate::applyState(const GeneratorState& st)
     enemyposition_ = st.enemyposition;
 }
 
-template <class F>
-void TMissionCreate::runWriter(F&& writer)
+template <class F> void TMissionCreate::runWriter(F&& writer)
 {
     GeneratorState st = state();
     try {
@@ -228,11 +231,15 @@ void TMissionCreate::runWriter(F&& writer)
     applyState(st);
 }
 
-missiongen::SaveFn TMissionCreate::saver() const { return missiongen::missionFolderSaver(*services_.paths, startdir2()); }
+missiongen::SaveFn TMissionCreate::saver() const
+{
+    return missiongen::missionFolderSaver(*services_.paths, startdir2());
+}
 
 // ---- Lists ----------------------------------------------------------------------------------
 
-void TMissionCreate::loadList(QListWidget* list, const std::string& file, bool reportOpenFailure, bool appendToBuffer)
+void TMissionCreate::loadList(
+    QListWidget* list, const std::string& file, bool reportOpenFailure, bool appendToBuffer)
 {
     Edit1->setText(toQt(file));
     list->clear();
@@ -272,7 +279,8 @@ std::string TMissionCreate::selectedEntry(const QListWidget* list) const
     return path.isValid() ? path.toByteArray().toStdString() : fromQt(selected.first()->text());
 }
 
-void TMissionCreate::insertEquipment(QListWidget* list, const char* cargoLead, const char* unitLead, QLineEdit* count)
+void TMissionCreate::insertEquipment(
+    QListWidget* list, const char* cargoLead, const char* unitLead, QLineEdit* count)
 {
     const std::string entry = selectedEntry(list);
     std::string line;
@@ -400,7 +408,7 @@ void TMissionCreate::Button3Click()
     std::error_code ec;
     if (!fs::remove(file, ec))
         throw platform::IoError("Cannot delete file \"" + file + "\". "
-                                + (ec ? ec.message() : std::string("No such file or directory")));
+            + (ec ? ec.message() : std::string("No such file or directory")));
     refreshFileList();
 }
 
@@ -417,8 +425,8 @@ void TMissionCreate::Button14Click()
             why = " The file does not exist.";
         else if (result == 31)
             why = " No program is set up to open text files (xdg-open and a text editor are needed).";
-        throw platform::IoError("Cannot open file \"" + services_.paths->resolve(file).string() + "\" in a text editor."
-                                + why);
+        throw platform::IoError(
+            "Cannot open file \"" + services_.paths->resolve(file).string() + "\" in a text editor." + why);
     }
 }
 
@@ -447,23 +455,24 @@ void TMissionCreate::copyIntoGame()
     const std::string target = label3() + textOf(missionsname) + ".noe";
     // Creating the mission folder fails when it exists already: a second copy never mixes
     // its files into an earlier one.
-    for (const std::string& folder : {target, target + "\\sound"}) {
+    for (const std::string& folder : { target, target + "\\sound" }) {
         std::error_code ec;
         if (!fs::create_directory(services_.paths->resolve(folder), ec))
             throw platform::IoError("Cannot create folder \"" + folder + "\". "
-                                    + (ec ? ec.message() : std::string("File exists")));
+                + (ec ? ec.message() : std::string("File exists")));
     }
     ShellCopy(startdir2() + "\\txt\\mission", target + "\\", true);
 }
 
-bool TMissionCreate::ShellCopy(const std::string& source, const std::string& destination, bool renameOnCollision)
+bool TMissionCreate::ShellCopy(
+    const std::string& source, const std::string& destination, bool renameOnCollision)
 {
-    const std::string failure = missiongen::copyFolderContents(services_.paths->resolve(source),
-                                                               services_.paths->resolve(destination), renameOnCollision);
+    const std::string failure = missiongen::copyFolderContents(
+        services_.paths->resolve(source), services_.paths->resolve(destination), renameOnCollision);
     if (failure.empty())
         return true;
-    services_.messages->messageBox(this, toQt(failure), qs("Error Copying File or Folder"),
-                                   platform::MB_OK | platform::MB_ICONERROR);
+    services_.messages->messageBox(
+        this, toQt(failure), qs("Error Copying File or Folder"), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
 
@@ -495,9 +504,10 @@ void TMissionCreate::initsqs1Click()
     runWriter([](GeneratorState& st) { missiongen::fillInitSqs(st); });
     std::error_code ec;
     if (fs::exists(missiongen::missionFilePath(*services_.paths, startdir2(), "init.sqs"), ec)) {
-        const QString text = QStringLiteral("Überschreiben : ") + toQt(startdir2()) + qs("\\txt\\mission\\init.sqs ?");
-        const int answer = services_.messages->messageBox(nullptr, text, QStringLiteral("Überschreiben?"),
-                                                          platform::MB_YESNO | platform::MB_ICONWARNING);
+        const QString text
+            = QStringLiteral("Überschreiben : ") + toQt(startdir2()) + qs("\\txt\\mission\\init.sqs ?");
+        const int answer = services_.messages->messageBox(
+            nullptr, text, QStringLiteral("Überschreiben?"), platform::MB_YESNO | platform::MB_ICONWARNING);
         if (answer != platform::IDYES)
             return;
     }

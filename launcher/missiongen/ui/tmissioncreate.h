@@ -46,28 +46,28 @@ public:
 
     // The operations. They throw the platform's errors; the controls' signals run them through
     // the event boundary, which reports the error in a message box.
-    void Button4Click();  // "Load Weapons"
-    void Button5Click();  // "Load Ammunition"
-    void Button2Click();  // weapon "load"
+    void Button4Click(); // "Load Weapons"
+    void Button5Click(); // "Load Ammunition"
+    void Button2Click(); // weapon "load"
     void Button19Click(); // ammunition "load"
     void weaponboxDblClick();
     void ammoboxDblClick();
     void ListBox1DblClick();
-    void Button1Click();  // "Edit"
+    void Button1Click(); // "Edit"
     void Button15Click(); // "Save"
     void FileListBox1DblClick();
-    void Button3Click();  // "delete"
+    void Button3Click(); // "delete"
     void Button14Click(); // "Positions"
     void ComboBox2Change();
     void ComboBox8Change();
     void Button18Click(); // "Copy "
     void Copytogamefolder1Click();
     void Button20Click(); // "Build-All"
-    void Button8Click();  // "BUILD"
+    void Button8Click(); // "BUILD"
     void Button16Click(); // "Create Init.sqs"
     void initsqs1Click();
-    void Button7Click();  // "Unit Script"
-    void Button6Click();  // "Crate Script"
+    void Button7Click(); // "Unit Script"
+    void Button6Click(); // "Crate Script"
     void EjectScript1Click();
     void Getpos1Click();
     void Random1Click();
@@ -96,15 +96,13 @@ private:
     void buildMenu();
     void connectControls();
 
-    template <class F>
-    void onEvent(F&& operation);
+    template <class F> void onEvent(F&& operation);
 
     missiongen::MissionInputs inputs() const;
     missiongen::GeneratorState state() const;
     void applyState(const missiongen::GeneratorState& st);
     // Runs a writer on the form's state and shows what it left, whether it succeeded or not.
-    template <class F>
-    void runWriter(F&& writer);
+    template <class F> void runWriter(F&& writer);
     missiongen::SaveFn saver() const;
 
     void loadList(QListWidget* list, const std::string& file, bool reportOpenFailure, bool appendToBuffer);

@@ -50,13 +50,15 @@ QStringList townItems()
 struct TMissionCreate::ControlMaker {
     QWidget* parent;
 
-    template <class W>
-    static W* named(W* w, const char* name)
+    template <class W> static W* named(W* w, const char* name)
     {
         w->setObjectName(qs(name));
         return w;
     }
-    QLabel* label(const char* name, const char* caption) const { return named(new QLabel(qs(caption), parent), name); }
+    QLabel* label(const char* name, const char* caption) const
+    {
+        return named(new QLabel(qs(caption), parent), name);
+    }
     QCheckBox* check(const char* name, const char* caption, bool checked) const
     {
         auto* box = named(new QCheckBox(qs(caption), parent), name);
@@ -67,7 +69,10 @@ struct TMissionCreate::ControlMaker {
     {
         return named(new QPushButton(qs(caption), parent), name);
     }
-    QLineEdit* edit(const char* name, const char* text) const { return named(new QLineEdit(qs(text), parent), name); }
+    QLineEdit* edit(const char* name, const char* text) const
+    {
+        return named(new QLineEdit(qs(text), parent), name);
+    }
     // Combo boxes offer their list and also take typed text; the writers read the text.
     QComboBox* combo(const char* name, const QStringList& items, const char* text) const
     {
@@ -88,7 +93,7 @@ void TMissionCreate::buildControls()
     auto* central = new QWidget(this);
     central->setObjectName(qs("MissionCreateClient"));
     setCentralWidget(central);
-    const ControlMaker make{central};
+    const ControlMaker make { central };
     createMissionInputs(make);
     createEnemyInputs(make);
     createEditingControls(make);
@@ -111,7 +116,7 @@ void TMissionCreate::createHiddenControls(const ControlMaker& make)
     Button11 = make.button("Button11", "Create Description.ext");
     Button12 = make.button("Button12", "Create Briefing.html");
     Button13 = make.button("Button13", "Create Overview.html");
-    for (QPushButton* b : {Button4, Button5, Button16, Button11, Button12, Button13})
+    for (QPushButton* b : { Button4, Button5, Button16, Button11, Button12, Button13 })
         b->hide();
 }
 
@@ -120,14 +125,14 @@ void TMissionCreate::createMissionInputs(const ControlMaker& make)
     // Mission parameters.
     missionsname = make.edit("missionsname", "Mission1");
     Edit3 = make.edit("Edit3", "Clear Base");
-    ComboBox1 = make.combo("ComboBox1", {qs("Nogova")}, "Nogova");
+    ComboBox1 = make.combo("ComboBox1", { qs("Nogova") }, "Nogova");
     ComboBox2 = make.combo("ComboBox2", townItems(), "Lipany");
     Edit2 = make.edit("Edit2", "10836,127,3123");
     Button14 = make.button("Button14", "Positions");
-    ComboBox3 = make.combo("ComboBox3", {qs("None"), qs("Seagull"), qs("Instant"), qs("Base"), qs("Group"), qs("Side")},
-                      "Seagull");
+    ComboBox3 = make.combo("ComboBox3",
+        { qs("None"), qs("Seagull"), qs("Instant"), qs("Base"), qs("Group"), qs("Side") }, "Seagull");
     ComboBox5 = make.combo("ComboBox5", numbers(1, 9), "1");
-    ComboBox7 = make.combo("ComboBox7", {qs("West"), qs("East")}, "West");
+    ComboBox7 = make.combo("ComboBox7", { qs("West"), qs("East") }, "West");
     ComboBox6 = make.combo("ComboBox6", numbers(1, 5), "1");
     randomstarton = make.check("randomstarton", "Random Start", false);
     CheckBox6 = make.check("CheckBox6", "Respawn", false);
@@ -170,7 +175,7 @@ void TMissionCreate::createEnemyInputs(const ControlMaker& make)
     CheckBox20 = make.check("CheckBox20", "BMP2", false);
     CheckBox21 = make.check("CheckBox21", "Helicop.", false);
     CheckBox22 = make.check("CheckBox22", "Random", false);
-    for (QCheckBox* box : {CheckBox19, CheckBox18, CheckBox20, CheckBox21, CheckBox22})
+    for (QCheckBox* box : { CheckBox19, CheckBox18, CheckBox20, CheckBox21, CheckBox22 })
         box->setEnabled(false);
     Button8 = make.button("Button8", "BUILD");
 }

@@ -122,7 +122,7 @@ void TZARN_START::Button11Click()
     auto& s = state_;
     if (s.missionstate == monitor::kNotResponding) {
         services_.messages->messageBox(nullptr, platform::toQt(monitor::noConnectionText()),
-                                       QStringLiteral("NO CONNECTION"), platform::MB_OK);
+            QStringLiteral("NO CONNECTION"), platform::MB_OK);
         return;
     }
     if (s.onlineenabled != 1)
@@ -170,7 +170,8 @@ void TZARN_START::Timer1Timer()
         if (ended())
             return;
     }
-    const std::vector<std::string> favourites = favouriteMissions ? favouriteMissions() : std::vector<std::string>();
+    const std::vector<std::string> favourites
+        = favouriteMissions ? favouriteMissions() : std::vector<std::string>();
     state_.favouritemaprunning = monitor::favouriteRunning(favourites, text(mapname));
     if (state_.favouritemaprunning == 1)
         Button11Click();

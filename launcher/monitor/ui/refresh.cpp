@@ -10,8 +10,8 @@
 #include "platform/text.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,8 +120,7 @@ private:
 
 // Replaces the whole text of a read-only view as one change without undo history: its layout,
 // and so its scroll bars, change only when the size of the text does.
-template <typename Fill>
-void replaceText(QTextDocument* document, Fill fill)
+template <typename Fill> void replaceText(QTextDocument* document, Fill fill)
 {
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
@@ -159,8 +158,8 @@ std::optional<std::string> queryStatus(TZARN_START& w)
     const QString serverLine
         = platform::toQt(TZARN_START::text(w.serverip) + ":" + TZARN_START::text(w.Port) + "\r");
     try {
-        return monitor::QueryServerStatus(*w.services().udp, TZARN_START::text(w.serverip),
-                                          TZARN_START::text(w.serverquery));
+        return monitor::QueryServerStatus(
+            *w.services().udp, TZARN_START::text(w.serverip), TZARN_START::text(w.serverquery));
     } catch (const platform::NetworkError&) {
         replaceText(w.Memo2->document(), [&](QTextCursor& c) { c.insertText(serverLine); });
         showNotResponding(w);

@@ -2,8 +2,8 @@
 // Session lock and unlock stop and start the periodic timers; suspend and resume go to the
 // power log.
 #include "launcher/notify/session_logic.h"
-#include "platform/session.h"
 #include "launcher/tzarn_start.h"
+#include "platform/session.h"
 
 #include <QLocale>
 #include <QTime>
@@ -30,7 +30,7 @@ void TZARN_START::UnregisterSessionEvents()
 void TZARN_START::SessionMessage(platform::SessionEvent event)
 {
     if (const auto enable = notify::timersEnabledAfter(event)) {
-        for (QTimer* t : {Timer1, Timer2}) {
+        for (QTimer* t : { Timer1, Timer2 }) {
             if (!*enable)
                 t->stop();
             else if (!t->isActive())

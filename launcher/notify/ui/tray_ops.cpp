@@ -3,8 +3,8 @@
 #include "launcher/notify/trayicon_logic.h"
 #include "launcher/tzarn_start.h"
 #include "platform/errors.h"
-#include "platform/text.h"
 #include "platform/gui/tray.h"
+#include "platform/text.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -33,7 +33,8 @@ QString qtPath(const fs::path& p) { return QString::fromStdString(p.string()); }
 // Without a tray service the icon calls go nowhere and the desktop counts as having no tray.
 class NoTrayIcon : public platform::TrayIcon {
 public:
-    void shellNotifyIcon(int /*message*/, const platform::NotifyIconRecord& /*record*/, const QIcon& /*picture*/) override
+    void shellNotifyIcon(
+        int /*message*/, const platform::NotifyIconRecord& /*record*/, const QIcon& /*picture*/) override
     {
     }
     bool available() const override { return false; }
@@ -46,7 +47,8 @@ platform::TrayIcon& TZARN_START::trayIcon()
     static NoTrayIcon none;
     platform::TrayIcon* tray = services_.tray ? services_.tray : &none;
     if (!tray_.wired) {
-        tray->onMessage = [this](std::uint32_t lParam) { entry([this, lParam] { TrayIconMessage(lParam); }); };
+        tray->onMessage
+            = [this](std::uint32_t lParam) { entry([this, lParam] { TrayIconMessage(lParam); }); };
         tray_.wired = true;
     }
     return *tray;
@@ -66,8 +68,7 @@ void TZARN_START::Button18Click()
         s.missionstatecaption = row->caption;
     }
     const QPixmap held = Image2->pixmap();
-    const auto record = notify::iconRecord(
-        static_cast<std::uint32_t>(internalWinId()), iconHandle(held),
+    const auto record = notify::iconRecord(static_cast<std::uint32_t>(internalWinId()), iconHandle(held),
         notify::tipText(s.missionstatecaption, s.playercount, s.deadcount, s.stateminutes));
     trayIcon().shellNotifyIcon(platform::NIM_MODIFY, record.bytes(), held.isNull() ? QIcon() : QIcon(held));
 }
@@ -80,10 +81,10 @@ void TZARN_START::Button19Click()
     QPixmap picture;
     if (isFile(file))
         picture.load(qtPath(file));
-    const auto record = notify::iconRecord(
-        static_cast<std::uint32_t>(internalWinId()), iconHandle(picture),
+    const auto record = notify::iconRecord(static_cast<std::uint32_t>(internalWinId()), iconHandle(picture),
         notify::tipText(s.missionstatecaption, s.playercount, s.deadcount, s.stateminutes));
-    trayIcon().shellNotifyIcon(platform::NIM_ADD, record.bytes(), picture.isNull() ? QIcon() : QIcon(qtPath(file)));
+    trayIcon().shellNotifyIcon(
+        platform::NIM_ADD, record.bytes(), picture.isNull() ? QIcon() : QIcon(qtPath(file)));
     tray_.added = true;
 }
 

@@ -34,8 +34,8 @@ bool fileExists(const fs::path& p)
 void TZARN_START::Speichern()
 {
     launcher::OptionsRecord r;
-    const QCheckBox* boxes[launcher::FlagCount] = {Server, client, Resistance, addmod, nosplash,
-                                                   window, nosound,  TL,         shutdown, nomap};
+    const QCheckBox* boxes[launcher::FlagCount]
+        = { Server, client, Resistance, addmod, nosplash, window, nosound, TL, shutdown, nomap };
     for (int i = 0; i < launcher::FlagCount; ++i)
         r.flags[static_cast<std::size_t>(i)] = boxes[i]->isChecked();
     r.threshold = platform::fromQt(SpinEdit1->cleanText());
@@ -88,8 +88,8 @@ void TZARN_START::Laden()
 
     {
         platform::TextReader in(file);
-        QCheckBox* boxes[launcher::FlagCount] = {Server, client, Resistance, addmod, nosplash,
-                                                 window, nosound, TL,         shutdown, nomap};
+        QCheckBox* boxes[launcher::FlagCount]
+            = { Server, client, Resistance, addmod, nosplash, window, nosound, TL, shutdown, nomap };
         for (QCheckBox* b : boxes)
             setBox(b, in.readLine() == "1");
         const std::string threshold = in.readLine();
@@ -139,8 +139,8 @@ void TZARN_START::Laden()
 void TZARN_START::Timer4Timer()
 {
     Timer4->stop();
-    const launcher::WindowPlace place = launcher::savedWindowPlace(launcher::optionLine(state_.optionlines, 22),
-                                                                   launcher::optionLine(state_.optionlines, 23));
+    const launcher::WindowPlace place = launcher::savedWindowPlace(
+        launcher::optionLine(state_.optionlines, 22), launcher::optionLine(state_.optionlines, 23));
     // The client area goes back where it was. At this first tick a window manager may not have
     // framed the window yet (the frame offset is then zero and the place asked for is the client
     // area's); a place kept for the frame would creep up by the title bar at every start.
@@ -206,9 +206,9 @@ void TZARN_START::serveripKeyPress(char& key)
 
 void TZARN_START::Button5Click()
 {
-    const int answer = services_.messages->messageBox(nullptr, QStringLiteral("Delete server ?"), QStringLiteral("Warning"),
-                                                      platform::MB_YESNO | platform::MB_ICONINFORMATION
-                                                          | platform::MB_DEFBUTTON2);
+    const int answer = services_.messages->messageBox(nullptr, QStringLiteral("Delete server ?"),
+        QStringLiteral("Warning"),
+        platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
     if (answer != platform::IDYES)
         return;
     // Only an entry picked from the list is chosen, and only while the text is the one the

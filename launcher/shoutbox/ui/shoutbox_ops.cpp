@@ -22,7 +22,11 @@ namespace {
 // Marks a request of the board as running for the life of the guard.
 class BusyGuard {
 public:
-    explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    explicit BusyGuard(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
     ~BusyGuard() { flag_ = false; }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
@@ -85,7 +89,8 @@ void TZARN_START::shoutboxtextKeyPress(char& key)
     if (!shoutbox->isHidden())
         Timer5->start();
     const std::string message = launcher::shoutboxMessage(text(playername), text(shoutboxtext));
-    const auto url = launcher::shoutboxPostRequest(state_.servers.shoutboxPostUrl, platform::encodeAnsi(message));
+    const auto url
+        = launcher::shoutboxPostRequest(state_.servers.shoutboxPostUrl, platform::encodeAnsi(message));
     if (!url)
         throw platform::NetworkError("No shoutbox address (shoutboxPostUrl in txt\\cfg\\servers.ini)");
     {

@@ -258,7 +258,9 @@ ServerRow row(const std::string& replyText, int ping = 10)
 TEST(ServerRows, RepliesAreReadInTheCodePageAsTheWatchedServersAre)
 {
     const testutil::CodePageGuard centralEuropean(1250);
-    const ServerRow r = row(reply("\xC8" "esk\xFD server", "1", "8", "@ECP", "0", "2"));
+    const ServerRow r = row(reply("\xC8"
+                                  "esk\xFD server",
+        "1", "8", "@ECP", "0", "2"));
     EXPECT_EQ(cellText(r, Column::Host), "Český server");
 }
 

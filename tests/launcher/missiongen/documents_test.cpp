@@ -10,7 +10,7 @@ using testtext::crlf;
 
 TEST(DescriptionExt, DefaultInputs)
 {
-    const missiongen::Lines lines = missiongen::descriptionExtLines(MissionInputs{});
+    const missiongen::Lines lines = missiongen::descriptionExtLines(MissionInputs {});
     EXPECT_EQ(lines.size(), 21u);
     EXPECT_EQ(toFileBytes(lines), crlf(R"(
 respawn = "Seagull";
@@ -227,10 +227,10 @@ TEST(BriefingAndOverview, TitleGoesInUnchanged)
         std::string heading;
     };
     const Case cases[] = {
-        {"Clear Base", "Clear Base<BR><BR>", R"(<h2 align="center"><a name="Main">Clear Base</a></h2>)"},
-        {"<b>Tom & \"Jerry\"</b>", "<b>Tom & \"Jerry\"</b><BR><BR>",
-         R"(<h2 align="center"><a name="Main"><b>Tom & "Jerry"</b></a></h2>)"},
-        {"", "<BR><BR>", R"(<h2 align="center"><a name="Main"></a></h2>)"},
+        { "Clear Base", "Clear Base<BR><BR>", R"(<h2 align="center"><a name="Main">Clear Base</a></h2>)" },
+        { "<b>Tom & \"Jerry\"</b>", "<b>Tom & \"Jerry\"</b><BR><BR>",
+            R"(<h2 align="center"><a name="Main"><b>Tom & "Jerry"</b></a></h2>)" },
+        { "", "<BR><BR>", R"(<h2 align="center"><a name="Main"></a></h2>)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);

@@ -26,7 +26,8 @@ inline std::string crlf(std::string_view text)
         } else if (text.substr(i, 3) == "\xE2\x90\xA3") { // ␣
             out += ' ';
             i += 3;
-        } else if (text[i] == '<' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+        } else if (text[i] == '<' && i + 1 < text.size()
+            && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
             std::size_t end = text.find('>', i);
             out += std::string(std::stoul(std::string(text.substr(i + 1, end - i - 1))), ' ');
             i = end + 1;
@@ -43,7 +44,10 @@ inline std::string crlf(std::string_view text)
 // Hands out fixed values and records what was asked of it.
 class FixedRandom final : public missiongen::Random {
 public:
-    explicit FixedRandom(std::vector<int> values) : values_(std::move(values)) {}
+    explicit FixedRandom(std::vector<int> values)
+        : values_(std::move(values))
+    {
+    }
     void reseed() override { ++reseeds; }
     int uniform(int low, int high) override
     {

@@ -12,8 +12,8 @@ using testtext::FixedRandom;
 
 namespace {
 
-const Position kLipany{10836, 127, 3123};
-const Position kModrova{1768, 40, 9566};
+const Position kLipany { 10836, 127, 3123 };
+const Position kModrova { 1768, 40, 9566 };
 
 std::string sqm(const MissionInputs& in, FixedRandom& random, Position player = kLipany)
 {
@@ -171,7 +171,7 @@ class Intel
 TEST(MissionSqm, DefaultInputsGiveTheWholeFile)
 {
     FixedRandom random({});
-    EXPECT_EQ(sqm(MissionInputs{}, random), crlf(kDefaultSqm));
+    EXPECT_EQ(sqm(MissionInputs {}, random), crlf(kDefaultSqm));
     EXPECT_EQ(random.reseeds, 1);
     EXPECT_TRUE(random.ranges.empty()); // one objective: obj1 is not drawn
 }
@@ -186,7 +186,8 @@ TEST(MissionSqm, WithoutEnemyTheGroupsHoldOnlyThePlayers)
  {
  items=1;
 class Item0
-)")), std::string::npos);
+)")),
+        std::string::npos);
     EXPECT_NE(text.find(crlf(R"(
      };
     };
@@ -195,7 +196,8 @@ class Item0
 ␣
 ␣
 class Vehicles
-)")), std::string::npos);
+)")),
+        std::string::npos);
     EXPECT_EQ(text.find("side=\"EAST\";"), std::string::npos);
     EXPECT_EQ(text.find("enemy1"), std::string::npos);
 }
@@ -307,7 +309,7 @@ TEST(MissionSqm, NineSoldiersWithAmmoStandInTwoFiles)
     in.groupSize = "9";
     in.giveammoon = true;
     FixedRandom random({});
-    EXPECT_NE(sqm(in, random, {100, 7, 200}).find(crlf(kNineSoldiersWithAmmo)), std::string::npos);
+    EXPECT_NE(sqm(in, random, { 100, 7, 200 }).find(crlf(kNineSoldiersWithAmmo)), std::string::npos);
 }
 
 TEST(MissionSqm, GroupSizeTextGoesIntoTheCountLineButAtMostNineSoldiersAreWritten)
@@ -316,13 +318,15 @@ TEST(MissionSqm, GroupSizeTextGoesIntoTheCountLineButAtMostNineSoldiersAreWritte
         const char* size;
         int soldiers;
     };
-    for (const Case c : {Case{"0", 1}, Case{"1", 1}, Case{"2", 2}, Case{"12", 9}, Case{" 9", 9}, Case{"-3", 1}}) {
+    for (const Case c : { Case { "0", 1 }, Case { "1", 1 }, Case { "2", 2 }, Case { "12", 9 },
+             Case { " 9", 9 }, Case { "-3", 1 } }) {
         MissionInputs in;
         in.groupSize = c.size;
         in.enemyon = false;
         const std::string text = sqm(in);
         SCOPED_TRACE(c.size);
-        EXPECT_NE(text.find("\r\nitems=" + std::string(c.size) + ";\r\n\r\n  class Item0\r\n"), std::string::npos);
+        EXPECT_NE(
+            text.find("\r\nitems=" + std::string(c.size) + ";\r\n\r\n  class Item0\r\n"), std::string::npos);
         // Every soldier ends with "rank=", the leader too.
         std::size_t ranks = 0;
         for (std::size_t at = text.find("rank="); at != std::string::npos; at = text.find("rank=", at + 1))
@@ -501,10 +505,10 @@ TEST(MissionSqm, VehiclesAndCratesAreNumberedInTheOrderWritten)
         const char* expected;
     };
     const Case cases[] = {
-        {"all", true, true, true, true, true, true, kAllVehiclesAndCrates},
-        {"only crates", false, false, false, false, false, true, kOnlyCrates},
-        {"none", false, false, false, false, false, false, kNoVehicles},
-        {"car and helicopter", false, true, false, false, true, false, kCarAndHelicopter},
+        { "all", true, true, true, true, true, true, kAllVehiclesAndCrates },
+        { "only crates", false, false, false, false, false, true, kOnlyCrates },
+        { "none", false, false, false, false, false, false, kNoVehicles },
+        { "car and helicopter", false, true, false, false, true, false, kCarAndHelicopter },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -516,7 +520,7 @@ TEST(MissionSqm, VehiclesAndCratesAreNumberedInTheOrderWritten)
         in.helicopteron = c.heli;
         in.crates = c.crates;
         FixedRandom random({});
-        EXPECT_NE(sqm(in, random, {100, 7, 200}).find(crlf(c.expected)), std::string::npos);
+        EXPECT_NE(sqm(in, random, { 100, 7, 200 }).find(crlf(c.expected)), std::string::npos);
     }
 }
 
@@ -564,11 +568,11 @@ TEST(MissionSqm, FiveObjectivesPlaceObj1AtRandomAfterReseeding)
 {
     MissionInputs in;
     in.objectives = "5";
-    FixedRandom random({1500, 5499});
-    EXPECT_NE(sqm(in, random, {100, 7, 200}).find(crlf(kFiveMarkers)), std::string::npos);
+    FixedRandom random({ 1500, 5499 });
+    EXPECT_NE(sqm(in, random, { 100, 7, 200 }).find(crlf(kFiveMarkers)), std::string::npos);
     // x first, then z, each from 1500..5499, both after the one reseed.
-    EXPECT_EQ(random.ranges, (std::vector<std::pair<int, int>>{{1500, 5499}, {1500, 5499}}));
-    EXPECT_EQ(random.seedsBeforeDraw, (std::vector<int>{1, 1}));
+    EXPECT_EQ(random.ranges, (std::vector<std::pair<int, int>> { { 1500, 5499 }, { 1500, 5499 } }));
+    EXPECT_EQ(random.seedsBeforeDraw, (std::vector<int> { 1, 1 }));
     EXPECT_EQ(random.reseeds, 1);
 }
 
@@ -584,7 +588,8 @@ class Markers
 ␣
 ␣
 class Sensors
-)")), std::string::npos);
+)")),
+        std::string::npos);
 }
 
 TEST(MissionSqm, BadNumberStopsWithTheLinesWrittenSoFar)
@@ -594,7 +599,8 @@ TEST(MissionSqm, BadNumberStopsWithTheLinesWrittenSoFar)
         in.groupSize = "abc";
         FixedRandom random({});
         missiongen::Lines lines;
-        EXPECT_THROW(missiongen::appendMissionSqm(in, kLipany, kModrova, random, lines), platform::ConvertError);
+        EXPECT_THROW(
+            missiongen::appendMissionSqm(in, kLipany, kModrova, random, lines), platform::ConvertError);
         // Head (18 lines) and leader (12) are in; the first soldier's condition failed.
         ASSERT_EQ(lines.size(), 30u);
         EXPECT_EQ(lines[16], "items=abc;");
@@ -606,7 +612,8 @@ TEST(MissionSqm, BadNumberStopsWithTheLinesWrittenSoFar)
         in.objectives = "many";
         FixedRandom random({});
         missiongen::Lines lines;
-        EXPECT_THROW(missiongen::appendMissionSqm(in, kLipany, kModrova, random, lines), platform::ConvertError);
+        EXPECT_THROW(
+            missiongen::appendMissionSqm(in, kLipany, kModrova, random, lines), platform::ConvertError);
         EXPECT_EQ(lines.back(), "\t\titems=many;");
         EXPECT_EQ(random.reseeds, 1);
     }

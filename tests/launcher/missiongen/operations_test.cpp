@@ -32,8 +32,8 @@ struct RecordingSaver {
     }
 };
 
-const std::vector<std::string> kFullBuild{"~enemy1.sqs", "briefing.html", "overview.html",
-                                          "init.sqs", "description.ext", "mission.sqm"};
+const std::vector<std::string> kFullBuild { "~enemy1.sqs", "briefing.html", "overview.html", "init.sqs",
+    "description.ext", "mission.sqm" };
 
 } // namespace
 
@@ -44,7 +44,7 @@ TEST(BuildAll, SavesEveryFileInOrderAndLeavesMissionSqmInTheBuffer)
     GeneratorState st;
     st.nameBox = "something else";
     RecordingSaver saver;
-    FixedRandom random({4000, 2000});
+    FixedRandom random({ 4000, 2000 });
     missiongen::buildAll(in, st, random, saver.fn());
 
     EXPECT_EQ(saver.order, kFullBuild);
@@ -56,12 +56,12 @@ TEST(BuildAll, SavesEveryFileInOrderAndLeavesMissionSqmInTheBuffer)
     EXPECT_EQ(st.buffer, saver.files["mission.sqm"]);
     EXPECT_EQ(st.nameBox, "txt\\mission\\description.ext");
     EXPECT_EQ(st.scriptkind, 4);
-    EXPECT_EQ(st.enemyposition, (Position{1768, 40, 9566}));
+    EXPECT_EQ(st.enemyposition, (Position { 1768, 40, 9566 }));
     EXPECT_EQ(random.reseeds, 1);
 
     Lines expected;
-    FixedRandom same({4000, 2000});
-    missiongen::appendMissionSqm(in, {10836, 127, 3123}, {1768, 40, 9566}, same, expected);
+    FixedRandom same({ 4000, 2000 });
+    missiongen::appendMissionSqm(in, { 10836, 127, 3123 }, { 1768, 40, 9566 }, same, expected);
     EXPECT_EQ(st.buffer, expected);
 }
 
@@ -71,12 +71,12 @@ TEST(BuildAll, EachRunReseedsOnce)
     in.objectives = "2";
     GeneratorState st;
     RecordingSaver saver;
-    FixedRandom random({1500, 1500, 5499, 5499});
+    FixedRandom random({ 1500, 1500, 5499, 5499 });
     missiongen::buildAll(in, st, random, saver.fn());
     const Lines first = st.buffer;
     missiongen::buildAll(in, st, random, saver.fn());
     EXPECT_EQ(random.reseeds, 2);
-    EXPECT_EQ(random.seedsBeforeDraw, (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(random.seedsBeforeDraw, (std::vector<int> { 1, 1, 2, 2 }));
     // The two files differ only in obj1's position.
     ASSERT_EQ(first.size(), st.buffer.size());
     std::vector<std::pair<std::string, std::string>> differences;
@@ -99,7 +99,7 @@ TEST(BuildAll, WithoutEnemyNoEnemyScriptIsWritten)
     missiongen::buildAll(in, st, random, saver.fn());
     EXPECT_EQ(saver.order, std::vector<std::string>(kFullBuild.begin() + 1, kFullBuild.end()));
     // enemyposition is still set from the enemy town.
-    EXPECT_EQ(st.enemyposition, (Position{1768, 40, 9566}));
+    EXPECT_EQ(st.enemyposition, (Position { 1768, 40, 9566 }));
 }
 
 TEST(BuildAll, FailuresStopWithEarlierFilesSaved)
@@ -118,11 +118,11 @@ TEST(BuildAll, FailuresStopWithEarlierFilesSaved)
     MissionInputs badObjectives;
     badObjectives.objectives = "x";
     const Case cases[] = {
-        {"enemy count", badCount, -1, 0, 0},
-        {"group size", badSize, -1, 5, 30},
-        {"objectives", badObjectives, -1, 5, 0},
-        {"missing folder", MissionInputs{}, 0, 0, 5},
-        {"mission.sqm not created", MissionInputs{}, 5, 5, 0},
+        { "enemy count", badCount, -1, 0, 0 },
+        { "group size", badSize, -1, 5, 30 },
+        { "objectives", badObjectives, -1, 5, 0 },
+        { "missing folder", MissionInputs {}, 0, 0, 5 },
+        { "mission.sqm not created", MissionInputs {}, 5, 5, 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,9 +150,9 @@ TEST(BuildAll, UnknownTownsFollowTheLookupRule)
         Position enemyAt;
     };
     const Case cases[] = {
-        {"Kvilda", "Modrova", {11082, 50, 11620}, {1768, 40, 9566}},
-        {"lipany", "Mirov", {4000, 106, 7069}, {4000, 106, 7069}},
-        {"Nowhere", "Lipany ", {0, 0, 0}, {0, 0, 0}},
+        { "Kvilda", "Modrova", { 11082, 50, 11620 }, { 1768, 40, 9566 } },
+        { "lipany", "Mirov", { 4000, 106, 7069 }, { 4000, 106, 7069 } },
+        { "Nowhere", "Lipany ", { 0, 0, 0 }, { 0, 0, 0 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.player);
@@ -180,33 +180,33 @@ TEST(WriterOperations, NameBoxScriptkindAndSavedFile)
     };
     const MissionInputs in;
     const Case cases[] = {
-        {"BUILD", [&](auto& st, auto& save) { missiongen::buildEnemyScript(in, st, save); }, "before", 7,
-         {"~enemy1.sqs"}, missiongen::enemyScriptLines(in)},
-        {"init.sqs", [](auto& st, auto& save) { missiongen::createInitSqs(st, save); }, "init.sqs", 4,
-         {"init.sqs"}, missiongen::initSqsLines()},
-        {"init.sqs menu", [](auto& st, auto&) { missiongen::fillInitSqs(st); }, "init.sqs", 4, {},
-         missiongen::initSqsLines()},
-        {"unit", [](auto& st, auto&) { missiongen::fillUnitScript(st); }, "~ammo1.sqs", 3, {},
-         missiongen::unitScriptLines()},
-        {"crate", [](auto& st, auto&) { missiongen::fillCrateScript(st); }, "~crate1.sqs", 2, {},
-         missiongen::crateScriptLines()},
-        {"eject", [](auto& st, auto&) { missiongen::fillEjectScript(st); }, "~eject.sqs", 1, {},
-         missiongen::ejectScriptLines()},
-        {"random", [](auto& st, auto&) { missiongen::fillRandomScript(st); }, "~zufall.sqs", 7, {},
-         missiongen::randomScriptLines()},
-        {"getpos", [](auto& st, auto& save) { missiongen::createShowPosScript(st, save); }, "before", 7,
-         {"~showpos.sqs"}, missiongen::showPosScriptLines()},
-        {"description", [&](auto& st, auto& save) { missiongen::createDescriptionExt(in, st, save); },
-         "txt\\mission\\description.ext", 7, {"description.ext"}, missiongen::descriptionExtLines(in)},
-        {"briefing", [&](auto& st, auto& save) { missiongen::createBriefingHtml(in, st, save); },
-         "txt\\mission\\briefing.html", 7, {"briefing.html"}, missiongen::briefingHtmlLines(in)},
-        {"overview", [&](auto& st, auto& save) { missiongen::createOverviewHtml(in, st, save); },
-         "overview.html", 7, {"overview.html"}, missiongen::overviewHtmlLines(in)},
+        { "BUILD", [&](auto& st, auto& save) { missiongen::buildEnemyScript(in, st, save); }, "before", 7,
+            { "~enemy1.sqs" }, missiongen::enemyScriptLines(in) },
+        { "init.sqs", [](auto& st, auto& save) { missiongen::createInitSqs(st, save); }, "init.sqs", 4,
+            { "init.sqs" }, missiongen::initSqsLines() },
+        { "init.sqs menu", [](auto& st, auto&) { missiongen::fillInitSqs(st); }, "init.sqs", 4, {},
+            missiongen::initSqsLines() },
+        { "unit", [](auto& st, auto&) { missiongen::fillUnitScript(st); }, "~ammo1.sqs", 3, {},
+            missiongen::unitScriptLines() },
+        { "crate", [](auto& st, auto&) { missiongen::fillCrateScript(st); }, "~crate1.sqs", 2, {},
+            missiongen::crateScriptLines() },
+        { "eject", [](auto& st, auto&) { missiongen::fillEjectScript(st); }, "~eject.sqs", 1, {},
+            missiongen::ejectScriptLines() },
+        { "random", [](auto& st, auto&) { missiongen::fillRandomScript(st); }, "~zufall.sqs", 7, {},
+            missiongen::randomScriptLines() },
+        { "getpos", [](auto& st, auto& save) { missiongen::createShowPosScript(st, save); }, "before", 7,
+            { "~showpos.sqs" }, missiongen::showPosScriptLines() },
+        { "description", [&](auto& st, auto& save) { missiongen::createDescriptionExt(in, st, save); },
+            "txt\\mission\\description.ext", 7, { "description.ext" }, missiongen::descriptionExtLines(in) },
+        { "briefing", [&](auto& st, auto& save) { missiongen::createBriefingHtml(in, st, save); },
+            "txt\\mission\\briefing.html", 7, { "briefing.html" }, missiongen::briefingHtmlLines(in) },
+        { "overview", [&](auto& st, auto& save) { missiongen::createOverviewHtml(in, st, save); },
+            "overview.html", 7, { "overview.html" }, missiongen::overviewHtmlLines(in) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GeneratorState st;
-        st.buffer = {"old line"};
+        st.buffer = { "old line" };
         st.nameBox = "before";
         st.scriptkind = 7;
         RecordingSaver saver;
@@ -226,12 +226,12 @@ TEST(WriterOperations, EnemyScriptWithBadCountSetsThePositionAndEmptiesTheBuffer
     in.enemyTown = "Airport2";
     in.enemycount = "?";
     GeneratorState st;
-    st.buffer = {"old line"};
+    st.buffer = { "old line" };
     RecordingSaver saver;
     EXPECT_THROW(missiongen::buildEnemyScript(in, st, saver.fn()), platform::ConvertError);
     EXPECT_TRUE(st.buffer.empty());
     EXPECT_TRUE(saver.order.empty());
-    EXPECT_EQ(st.enemyposition, (Position{1574, 24, 5437}));
+    EXPECT_EQ(st.enemyposition, (Position { 1574, 24, 5437 }));
 }
 
 TEST(WriterOperations, FailedSaveKeepsTheTextInTheBuffer)
@@ -239,7 +239,7 @@ TEST(WriterOperations, FailedSaveKeepsTheTextInTheBuffer)
     GeneratorState st;
     RecordingSaver saver;
     saver.failAt = 0;
-    EXPECT_THROW(missiongen::createBriefingHtml(MissionInputs{}, st, saver.fn()), platform::IoError);
+    EXPECT_THROW(missiongen::createBriefingHtml(MissionInputs {}, st, saver.fn()), platform::IoError);
     EXPECT_EQ(st.buffer.size(), 97u);
     EXPECT_EQ(st.nameBox, "txt\\mission\\briefing.html");
 }

@@ -11,16 +11,13 @@ using testtext::crlf;
 
 namespace {
 
-std::string enemyScript(const MissionInputs& in)
-{
-    return toFileBytes(missiongen::enemyScriptLines(in));
-}
+std::string enemyScript(const MissionInputs& in) { return toFileBytes(missiongen::enemyScriptLines(in)); }
 
 } // namespace
 
 TEST(EnemyScript, DefaultsCreateTwoRiflemenThatStayAtBase)
 {
-    EXPECT_EQ(enemyScript(MissionInputs{}), crlf(R"(
+    EXPECT_EQ(enemyScript(MissionInputs {}), crlf(R"(
 "SoldierEB" CreateUnit [GetPos enemy1, enemy1, "", 0.85, "Private"];
 "SoldierEB" CreateUnit [GetPos enemy1, enemy1, "", 0.85, "Private"];
 ~8
@@ -78,7 +75,7 @@ TEST(EnemyScript, OnlyTheTailWithoutCountOrSoldiers)
 hint "Waypoint Set! Enemy stays at base. ATTACK!!";
 exit;
 )");
-    for (const char* count : {"0", "-2"}) {
+    for (const char* count : { "0", "-2" }) {
         MissionInputs in;
         in.enemycount = count;
         EXPECT_EQ(enemyScript(in), tail) << count;
@@ -91,7 +88,7 @@ exit;
 
 TEST(EnemyScript, CountThatIsNotANumberOrTooLargeFails)
 {
-    for (const char* count : {"", "two", "3x", "1001", "2000000000"}) {
+    for (const char* count : { "", "two", "3x", "1001", "2000000000" }) {
         MissionInputs in;
         in.enemycount = count;
         EXPECT_THROW(missiongen::enemyScriptLines(in), platform::ConvertError) << count;
@@ -113,28 +110,28 @@ TEST(ScriptTemplates, FixedTexts)
         const char* expected;
     };
     const Case cases[] = {
-        {"init.sqs", missiongen::initSqsLines(), R"(
+        { "init.sqs", missiongen::initSqsLines(), R"(
 if (Benchmark >= 3000) then {SetViewDistance 1000}
 if (Benchmark >= 6000) then {SetViewDistance 2000}
 titleCut ["","BLACK IN", 3]
-)"},
-        {"unit", missiongen::unitScriptLines(), R"(
+)" },
+        { "unit", missiongen::unitScriptLines(), R"(
 removeAllWeapons _this
 _this removeMagazine "M16"
 ␣
-)"},
-        {"crate", missiongen::crateScriptLines(), R"(
+)" },
+        { "crate", missiongen::crateScriptLines(), R"(
 clearMagazineCargo _this
 removeAllWeapons _this
 ␣
-)"},
-        {"showpos", missiongen::showPosScriptLines(), R"(
+)" },
+        { "showpos", missiongen::showPosScriptLines(), R"(
 #start
 "enemypos" setMarkerPos getpos enemy1
 ~2
 goto "start";
-)"},
-        {"random", missiongen::randomScriptLines(), R"(
+)" },
+        { "random", missiongen::randomScriptLines(), R"(
 ?!(local Server) : goto "zufall"
 goto ende
 #zufall
@@ -149,8 +146,8 @@ hint "Mission selection..."
 ?!(misssion == 3) : Titletext ["Mission:3- %1",_mission,"plain down"
 exit
 
-)"},
-        {"eject", missiongen::ejectScriptLines(), R"(
+)" },
+        { "eject", missiongen::ejectScriptLines(), R"(
 a1 action ["Eject",heli1]
 unassignvehicle a1
 ~1
@@ -177,7 +174,7 @@ unassignvehicle a8
 ~1
 a9 action ["Eject",heli1]
 unassignvehicle a9
-)"},
+)" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(toFileBytes(c.lines), crlf(c.expected)) << c.name;

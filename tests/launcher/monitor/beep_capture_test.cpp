@@ -7,8 +7,8 @@
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -17,7 +17,7 @@ namespace {
 std::string le32(std::size_t v)
 {
     return { static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff), static_cast<char>(v >> 16 & 0xff),
-             static_cast<char>(v >> 24 & 0xff) };
+        static_cast<char>(v >> 24 & 0xff) };
 }
 std::string le16(std::size_t v) { return { static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff) }; }
 
@@ -26,7 +26,7 @@ std::string le16(std::size_t v) { return { static_cast<char>(v & 0xff), static_c
 void captureTo(const testutil::TempDir& home, const std::filesystem::path& wav)
 {
     testutil::writeFile(home.path() / ".asoundrc",
-                        "pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.string() + "\"; format \"wav\" }\n");
+        "pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.string() + "\"; format \"wav\" }\n");
     setenv("HOME", home.path().c_str(), 1);
     snd_config_update_free_global();
 }
@@ -55,8 +55,8 @@ TEST(SoundCapture, WaitingBeepIsThreeQuartersOfASecondAtOneKilohertzAndWavesPlay
         std::string pcm;
         for (int i = 0; i < 4410; ++i)
             pcm += static_cast<char>(i * 7 % 256);
-        std::string riff = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(22050)
-            + le32(22050) + le16(1) + le16(8) + "data" + le32(pcm.size()) + pcm;
+        std::string riff = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
+            + le32(22050) + le32(22050) + le16(1) + le16(8) + "data" + le32(pcm.size()) + pcm;
         testutil::writeFile(home.path() / "notify.wav", riff);
         sound.playWave(home.path() / "notify.wav");
         sound.playWave(home.path() / "missing.wav");
@@ -105,8 +105,8 @@ TEST(SoundCapture, WaveOfAVeryLowRatePlaysToItsEnd)
 
     // Ten frames a second: fewer than the twentieth of a second the player writes at a time.
     const std::string pcm = "0123456789";
-    const std::string riff = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(10)
-        + le32(10) + le16(1) + le16(8) + "data" + le32(pcm.size()) + pcm;
+    const std::string riff = "RIFF" + le32(36 + pcm.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
+        + le32(10) + le32(10) + le16(1) + le16(8) + "data" + le32(pcm.size()) + pcm;
     testutil::writeFile(home.path() / "slow.wav", riff);
     {
         platform::AlsaSound sound;

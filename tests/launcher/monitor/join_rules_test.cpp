@@ -13,12 +13,12 @@ TEST(JoinRules, AutoJoinDecision)
         const char* mission;
         bool join;
     } cases[] = {
-        { 0, "", "Anything", true },     // enough players, no favourite
-        { 1, "", "Anything", false },    // too few players
-        { 1, "abc", "ABC", true },       // favourite runs, whatever the count
-        { 0, "abc", "xyz", false },      // a favourite is set and another mission runs
-        { 1, "", "", true },             // empty favourite matches an empty mission
-        { 1, "\xe4", "\xc4", false },    // only a..z fold
+        { 0, "", "Anything", true }, // enough players, no favourite
+        { 1, "", "Anything", false }, // too few players
+        { 1, "abc", "ABC", true }, // favourite runs, whatever the count
+        { 0, "abc", "xyz", false }, // a favourite is set and another mission runs
+        { 1, "", "", true }, // empty favourite matches an empty mission
+        { 1, "\xe4", "\xc4", false }, // only a..z fold
         { 1, "abc", "abcd", false },
     };
     for (const auto& c : cases)
@@ -32,7 +32,8 @@ TEST(JoinRules, ConnectStartCondition)
     EXPECT_FALSE(monitor::connectMayStart("OperationFlashpoint.exe", 1, 0));
     EXPECT_TRUE(monitor::connectMayStart("OperationFlashpoint.exe", 0, 0));
     EXPECT_TRUE(monitor::connectMayStart("Select game", 1, 1));
-    EXPECT_FALSE(monitor::connectMayStart("flashpointresistance.exe", 1, 0)) << "the game box is compared exactly";
+    EXPECT_FALSE(monitor::connectMayStart("flashpointresistance.exe", 1, 0))
+        << "the game box is compared exactly";
 }
 
 TEST(JoinRules, FavouriteMatchIsExact)

@@ -29,7 +29,7 @@ struct ToneCase {
     std::vector<Tone> tones;
 };
 
-class ToneTable : public ::testing::TestWithParam<ToneCase> {};
+class ToneTable : public ::testing::TestWithParam<ToneCase> { };
 
 TEST_P(ToneTable, BeepsFromSoundSettings)
 {
@@ -40,7 +40,8 @@ TEST_P(ToneTable, BeepsFromSoundSettings)
 INSTANTIATE_TEST_SUITE_P(Settings, ToneTable,
     ::testing::Values(
         ToneCase { "WaitingUsesFrequencyForLength", Alarm::Waiting, "1000", "3000", { { 1000, 750 } } },
-        ToneCase { "MissionEndTwoTones", Alarm::MissionEnd, "1000", "3000", { { 1000, 2900 }, { 1000, 3000 } } },
+        ToneCase {
+            "MissionEndTwoTones", Alarm::MissionEnd, "1000", "3000", { { 1000, 2900 }, { 1000, 3000 } } },
         ToneCase { "ReassignZeroHertz", Alarm::Reassign, "1000", "3000", { { 0, 3200 } } },
         ToneCase { "ReassignHighFrequency", Alarm::Reassign, "1500", "400", { { 500, 600 } } },
         ToneCase { "WaitingLengthZeroSkipped", Alarm::Waiting, "250", "3000", {} },

@@ -7,8 +7,8 @@ using monitor::StatusFields;
 
 namespace {
 
-void setPlayer(StatusFields& f, int k, const std::string& name, const std::string& team, const std::string& score,
-               const std::string& fourth)
+void setPlayer(StatusFields& f, int k, const std::string& name, const std::string& team,
+    const std::string& score, const std::string& fourth)
 {
     f[44 + 8 * k] = name;
     f[46 + 8 * k] = team;

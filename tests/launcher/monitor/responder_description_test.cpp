@@ -13,8 +13,12 @@ TEST(ResponderDescription, CycleRunsThroughStatesAndPlayerCounts)
     responder::Description d;
     responder::readDescription("# demo\nplayers=4\ncycle=2:10:1, 14:5\n", d);
     ASSERT_EQ(d.players.size(), 4u);
-    struct { long long at; const char* state; int players; } cases[] = {
-        { 0, "2", 1 }, { 9999, "2", 1 }, { 10000, "14", -1 }, { 14999, "14", -1 }, { 15000, "2", 1 } };
+    struct {
+        long long at;
+        const char* state;
+        int players;
+    } cases[]
+        = { { 0, "2", 1 }, { 9999, "2", 1 }, { 10000, "14", -1 }, { 14999, "14", -1 }, { 15000, "2", 1 } };
     for (const auto& c : cases) {
         const responder::Step s = responder::stepAt(d, c.at);
         EXPECT_EQ(s.state, c.state) << c.at;
@@ -30,7 +34,8 @@ TEST(ResponderDescription, CycleRunsThroughStatesAndPlayerCounts)
 TEST(ResponderDescription, MistakesAreReportedWithTheLine)
 {
     responder::Description d;
-    for (const char* text : { "hostname=a\nnonsense\n", "colour=red\n", "cycle=2:0\n", "mode=loud\n", "delay=soon\n" }) {
+    for (const char* text :
+        { "hostname=a\nnonsense\n", "colour=red\n", "cycle=2:0\n", "mode=loud\n", "delay=soon\n" }) {
         try {
             responder::readDescription(text, d);
             ADD_FAILURE() << "accepted: " << text;

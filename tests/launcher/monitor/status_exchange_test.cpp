@@ -28,9 +28,10 @@ std::string query(const std::string& host)
 TEST(StatusExchange, ReplyKeepsTheFieldPositionsOfAGameServer)
 {
     StatusResponder server(QStringLiteral("127.0.0.11"),
-        { QStringLiteral("hostname=Zarn Test"), QStringLiteral("mission=Attack"), QStringLiteral("island=Noe"),
-          QStringLiteral("state=13"), QStringLiteral("player=Alpha;West;5;0"), QStringLiteral("player=Bravo;East;2;1"),
-          QStringLiteral("maxplayers=12"), QStringLiteral("mod=RES;@ww4") });
+        { QStringLiteral("hostname=Zarn Test"), QStringLiteral("mission=Attack"),
+            QStringLiteral("island=Noe"), QStringLiteral("state=13"), QStringLiteral("player=Alpha;West;5;0"),
+            QStringLiteral("player=Bravo;East;2;1"), QStringLiteral("maxplayers=12"),
+            QStringLiteral("mod=RES;@ww4") });
     const std::string reply = query("127.0.0.11");
     ASSERT_FALSE(reply.empty());
     EXPECT_EQ(reply.rfind("\\gamename\\opflashr\\gamever\\1.96\\", 0), 0u);
@@ -64,14 +65,16 @@ TEST(StatusExchange, Ipv6LiteralAndHostName)
     // port of its own, so that a demo server on 127.0.0.1:2303 is left alone).
     StatusResponder b(QStringLiteral("127.0.0.1"), { QStringLiteral("hostname=named") }, 23303);
     platform::PosixUdpExchange udp;
-    EXPECT_NE(udp.exchange("localhost", 23303, "\\status\\", 1000).find("\\hostname\\named\\"), std::string::npos);
+    EXPECT_NE(
+        udp.exchange("localhost", 23303, "\\status\\", 1000).find("\\hostname\\named\\"), std::string::npos);
 }
 
 TEST(StatusExchange, SilentOrLateServerGivesEmptyReply)
 {
     StatusResponder silent(QStringLiteral("127.0.0.12"), { QStringLiteral("mode=silent") });
     EXPECT_EQ(query("127.0.0.12"), "");
-    StatusResponder late(QStringLiteral("127.0.0.13"), { QStringLiteral("mode=late"), QStringLiteral("delay=1300") });
+    StatusResponder late(
+        QStringLiteral("127.0.0.13"), { QStringLiteral("mode=late"), QStringLiteral("delay=1300") });
     EXPECT_EQ(query("127.0.0.13"), "");
 }
 
@@ -121,7 +124,8 @@ TEST(StatusExchange, OnlyTheServerAskedMayAnswer)
 
 TEST(StatusExchange, Failures)
 {
-    StatusResponder big(QStringLiteral("127.0.0.15"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8193") });
+    StatusResponder big(
+        QStringLiteral("127.0.0.15"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8193") });
     EXPECT_THROW(query("127.0.0.15"), platform::NetworkError);
     // Names that are no host names fail in the resolver itself, so no name server off this
     // machine is asked; a port out of range is part of the name.
@@ -136,10 +140,17 @@ TEST(StatusExchange, ServerTextWithAQueryPort)
         const char* host;
         int port;
     } cases[] = {
-        { "127.0.0.1", "127.0.0.1", 2303 }, { "game.example.org", "game.example.org", 2303 },
-        { "127.0.0.1:2403", "127.0.0.1", 2403 }, { "[::1]:2404", "::1", 2404 }, { "::1", "::1", 2303 },
-        { "fe80::1:2403", "fe80::1:2403", 2303 }, { "host:0", "host:0", 2303 }, { "host:65536", "host:65536", 2303 },
-        { "host:", "host:", 2303 }, { ":2403", ":2403", 2303 }, { "[::1]", "[::1]", 2303 },
+        { "127.0.0.1", "127.0.0.1", 2303 },
+        { "game.example.org", "game.example.org", 2303 },
+        { "127.0.0.1:2403", "127.0.0.1", 2403 },
+        { "[::1]:2404", "::1", 2404 },
+        { "::1", "::1", 2303 },
+        { "fe80::1:2403", "fe80::1:2403", 2303 },
+        { "host:0", "host:0", 2303 },
+        { "host:65536", "host:65536", 2303 },
+        { "host:", "host:", 2303 },
+        { ":2403", ":2403", 2303 },
+        { "[::1]", "[::1]", 2303 },
     };
     for (const Case& c : cases) {
         const monitor::StatusTarget t = monitor::statusTarget(c.text);
@@ -155,7 +166,8 @@ TEST(StatusExchange, ServerTextWithAQueryPort)
 
 TEST(StatusExchange, DatagramOfExactlyTheBufferSizeIsAccepted)
 {
-    StatusResponder edge(QStringLiteral("127.0.0.16"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8192") });
+    StatusResponder edge(
+        QStringLiteral("127.0.0.16"), { QStringLiteral("mode=oversize"), QStringLiteral("oversize=8192") });
     EXPECT_EQ(query("127.0.0.16").size(), 8192u);
 }
 

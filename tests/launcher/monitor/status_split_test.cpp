@@ -20,7 +20,7 @@ struct SplitCase {
     std::uint8_t answered;
 };
 
-class SplitTable : public ::testing::TestWithParam<SplitCase> {};
+class SplitTable : public ::testing::TestWithParam<SplitCase> { };
 
 TEST_P(SplitTable, StoresPiecesByPosition)
 {
@@ -39,8 +39,7 @@ TEST_P(SplitTable, StoresPiecesByPosition)
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, SplitTable,
-    ::testing::Values(
-        SplitCase { "TrailingBackslash", "\\a\\b\\c\\", { NUL, "a", "b", "c" }, 1 },
+    ::testing::Values(SplitCase { "TrailingBackslash", "\\a\\b\\c\\", { NUL, "a", "b", "c" }, 1 },
         SplitCase { "TextAfterLastBackslashDropped", "\\a\\b\\c", { NUL, "a", "b" }, 1 },
         SplitCase { "TextBeforeFirstBackslash", "xy\\a\\", { NUL + "xy", "a" }, 1 },
         SplitCase { "DoubleBackslashGivesEmptyEntry", "\\a\\\\b\\", { NUL, "a", "", "b" }, 1 },

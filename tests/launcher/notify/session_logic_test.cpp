@@ -12,8 +12,8 @@ TEST(SessionReaction, LockAndLogoffStopTimersUnlockAndLogonStartThem)
     EXPECT_EQ(notify::timersEnabledAfter(SessionEvent::Logoff), false);
     EXPECT_EQ(notify::timersEnabledAfter(SessionEvent::Unlock), true);
     EXPECT_EQ(notify::timersEnabledAfter(SessionEvent::Logon), true);
-    for (SessionEvent e : {SessionEvent::ConsoleConnect, SessionEvent::ConsoleDisconnect, SessionEvent::SuspendQuery,
-                           SessionEvent::Resume})
+    for (SessionEvent e : { SessionEvent::ConsoleConnect, SessionEvent::ConsoleDisconnect,
+             SessionEvent::SuspendQuery, SessionEvent::Resume })
         EXPECT_FALSE(notify::timersEnabledAfter(e)) << static_cast<int>(e);
 }
 
@@ -21,7 +21,7 @@ TEST(PowerLog, SuspendAndResumeLines)
 {
     EXPECT_EQ(notify::powerLogLine(SessionEvent::SuspendQuery, "13:05:09"), "13:05:09 STROMSPARMODUS - AN");
     EXPECT_EQ(notify::powerLogLine(SessionEvent::Resume, "1:05:09 PM"), "1:05:09 PM STROMSPARMODUS - AUS");
-    for (SessionEvent e : {SessionEvent::Lock, SessionEvent::Unlock, SessionEvent::ConsoleDisconnect})
+    for (SessionEvent e : { SessionEvent::Lock, SessionEvent::Unlock, SessionEvent::ConsoleDisconnect })
         EXPECT_FALSE(notify::powerLogLine(e, "x")) << static_cast<int>(e);
 }
 

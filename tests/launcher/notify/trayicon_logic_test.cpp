@@ -12,7 +12,7 @@ namespace {
 std::uint32_t field(const std::array<std::uint8_t, kRecordSize>& b, std::size_t at)
 {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16
-           | std::uint32_t(b[at + 3]) << 24;
+        | std::uint32_t(b[at + 3]) << 24;
 }
 
 } // namespace
@@ -72,12 +72,12 @@ TEST(TrayStateTable, PictureAndCaptionPerMissionState)
         const char* caption;
     };
     const Case cases[] = {
-        {"Waiting", "\\txt\\trayicong.ico", "Waiting"},
-        {"Playing", "\\txt\\trayiconr.ico", "Playing"},
-        {"Briefing", "\\txt\\trayiconj.ico", "Briefing"},
-        {"Reassign", "\\txt\\trayicong.ico", "Reassign"},
-        {"Missionend", "\\txt\\trayicong.ico", "Mission end"},
-        {"Notresponding", "\\txt\\trayicon.ico", "Not responding"},
+        { "Waiting", "\\txt\\trayicong.ico", "Waiting" },
+        { "Playing", "\\txt\\trayiconr.ico", "Playing" },
+        { "Briefing", "\\txt\\trayiconj.ico", "Briefing" },
+        { "Reassign", "\\txt\\trayicong.ico", "Reassign" },
+        { "Missionend", "\\txt\\trayicong.ico", "Mission end" },
+        { "Notresponding", "\\txt\\trayicon.ico", "Not responding" },
     };
     for (const Case& c : cases) {
         const auto row = trayStateRow(c.state);
@@ -90,7 +90,7 @@ TEST(TrayStateTable, PictureAndCaptionPerMissionState)
 
 TEST(TrayStateTable, UnknownStatesHaveNoRowAndAddFallsBackToDefaultPicture)
 {
-    for (const char* state : {"", "playing", "Mission end", "Not responding", "Waiting "}) {
+    for (const char* state : { "", "playing", "Mission end", "Not responding", "Waiting " }) {
         EXPECT_FALSE(trayStateRow(state)) << state;
         EXPECT_EQ(addIconFile(state), "\\txt\\trayicon.ico") << state;
     }
@@ -135,11 +135,15 @@ TEST(TrayMouse, OnlyTheLowSixteenBitsCount)
         TrayMouse expected;
     };
     const Case cases[] = {
-        {0x0201, TrayMouse::LeftDown},          {0x0203, TrayMouse::LeftDoubleClick},
-        {0x0204, TrayMouse::RightDown},         {0xFFFF0204, TrayMouse::RightDown},
-        {0x00010201, TrayMouse::LeftDown},      {0x0202, TrayMouse::None}, // button up
-        {0x0200, TrayMouse::None},              {0x0205, TrayMouse::None},
-        {0x02010000, TrayMouse::None},
+        { 0x0201, TrayMouse::LeftDown },
+        { 0x0203, TrayMouse::LeftDoubleClick },
+        { 0x0204, TrayMouse::RightDown },
+        { 0xFFFF0204, TrayMouse::RightDown },
+        { 0x00010201, TrayMouse::LeftDown },
+        { 0x0202, TrayMouse::None }, // button up
+        { 0x0200, TrayMouse::None },
+        { 0x0205, TrayMouse::None },
+        { 0x02010000, TrayMouse::None },
     };
     for (const Case& c : cases)
         EXPECT_EQ(trayMouseMessage(c.lParam), c.expected) << std::hex << c.lParam;

@@ -26,10 +26,9 @@ TEST(OptionsLines, EverythingOffWritesZeroFlagsThresholdAndNoPosition)
     r.left = 300; // not saved: savewindowposition is off
     r.top = 200;
     EXPECT_THAT(optionsLines(r),
-                ElementsAreArray(std::vector<std::string>{
-                    "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3", "available: 2 chosen: 0", "C:\\OFP",
-                    "OperationFlashpoint.exe", "", "OperationFlashpoint.exe", "", "192.168.0.1", "2302",
-                    "zarn_config.cfg", "0", "0", "0", "0", "0"}));
+        ElementsAreArray(std::vector<std::string> { "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3",
+            "available: 2 chosen: 0", "C:\\OFP", "OperationFlashpoint.exe", "", "OperationFlashpoint.exe", "",
+            "192.168.0.1", "2302", "zarn_config.cfg", "0", "0", "0", "0", "0" }));
 }
 
 TEST(OptionsLines, FlagsInFileOrderPositionAndNoPassword)
@@ -51,10 +50,11 @@ TEST(OptionsLines, FlagsInFileOrderPositionAndNoPassword)
     const auto lines = optionsLines(r);
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 11),
-                ElementsAre("1", "0", "1", "0", "0", "0", "0", "0", "1", "1", "12"));
+        ElementsAre("1", "0", "1", "0", "0", "0", "0", "0", "1", "1", "12"));
     EXPECT_EQ(lines[14], " -nosplash -connect=10.0.0.2 -port=2302");
     EXPECT_EQ(lines[15], "FlashpointResistance.exe -nosplash -connect=10.0.0.2 -port=2302");
-    EXPECT_THAT(std::vector<std::string>(lines.begin() + 20, lines.end()), ElementsAre("1", "-8", "120", "1", "1"));
+    EXPECT_THAT(
+        std::vector<std::string>(lines.begin() + 20, lines.end()), ElementsAre("1", "-8", "120", "1", "1"));
     for (const std::string& line : lines)
         EXPECT_THAT(line, Not(HasSubstr("s3cr")));
 }
@@ -66,14 +66,14 @@ TEST(OptionsLines, PasswordOptionNeverSurvives)
         const char* password;
         const char* kept;
     } cases[] = {
-        {" -window -connect=a -port=1 -password=pw", "pw", " -window -connect=a -port=1"},
-        {"x.exe -password=pw", "pw", "x.exe"},
-        {" -window", "pw", " -window"}, // local play: no password option composed
-        {" -window", "", " -window"},
+        { " -window -connect=a -port=1 -password=pw", "pw", " -window -connect=a -port=1" },
+        { "x.exe -password=pw", "pw", "x.exe" },
+        { " -window", "pw", " -window" }, // local play: no password option composed
+        { " -window", "", " -window" },
         // a password that holds the option text itself
-        {" -connect=a -password=p -password=q", "p -password=q", " -connect=a"},
+        { " -connect=a -password=p -password=q", "p -password=q", " -connect=a" },
         // a text composed with an older password still loses it
-        {" -connect=a -password=old", "new", " -connect=a"},
+        { " -connect=a -password=old", "new", " -connect=a" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(withoutPassword(c.args, c.password), c.kept) << c.args;
@@ -100,7 +100,7 @@ TEST(OptionLinesTable, HoldsLinesTwoToFortyOne)
     EXPECT_EQ(optionLine(table, 18), "line18");
     EXPECT_EQ(optionLine(table, 42), "");
 
-    const auto shortTable = optionLinesTable({"a", "b", "c"});
+    const auto shortTable = optionLinesTable({ "a", "b", "c" });
     EXPECT_EQ(optionLine(shortTable, 3), "c");
     EXPECT_EQ(optionLine(shortTable, 4), "");
 }
@@ -113,13 +113,13 @@ TEST(SavedWindowPlace, TopEdgeZeroMeansNoSavedPosition)
         bool setLeft, setTop;
         int x, y;
     } cases[] = {
-        {"0", "120", true, true, 0, 120},
-        {"300", "0", false, false, 0, 0},
-        {"0", "0", false, false, 0, 0},
-        {"", "", false, false, 0, 0},
-        {"", "50", false, true, 0, 50},
-        {"40", "", true, false, 40, 0},
-        {"-5", "7", true, true, -5, 7},
+        { "0", "120", true, true, 0, 120 },
+        { "300", "0", false, false, 0, 0 },
+        { "0", "0", false, false, 0, 0 },
+        { "", "", false, false, 0, 0 },
+        { "", "50", false, true, 0, 50 },
+        { "40", "", true, false, 40, 0 },
+        { "-5", "7", true, true, -5, 7 },
     };
     for (const Case& c : cases) {
         const WindowPlace p = savedWindowPlace(c.left, c.top);

@@ -44,11 +44,15 @@ std::string sha256Hex(std::string_view data)
 
 std::uint32_t crc32Of(std::string_view s)
 {
-    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
+    return static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
 }
 
 unsigned u16(std::string_view s, std::size_t p) { return std::uint8_t(s[p]) | (std::uint8_t(s[p + 1]) << 8); }
-std::uint32_t u32(std::string_view s, std::size_t p) { return u16(s, p) | (std::uint32_t(u16(s, p + 2)) << 16); }
+std::uint32_t u32(std::string_view s, std::size_t p)
+{
+    return u16(s, p) | (std::uint32_t(u16(s, p + 2)) << 16);
+}
 
 std::uint64_t vint(std::string_view s, std::size_t& p)
 {
@@ -196,9 +200,9 @@ TEST(Rar5Crypt, DamagedOrHostileRecordsAreRefused)
     std::string endless = good;
     endless[2] = static_cast<char>(kRar5MaxLg2Count + 1);
     std::string noCheckRoom = good.substr(0, good.size() - 1);
-    for (const Case& c : { Case { "empty", "" }, Case { "unknown version", version1 },
-             Case { "too many rounds", endless }, Case { "truncated check value", noCheckRoom },
-             Case { "truncated salt", good.substr(0, 10) } })
+    for (const Case& c :
+        { Case { "empty", "" }, Case { "unknown version", version1 }, Case { "too many rounds", endless },
+            Case { "truncated check value", noCheckRoom }, Case { "truncated salt", good.substr(0, 10) } })
         EXPECT_FALSE(parseRar5FileCrypt(c.record)) << c.what;
 
     // A check value that fails its own checksum cannot tell a wrong password from damage.
@@ -336,7 +340,8 @@ TEST(Rar3Crypt, EncryptedMembersDecodeToTheirContent)
         const char* text;
     };
     std::size_t p = 7 + 13;
-    for (const Expect& e : { Expect { "foo.txt", "data of foo.txt\n" }, Expect { "bar.txt", "data of bar.txt\n" } }) {
+    for (const Expect& e :
+        { Expect { "foo.txt", "data of foo.txt\n" }, Expect { "bar.txt", "data of bar.txt\n" } }) {
         const unsigned size = u16(archive, p + 5);
         const std::string header = archive.substr(p, size);
         const std::uint32_t packedSize = u32(header, 7);
@@ -366,8 +371,7 @@ TEST(PasswordText, TypedBytesAreReadAsUtf8OrElseWindows1252)
         std::u32string expected;
     };
     for (const Case& c : {
-             Case { "secret", U"secret" },
-             Case { "", U"" },
+             Case { "secret", U"secret" }, Case { "", U"" },
              Case { "p\xC3\xA4ss", U"p\u00E4ss" }, // UTF-8 terminal
              Case { "p\xE4ss", U"p\u00E4ss" }, // Windows-1252 ä
              Case { "\x80uro", U"\u20ACuro" }, // Windows-1252 euro sign

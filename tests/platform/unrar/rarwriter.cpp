@@ -12,227 +12,236 @@ namespace rarwriter {
 
 namespace {
 
-using unrar::put16;
-using unrar::put32;
-using unrar::putVint;
+    using unrar::put16;
+    using unrar::put32;
+    using unrar::putVint;
 
-std::string block4(const std::string& body)
-{
-    std::string h = "  " + body;
-    const std::uint32_t c = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 2), uInt(h.size() - 2)) & 0xffff;
-    h[0] = char(c & 0xff);
-    h[1] = char(c >> 8);
-    return h;
-}
-
-std::string block5(const std::string& body)
-{
-    std::string sz;
-    putVint(sz, body.size());
-    std::string h = "    " + sz + body;
-    const std::uint32_t c = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 4), uInt(h.size() - 4));
-    for (int i = 0; i < 4; ++i)
-        h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
-    return h;
-}
-
-std::string volumeName(const std::filesystem::path& first, int index, bool newNaming)
-{
-    const std::string s = first.string();
-    if (index == 0)
-        return s;
-    if (newNaming) {
-        const auto pos = s.rfind(".part1.rar");
-        if (pos == std::string::npos)
-            throw std::invalid_argument("first volume must end in .part1.rar");
-        return s.substr(0, pos) + ".part" + std::to_string(index + 1) + ".rar";
-    }
-    char ext[16];
-    std::snprintf(ext, sizeof ext, "r%02d", index - 1);
-    return s.substr(0, s.size() - 3) + ext;
-}
-
-// RAR 1.5-2.x comment block: stored, or packed data with the facts of its text.
-std::string oldCommentBlock(const std::string& data, const PackedComment* packed = nullptr, int storedVer = 20,
-                            std::optional<std::uint16_t> size = std::nullopt)
-{
-    std::string c;
-    c += char(0x75);
-    put16(c, 0);
-    put16(c, size.value_or(std::uint16_t(13 + data.size())));
-    put16(c, packed ? packed->unpSize : std::uint32_t(data.size()));
-    c += char(packed ? packed->unpVer : storedVer);
-    c += char(packed ? packed->method : 0x30);
-    put16(c, packed ? packed->crc16
-                    : std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())) & 0xffff));
-    return block4(c) + data;
-}
-
-struct Writer {
-    const Options& o;
-    std::filesystem::path first;
-    std::vector<std::filesystem::path> paths;
-    std::string cur;
-    int index = 0;
-
-    std::string mainHeader(bool firstVol) const
+    std::string block4(const std::string& body)
     {
-        const bool vol = o.volumeData > 0;
-        if (o.rar5) {
-            std::string b;
-            putVint(b, 1);
-            putVint(b, 0);
-            std::uint64_t f = (vol ? 0x01 : 0) | (o.solid ? 0x04 : 0) | (vol && !firstVol ? 0x02 : 0) | o.extraMainFlags;
-            putVint(b, f);
-            if (vol && !firstVol)
-                putVint(b, std::uint64_t(index));
-            return std::string("Rar!\x1a\x07\x01\x00", 8) + block5(b);
+        std::string h = "  " + body;
+        const std::uint32_t c
+            = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 2), uInt(h.size() - 2)) & 0xffff;
+        h[0] = char(c & 0xff);
+        h[1] = char(c >> 8);
+        return h;
+    }
+
+    std::string block5(const std::string& body)
+    {
+        std::string sz;
+        putVint(sz, body.size());
+        std::string h = "    " + sz + body;
+        const std::uint32_t c = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 4), uInt(h.size() - 4));
+        for (int i = 0; i < 4; ++i)
+            h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
+        return h;
+    }
+
+    std::string volumeName(const std::filesystem::path& first, int index, bool newNaming)
+    {
+        const std::string s = first.string();
+        if (index == 0)
+            return s;
+        if (newNaming) {
+            const auto pos = s.rfind(".part1.rar");
+            if (pos == std::string::npos)
+                throw std::invalid_argument("first volume must end in .part1.rar");
+            return s.substr(0, pos) + ".part" + std::to_string(index + 1) + ".rar";
         }
-        std::string b;
-        b += char(0x73);
-        std::uint32_t f = (vol ? 0x0001 : 0) | (o.solid ? 0x0008 : 0) | (vol && o.newNaming ? 0x0010 : 0) |
-                          (vol && firstVol ? 0x0100 : 0) | (o.oldComment.empty() ? 0 : 0x0002) | o.extraMainFlags;
-        put16(b, f);
-        put16(b, std::uint32_t(13 + (o.oldComment.empty() ? 0 : 13 + o.oldComment.size())));
-        b += std::string(6, '\0');
-        // As with file headers, the CRC of RAR 1.5-2.0 stops where the comment block begins.
-        std::string comment;
-        if (!o.oldComment.empty())
-            comment = oldCommentBlock(o.oldComment, o.oldCommentPacked ? &*o.oldCommentPacked : nullptr);
-        return std::string("Rar!\x1a\x07\x00", 7) + block4(b) + comment;
+        char ext[16];
+        std::snprintf(ext, sizeof ext, "r%02d", index - 1);
+        return s.substr(0, s.size() - 3) + ext;
     }
 
-    void endVolume(bool more)
+    // RAR 1.5-2.x comment block: stored, or packed data with the facts of its text.
+    std::string oldCommentBlock(const std::string& data, const PackedComment* packed = nullptr,
+        int storedVer = 20, std::optional<std::uint16_t> size = std::nullopt)
     {
-        if (o.endBlock) {
+        std::string c;
+        c += char(0x75);
+        put16(c, 0);
+        put16(c, size.value_or(std::uint16_t(13 + data.size())));
+        put16(c, packed ? packed->unpSize : std::uint32_t(data.size()));
+        c += char(packed ? packed->unpVer : storedVer);
+        c += char(packed ? packed->method : 0x30);
+        put16(c,
+            packed ? packed->crc16
+                   : std::uint32_t(
+                       ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())) & 0xffff));
+        return block4(c) + data;
+    }
+
+    struct Writer {
+        const Options& o;
+        std::filesystem::path first;
+        std::vector<std::filesystem::path> paths;
+        std::string cur;
+        int index = 0;
+
+        std::string mainHeader(bool firstVol) const
+        {
+            const bool vol = o.volumeData > 0;
             if (o.rar5) {
                 std::string b;
-                putVint(b, 5);
+                putVint(b, 1);
                 putVint(b, 0);
-                putVint(b, more ? 1 : 0);
-                cur += block5(b);
-            } else {
-                std::string b;
-                b += char(0x7b);
-                put16(b, more ? 0x0001 : 0);
-                put16(b, 7);
-                cur += block4(b);
+                std::uint64_t f = (vol ? 0x01 : 0) | (o.solid ? 0x04 : 0) | (vol && !firstVol ? 0x02 : 0)
+                    | o.extraMainFlags;
+                putVint(b, f);
+                if (vol && !firstVol)
+                    putVint(b, std::uint64_t(index));
+                return std::string("Rar!\x1a\x07\x01\x00", 8) + block5(b);
             }
+            std::string b;
+            b += char(0x73);
+            std::uint32_t f = (vol ? 0x0001 : 0) | (o.solid ? 0x0008 : 0) | (vol && o.newNaming ? 0x0010 : 0)
+                | (vol && firstVol ? 0x0100 : 0) | (o.oldComment.empty() ? 0 : 0x0002) | o.extraMainFlags;
+            put16(b, f);
+            put16(b, std::uint32_t(13 + (o.oldComment.empty() ? 0 : 13 + o.oldComment.size())));
+            b += std::string(6, '\0');
+            // As with file headers, the CRC of RAR 1.5-2.0 stops where the comment block begins.
+            std::string comment;
+            if (!o.oldComment.empty())
+                comment = oldCommentBlock(o.oldComment, o.oldCommentPacked ? &*o.oldCommentPacked : nullptr);
+            return std::string("Rar!\x1a\x07\x00", 7) + block4(b) + comment;
         }
-        const std::string name = volumeName(first, index, o.newNaming);
-        std::ofstream f(name, std::ios::binary);
-        f.write(cur.data(), std::streamsize(cur.size()));
-        paths.emplace_back(name);
-        cur.clear();
-        ++index;
-    }
 
-    std::string header4(const Member& m, std::uint64_t pack, std::uint32_t crc, std::uint16_t flags, unsigned type) const
-    {
-        const std::uint64_t unp = m.unpSize.value_or(m.symlinkTarget.empty() ? m.data.size() : m.symlinkTarget.size());
-        const bool large = unp > 0xffffffffu || pack > 0xffffffffu;
-        std::uint16_t f = std::uint16_t(0x8000 | flags | m.extraFlags | (large ? 0x100 : 0) | (m.dir ? 0x00e0 : 0) |
-                                        (m.oldComment.empty() ? 0 : 0x0008));
-        std::string b;
-        b += char(type);
-        put16(b, f);
-        put16(b, std::uint32_t(32 + (large ? 8 : 0) + m.name.size() +
-                               (m.oldComment.empty() ? 0 : 13 + m.oldComment.size())));
-        put32(b, std::uint32_t(pack));
-        put32(b, std::uint32_t(unp));
-        b += char(m.hostOs);
-        put32(b, crc);
-        put32(b, 0x5a8e3c21); // 2025-12-14 07:33:02
-        b += char(m.unpVer);
-        b += char(m.method);
-        put16(b, std::uint32_t(m.name.size()));
-        put32(b, m.symlinkTarget.empty() ? m.attr : 0120777);
-        if (large) {
-            put32(b, std::uint32_t(pack >> 32));
-            put32(b, std::uint32_t(unp >> 32));
+        void endVolume(bool more)
+        {
+            if (o.endBlock) {
+                if (o.rar5) {
+                    std::string b;
+                    putVint(b, 5);
+                    putVint(b, 0);
+                    putVint(b, more ? 1 : 0);
+                    cur += block5(b);
+                } else {
+                    std::string b;
+                    b += char(0x7b);
+                    put16(b, more ? 0x0001 : 0);
+                    put16(b, 7);
+                    cur += block4(b);
+                }
+            }
+            const std::string name = volumeName(first, index, o.newNaming);
+            std::ofstream f(name, std::ios::binary);
+            f.write(cur.data(), std::streamsize(cur.size()));
+            paths.emplace_back(name);
+            cur.clear();
+            ++index;
         }
-        b += m.name;
-        if (m.oldComment.empty())
-            return block4(b);
-        // The header CRC of RAR 1.5-2.0 stops where the comment block begins.
-        const std::string comment = oldCommentBlock(m.oldComment, m.oldCommentPacked ? &*m.oldCommentPacked : nullptr,
-                                                    m.oldCommentVer, m.oldCommentSize);
-        if (m.crcOverComment)
-            return block4(b + comment);
-        return block4(b) + comment;
-    }
 
-    // An old block of RAR 1.5-2.0 (authenticity, sub-block, recovery record) with a little data.
-    static std::string oldBlock(unsigned type)
-    {
-        const std::string data = "old block data";
-        std::string b;
-        b += char(type);
-        const bool withData = type != 0x76;
-        put16(b, withData ? 0x8000 : 0);
-        put16(b, std::uint32_t(7 + (withData ? 4 : 0) + (withData ? 0 : data.size())));
-        if (withData)
-            put32(b, std::uint32_t(data.size()));
-        return block4(b + (withData ? std::string() : data)) + (withData ? data : std::string());
-    }
+        std::string header4(
+            const Member& m, std::uint64_t pack, std::uint32_t crc, std::uint16_t flags, unsigned type) const
+        {
+            const std::uint64_t unp
+                = m.unpSize.value_or(m.symlinkTarget.empty() ? m.data.size() : m.symlinkTarget.size());
+            const bool large = unp > 0xffffffffu || pack > 0xffffffffu;
+            std::uint16_t f = std::uint16_t(0x8000 | flags | m.extraFlags | (large ? 0x100 : 0)
+                | (m.dir ? 0x00e0 : 0) | (m.oldComment.empty() ? 0 : 0x0008));
+            std::string b;
+            b += char(type);
+            put16(b, f);
+            put16(b,
+                std::uint32_t(32 + (large ? 8 : 0) + m.name.size()
+                    + (m.oldComment.empty() ? 0 : 13 + m.oldComment.size())));
+            put32(b, std::uint32_t(pack));
+            put32(b, std::uint32_t(unp));
+            b += char(m.hostOs);
+            put32(b, crc);
+            put32(b, 0x5a8e3c21); // 2025-12-14 07:33:02
+            b += char(m.unpVer);
+            b += char(m.method);
+            put16(b, std::uint32_t(m.name.size()));
+            put32(b, m.symlinkTarget.empty() ? m.attr : 0120777);
+            if (large) {
+                put32(b, std::uint32_t(pack >> 32));
+                put32(b, std::uint32_t(unp >> 32));
+            }
+            b += m.name;
+            if (m.oldComment.empty())
+                return block4(b);
+            // The header CRC of RAR 1.5-2.0 stops where the comment block begins.
+            const std::string comment = oldCommentBlock(m.oldComment,
+                m.oldCommentPacked ? &*m.oldCommentPacked : nullptr, m.oldCommentVer, m.oldCommentSize);
+            if (m.crcOverComment)
+                return block4(b + comment);
+            return block4(b) + comment;
+        }
 
-    std::string header5(const Member& m, std::uint64_t pack, std::optional<std::uint32_t> crc, std::uint64_t hflags,
-                        unsigned type) const
-    {
-        std::string extra;
-        if (m.blake2) {
-            unrar::Blake2sp b;
-            b.update(m.data.data(), m.data.size());
-            unsigned char d[32];
-            b.final(d);
-            if (m.badHash)
-                d[5] ^= 1;
-            std::string r;
-            putVint(r, 2);
-            putVint(r, 0);
-            r.append(reinterpret_cast<const char*>(d), 32);
-            putVint(extra, r.size());
-            extra += r;
-            crc.reset();
+        // An old block of RAR 1.5-2.0 (authenticity, sub-block, recovery record) with a little data.
+        static std::string oldBlock(unsigned type)
+        {
+            const std::string data = "old block data";
+            std::string b;
+            b += char(type);
+            const bool withData = type != 0x76;
+            put16(b, withData ? 0x8000 : 0);
+            put16(b, std::uint32_t(7 + (withData ? 4 : 0) + (withData ? 0 : data.size())));
+            if (withData)
+                put32(b, std::uint32_t(data.size()));
+            return block4(b + (withData ? std::string() : data)) + (withData ? data : std::string());
         }
-        if (m.version) {
-            std::string r;
-            putVint(r, 4);
-            putVint(r, 0);
-            putVint(r, *m.version);
-            putVint(extra, r.size());
-            extra += r;
+
+        std::string header5(const Member& m, std::uint64_t pack, std::optional<std::uint32_t> crc,
+            std::uint64_t hflags, unsigned type) const
+        {
+            std::string extra;
+            if (m.blake2) {
+                unrar::Blake2sp b;
+                b.update(m.data.data(), m.data.size());
+                unsigned char d[32];
+                b.final(d);
+                if (m.badHash)
+                    d[5] ^= 1;
+                std::string r;
+                putVint(r, 2);
+                putVint(r, 0);
+                r.append(reinterpret_cast<const char*>(d), 32);
+                putVint(extra, r.size());
+                extra += r;
+                crc.reset();
+            }
+            if (m.version) {
+                std::string r;
+                putVint(r, 4);
+                putVint(r, 0);
+                putVint(r, *m.version);
+                putVint(extra, r.size());
+                extra += r;
+            }
+            if (!m.symlinkTarget.empty()) {
+                std::string r;
+                putVint(r, 5);
+                putVint(r, m.redirType);
+                putVint(r, 0);
+                putVint(r, m.symlinkTarget.size());
+                r += m.symlinkTarget;
+                putVint(extra, r.size());
+                extra += r;
+            }
+            std::string b;
+            putVint(b, type);
+            putVint(b, hflags | 0x02 | (extra.empty() ? 0 : 0x01));
+            if (!extra.empty())
+                putVint(b, extra.size());
+            putVint(b, pack);
+            putVint(b, (m.dir ? 0x01 : 0) | (crc ? 0x04 : 0));
+            putVint(b, m.unpSize.value_or(m.symlinkTarget.empty() ? m.data.size() : m.symlinkTarget.size()));
+            putVint(b, m.attr);
+            if (crc)
+                put32(b, *crc);
+            const std::uint64_t ci = m.method == 0
+                ? 0
+                : ((m.rar5CompInfo & ~std::uint64_t(0x380)) | (std::uint64_t(m.method) << 7));
+            putVint(b, ci);
+            putVint(b, m.hostOs == 0 ? 0 : 1);
+            putVint(b, m.name.size());
+            b += m.name;
+            b += extra;
+            return block5(b);
         }
-        if (!m.symlinkTarget.empty()) {
-            std::string r;
-            putVint(r, 5);
-            putVint(r, m.redirType);
-            putVint(r, 0);
-            putVint(r, m.symlinkTarget.size());
-            r += m.symlinkTarget;
-            putVint(extra, r.size());
-            extra += r;
-        }
-        std::string b;
-        putVint(b, type);
-        putVint(b, hflags | 0x02 | (extra.empty() ? 0 : 0x01));
-        if (!extra.empty())
-            putVint(b, extra.size());
-        putVint(b, pack);
-        putVint(b, (m.dir ? 0x01 : 0) | (crc ? 0x04 : 0));
-        putVint(b, m.unpSize.value_or(m.symlinkTarget.empty() ? m.data.size() : m.symlinkTarget.size()));
-        putVint(b, m.attr);
-        if (crc)
-            put32(b, *crc);
-        const std::uint64_t ci = m.method == 0 ? 0 : ((m.rar5CompInfo & ~std::uint64_t(0x380)) | (std::uint64_t(m.method) << 7));
-        putVint(b, ci);
-        putVint(b, m.hostOs == 0 ? 0 : 1);
-        putVint(b, m.name.size());
-        b += m.name;
-        b += extra;
-        return block5(b);
-    }
-};
+    };
 
 } // namespace
 
@@ -241,10 +250,10 @@ std::uint32_t crc32(const std::string& data)
     return std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
 }
 
-std::vector<std::filesystem::path> write(const std::filesystem::path& first, const std::vector<Member>& members,
-                                         const Options& o)
+std::vector<std::filesystem::path> write(
+    const std::filesystem::path& first, const std::vector<Member>& members, const Options& o)
 {
-    Writer w{o, first, {}, {}, 0};
+    Writer w { o, first, {}, {}, 0 };
     w.cur = w.mainHeader(true);
     if (!o.comment.empty()) {
         Member c;
@@ -258,7 +267,9 @@ std::vector<std::filesystem::path> write(const std::filesystem::path& first, con
     std::uint64_t budget = o.volumeData;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Member& m = members[i];
-        const std::string payload = (!o.rar5 && !m.symlinkTarget.empty()) ? m.symlinkTarget : (o.rar5 && !m.symlinkTarget.empty() ? std::string() : m.data);
+        const std::string payload = (!o.rar5 && !m.symlinkTarget.empty())
+            ? m.symlinkTarget
+            : (o.rar5 && !m.symlinkTarget.empty() ? std::string() : m.data);
         const std::uint32_t crc = m.crc.value_or(crc32(payload));
         std::uint16_t solid = (o.solid && i > 0) ? 0x10 : 0;
         std::size_t done = 0;

@@ -13,8 +13,8 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QString>
-#include <gtest/gtest.h>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 
 using namespace unrar;
@@ -24,8 +24,8 @@ namespace {
 
 fs::path rarFixtures() { return testutil::fixturesDir() / "rar"; }
 
-#define REQUIRE_FIXTURES()                                                                          \
-    if (!fs::exists(rarFixtures() / "MANIFEST.md"))                                                 \
+#define REQUIRE_FIXTURES()                                                                                   \
+    if (!fs::exists(rarFixtures() / "MANIFEST.md"))                                                          \
     GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures()
 
 std::string sha256(const std::string& s)
@@ -37,12 +37,12 @@ std::string sha256(const std::string& s)
 
 // What a caller sees through the callback.
 struct Calls {
-    std::vector<std::string> asked;    // volumes asked for
+    std::vector<std::string> asked; // volumes asked for
     std::vector<std::string> notified; // volumes announced
     int passwordAsks = 0;
-    std::string password;              // given when asked; empty refuses
+    std::string password; // given when asked; empty refuses
     int askAnswer = -1;
-    std::string data;                  // UCM_PROCESSDATA bytes of the current member
+    std::string data; // UCM_PROCESSDATA bytes of the current member
 };
 
 int CALLBACK_(unsigned msg, std::intptr_t user, std::intptr_t p1, std::intptr_t p2)
@@ -69,8 +69,8 @@ struct Member {
     unsigned flags = 0;
     std::string comment;
     unsigned cmtState = 0;
-    int result = 0;     // of RARProcessFile
-    std::string sha;    // of the data seen by the callback (RAR_TEST)
+    int result = 0; // of RARProcessFile
+    std::string sha; // of the data seen by the callback (RAR_TEST)
 };
 
 struct Listing {
@@ -80,7 +80,7 @@ struct Listing {
     unsigned cmtState = 0;
     std::string cmtBuf; // the buffer's text whatever the state
     std::vector<Member> members;
-    int end = 0;        // the last RARReadHeaderEx result
+    int end = 0; // the last RARReadHeaderEx result
 };
 
 // Opens, reads every header and processes each member with `op`.
@@ -88,7 +88,7 @@ Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_E
 {
     Listing l;
     std::vector<char> cmt(16384);
-    RAROpenArchiveDataEx d{};
+    RAROpenArchiveDataEx d {};
     const std::string name = arc.string();
     d.ArcName = name.c_str();
     d.OpenMode = mode;
@@ -107,7 +107,7 @@ Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_E
     std::vector<char> fc(16384);
     auto hd = std::make_unique<RARHeaderDataEx>();
     for (;;) {
-        *hd = RARHeaderDataEx{};
+        *hd = RARHeaderDataEx {};
         hd->CmtBuf = fc.data();
         hd->CmtBufSize = unsigned(fc.size());
         l.end = RARReadHeaderEx(h, hd.get());
@@ -150,38 +150,46 @@ TEST(UnrarFixtures, ListsFlagsCommentsAndUnpacksEveryMemberToItsKnownContent)
 {
     REQUIRE_FIXTURES();
     const std::vector<FixtureCase> cases = {
-        {"ss-rar3.rar", 0, "", {{"testfile.txt", 12, kTestfile}}},
-        {"la-rar4-basic.rar", 0, "",
-         {{"test.txt", 20, kTestTxt}, {"testlink", 8, sha256("test.txt")}, {"testdir/test.txt", 20, kTestTxt},
-          {"testdir", 0, kEmpty}, {"testemptydir", 0, kEmpty}}},
-        {"la-rar4-normal.rar", 0, "",
-         {{"LibarchiveAddingTest.html", 20111, kHtml}, {"testlink", 25, sha256("LibarchiveAddingTest.html")},
-          {"testdir/test.txt", 20, kTestTxt}, {"testdir/LibarchiveAddingTest.html", 20111, kHtml},
-          {"testdir", 0, kEmpty}, {"testemptydir", 0, kEmpty}}},
-        {"la-rar4-windows.rar", 0, "",
-         {{"testdir/test.txt", 16, "2d45c5f87d1b6cef59a1d67a0ddeea9c75a7df81e5b64d30ecff39199b411bd9"},
-          {"test.txt", 16, "2d45c5f87d1b6cef59a1d67a0ddeea9c75a7df81e5b64d30ecff39199b411bd9"},
-          {"testshortcut.lnk", 441, "08b633f146f22534956b11bbc92e85f3f975e2820ecb892f958db5ae7bd7cf1f"},
-          {"testdir", 0, kEmpty}, {"testemptydir", 0, kEmpty}}},
-        {"ss-rar5.rar", 0x10, "", {{"testfile.txt", 12, kTestfile}}},
-        {"la-rar5-multi.rar", 0x10, "",
-         {{"test1.bin", 4096, "7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0"},
-          {"test2.bin", 4096, "f81e6fceeeab366306b23466bf6bb3aac2875e0906dc20a8652be0696ceb15a2"},
-          {"test3.bin", 4096, "5e621f2b6ce8fed758c3df8221f994eda55d1e432c7cc4349c34a30ec2e1c43d"},
-          {"test4.bin", 4096, "2627f40180217252956edb9a426e8d3e344adaf89019d3bccbe04f6c3416dcdd"}}},
-        {"rar3-vols.part1.rar", 0x111, "",
-         {{"vols/bigfile.txt", 205000, "57613b4a0d18b31472c9abe90780dcaf834f4edf48e79008f027a99710cf3632"},
-          {"vols/smallfile.txt", 2050, "6805973b24128edda3148235c77a7f7b5a7a9be6272bc882a6e030871b2b18d1"}}},
-        {"rar3-solid.rar", 0x08, "", {{"stest1.txt", 2048, kStest}, {"stest2.txt", 2048, kStest}}},
-        {"rar5-solid.rar", 0x18, "", {{"stest1.txt", 2048, kStest}, {"stest2.txt", 2048, kStest}}},
-        {"rar3-comment-plain.rar", 0x02, "RARcomment\n", {{"file1.txt", 0, kEmpty}, {"file2.txt", 0, kEmpty}}},
-        {"rar5-crc.rar", 0x12, "RAR5 archive - crc\n", {{"stest1.txt", 2048, kStest}, {"stest2.txt", 2048, kStest}}},
-        {"ss-rar3-locked.rar", 0x04, "", {{"testfile.txt", 12, kTestfile}}},
-        {"ss-rar3-rr.rar", 0x40, "", {{"testfile.txt", 12, kTestfile}}},
-        {"ss-rar5-locked.rar", 0x14, "", {{"testfile.txt", 12, kTestfile}}},
-        {"rar5-symlink-unix.rar", 0x10, "",
-         {{"data_link", 8, kEmpty}, {"data.txt", 5, "6667b2d1aab6a00caa5aee5af8ad9f1465e567abf1c209d15727d57b3e8f6e5f"},
-          {"random_link", 12, kEmpty}}},
+        { "ss-rar3.rar", 0, "", { { "testfile.txt", 12, kTestfile } } },
+        { "la-rar4-basic.rar", 0, "",
+            { { "test.txt", 20, kTestTxt }, { "testlink", 8, sha256("test.txt") },
+                { "testdir/test.txt", 20, kTestTxt }, { "testdir", 0, kEmpty },
+                { "testemptydir", 0, kEmpty } } },
+        { "la-rar4-normal.rar", 0, "",
+            { { "LibarchiveAddingTest.html", 20111, kHtml },
+                { "testlink", 25, sha256("LibarchiveAddingTest.html") }, { "testdir/test.txt", 20, kTestTxt },
+                { "testdir/LibarchiveAddingTest.html", 20111, kHtml }, { "testdir", 0, kEmpty },
+                { "testemptydir", 0, kEmpty } } },
+        { "la-rar4-windows.rar", 0, "",
+            { { "testdir/test.txt", 16, "2d45c5f87d1b6cef59a1d67a0ddeea9c75a7df81e5b64d30ecff39199b411bd9" },
+                { "test.txt", 16, "2d45c5f87d1b6cef59a1d67a0ddeea9c75a7df81e5b64d30ecff39199b411bd9" },
+                { "testshortcut.lnk", 441,
+                    "08b633f146f22534956b11bbc92e85f3f975e2820ecb892f958db5ae7bd7cf1f" },
+                { "testdir", 0, kEmpty }, { "testemptydir", 0, kEmpty } } },
+        { "ss-rar5.rar", 0x10, "", { { "testfile.txt", 12, kTestfile } } },
+        { "la-rar5-multi.rar", 0x10, "",
+            { { "test1.bin", 4096, "7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0" },
+                { "test2.bin", 4096, "f81e6fceeeab366306b23466bf6bb3aac2875e0906dc20a8652be0696ceb15a2" },
+                { "test3.bin", 4096, "5e621f2b6ce8fed758c3df8221f994eda55d1e432c7cc4349c34a30ec2e1c43d" },
+                { "test4.bin", 4096, "2627f40180217252956edb9a426e8d3e344adaf89019d3bccbe04f6c3416dcdd" } } },
+        { "rar3-vols.part1.rar", 0x111, "",
+            { { "vols/bigfile.txt", 205000,
+                  "57613b4a0d18b31472c9abe90780dcaf834f4edf48e79008f027a99710cf3632" },
+                { "vols/smallfile.txt", 2050,
+                    "6805973b24128edda3148235c77a7f7b5a7a9be6272bc882a6e030871b2b18d1" } } },
+        { "rar3-solid.rar", 0x08, "", { { "stest1.txt", 2048, kStest }, { "stest2.txt", 2048, kStest } } },
+        { "rar5-solid.rar", 0x18, "", { { "stest1.txt", 2048, kStest }, { "stest2.txt", 2048, kStest } } },
+        { "rar3-comment-plain.rar", 0x02, "RARcomment\n",
+            { { "file1.txt", 0, kEmpty }, { "file2.txt", 0, kEmpty } } },
+        { "rar5-crc.rar", 0x12, "RAR5 archive - crc\n",
+            { { "stest1.txt", 2048, kStest }, { "stest2.txt", 2048, kStest } } },
+        { "ss-rar3-locked.rar", 0x04, "", { { "testfile.txt", 12, kTestfile } } },
+        { "ss-rar3-rr.rar", 0x40, "", { { "testfile.txt", 12, kTestfile } } },
+        { "ss-rar5-locked.rar", 0x14, "", { { "testfile.txt", 12, kTestfile } } },
+        { "rar5-symlink-unix.rar", 0x10, "",
+            { { "data_link", 8, kEmpty },
+                { "data.txt", 5, "6667b2d1aab6a00caa5aee5af8ad9f1465e567abf1c209d15727d57b3e8f6e5f" },
+                { "random_link", 12, kEmpty } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
@@ -247,7 +255,7 @@ TEST(UnrarFixtures, OpeningALaterVolumeSkipsTheMemberThatBeganBefore)
 TEST(UnrarFixtures, EncryptedMembersWithoutAPasswordReportItAndYieldNoData)
 {
     REQUIRE_FIXTURES();
-    for (const char* arc : {"rar5-psw.rar", "la-rar4-encdata.rar"}) {
+    for (const char* arc : { "rar5-psw.rar", "la-rar4-encdata.rar" }) {
         SCOPED_TRACE(arc);
         Calls calls;
         const Listing l = walk(rarFixtures() / arc, RAR_TEST, calls);
@@ -279,7 +287,8 @@ TEST(UnrarBuilt, StoredMembersOfBothFormatsAcrossVolumesInBothNamings)
     std::string big;
     for (int i = 0; i < 5000; ++i)
         big += "line " + std::to_string(i) + "\n";
-    const std::vector<rarwriter::Member> members = {{"a/one.txt", big}, {"two.txt", "second"}, {"three.bin", std::string(100, '\0')}};
+    const std::vector<rarwriter::Member> members
+        = { { "a/one.txt", big }, { "two.txt", "second" }, { "three.bin", std::string(100, '\0') } };
     struct V {
         bool rar5;
         bool newNaming;
@@ -287,8 +296,9 @@ TEST(UnrarBuilt, StoredMembersOfBothFormatsAcrossVolumesInBothNamings)
         bool upperLater = false; // later volumes renamed in capitals, as copied from Windows
     };
     // "S.RAR" is followed by the writer's "S.r00": volume names match without regard to case.
-    for (const V v : {V{false, true, "s.part1.rar"}, V{false, false, "s.rar"}, V{true, true, "s.part1.rar"},
-                      V{false, false, "S.RAR"}, V{true, true, "s.part1.rar", true}}) {
+    for (const V v :
+        { V { false, true, "s.part1.rar" }, V { false, false, "s.rar" }, V { true, true, "s.part1.rar" },
+            V { false, false, "S.RAR" }, V { true, true, "s.part1.rar", true } }) {
         SCOPED_TRACE(std::string(v.rar5 ? "rar5 " : "rar4 ") + v.first);
         testutil::TempDir dir;
         rarwriter::Options o;
@@ -299,7 +309,8 @@ TEST(UnrarBuilt, StoredMembersOfBothFormatsAcrossVolumesInBothNamings)
         ASSERT_GE(vols.size(), 4u);
         if (v.upperLater) {
             for (std::size_t i = 1; i < vols.size(); ++i) {
-                const fs::path up = vols[i].parent_path() / QString::fromStdString(vols[i].filename().string()).toUpper().toStdString();
+                const fs::path up = vols[i].parent_path()
+                    / QString::fromStdString(vols[i].filename().string()).toUpper().toStdString();
                 fs::rename(vols[i], up);
                 vols[i] = up;
             }
@@ -324,8 +335,10 @@ TEST(UnrarBuilt, VolumesWithoutEndBlocksAreFollowedWhileTheyExist)
     o.volumeData = 50;
     o.newNaming = false;
     o.endBlock = false;
-    const auto vols = rarwriter::write(dir.path() / "old.rar", {{"a.txt", std::string(40, 'a')}, {"b.txt", std::string(80, 'b')},
-                                                             {"c.txt", std::string(10, 'c')}}, o);
+    const auto vols = rarwriter::write(dir.path() / "old.rar",
+        { { "a.txt", std::string(40, 'a') }, { "b.txt", std::string(80, 'b') },
+            { "c.txt", std::string(10, 'c') } },
+        o);
     ASSERT_EQ(vols.size(), 3u);
     Calls calls;
     const Listing l = walk(vols[0], RAR_TEST, calls);
@@ -340,20 +353,21 @@ TEST(UnrarBuilt, DamagedDataAndHeadersAreReportedNotPassedOn)
 {
     testutil::TempDir dir;
     // A stored member whose data does not match its CRC.
-    rarwriter::Member bad{"bad.txt", "payload"};
+    rarwriter::Member bad { "bad.txt", "payload" };
     bad.crc = 0x12345678;
-    for (bool rar5 : {false, true}) {
+    for (bool rar5 : { false, true }) {
         rarwriter::Options o;
         o.rar5 = rar5;
-        const auto p = rarwriter::write(dir.path() / (rar5 ? "crc5.rar" : "crc4.rar"), {bad, {"after.txt", "x"}}, o);
+        const auto p = rarwriter::write(
+            dir.path() / (rar5 ? "crc5.rar" : "crc4.rar"), { bad, { "after.txt", "x" } }, o);
         Calls calls;
         const Listing l = walk(p[0], RAR_TEST, calls);
         ASSERT_EQ(l.members.size(), 1u);
         EXPECT_EQ(l.members[0].result, ERAR_BAD_DATA);
     }
     // A header cut short: the first member is fine, the second header is broken.
-    const auto p = rarwriter::write(dir.path() / "cut.rar", {{"first.txt", "1"}, {"second-with-a-long-name.txt", "2"}},
-                                    rarwriter::Options{});
+    const auto p = rarwriter::write(dir.path() / "cut.rar",
+        { { "first.txt", "1" }, { "second-with-a-long-name.txt", "2" } }, rarwriter::Options {});
     std::string bytes = testutil::readFile(p[0]);
     const auto at = bytes.find("second-with");
     testutil::writeFile(p[0], bytes.substr(0, at - 10));
@@ -371,16 +385,16 @@ TEST(UnrarBuilt, DamagedDataAndHeadersAreReportedNotPassedOn)
 TEST(UnrarBuilt, Rar5HashRecordsAreCheckedAndVersionsNamed)
 {
     testutil::TempDir dir;
-    rarwriter::Member good{"good.bin", std::string(3000, 'g')};
+    rarwriter::Member good { "good.bin", std::string(3000, 'g') };
     good.blake2 = true;
-    rarwriter::Member old{"notes.txt", "first draft"};
+    rarwriter::Member old { "notes.txt", "first draft" };
     old.version = 2;
-    rarwriter::Member bad{"bad.bin", std::string(100, 'b')};
+    rarwriter::Member bad { "bad.bin", std::string(100, 'b') };
     bad.blake2 = true;
     bad.badHash = true;
     rarwriter::Options o;
     o.rar5 = true;
-    const auto p = rarwriter::write(dir.path() / "b.rar", {good, old, bad}, o);
+    const auto p = rarwriter::write(dir.path() / "b.rar", { good, old, bad }, o);
     Calls calls;
     const Listing l = walk(p[0], RAR_TEST, calls);
     ASSERT_EQ(l.members.size(), 3u);
@@ -393,10 +407,10 @@ TEST(UnrarBuilt, Rar5HashRecordsAreCheckedAndVersionsNamed)
 TEST(UnrarBuilt, SelfExtractingStubsBeforeTheArchiveAreSkipped)
 {
     testutil::TempDir dir;
-    for (bool rar5 : {false, true}) {
+    for (bool rar5 : { false, true }) {
         rarwriter::Options o;
         o.rar5 = rar5;
-        const auto p = rarwriter::write(dir.path() / "plain.rar", {{"in.txt", "inside"}}, o);
+        const auto p = rarwriter::write(dir.path() / "plain.rar", { { "in.txt", "inside" } }, o);
         const fs::path sfx = dir.path() / "setup.exe";
         testutil::writeFile(sfx, "MZ" + std::string(70000, '\x90') + "Rar!" + testutil::readFile(p[0]));
         Calls calls;
@@ -414,12 +428,12 @@ TEST(UnrarBuilt, SelfExtractingStubsBeforeTheArchiveAreSkipped)
 TEST(UnrarBuilt, SizesAboveFourGibibytesComeFromBothHalves)
 {
     testutil::TempDir dir;
-    for (bool rar5 : {false, true}) {
-        rarwriter::Member m{"huge.iso", "only a header"};
+    for (bool rar5 : { false, true }) {
+        rarwriter::Member m { "huge.iso", "only a header" };
         m.unpSize = 5ull * 1024 * 1024 * 1024 + 7;
         rarwriter::Options o;
         o.rar5 = rar5;
-        const auto p = rarwriter::write(dir.path() / (rar5 ? "h5.rar" : "h4.rar"), {m}, o);
+        const auto p = rarwriter::write(dir.path() / (rar5 ? "h5.rar" : "h4.rar"), { m }, o);
         Calls calls;
         const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
         ASSERT_EQ(l.members.size(), 1u);
@@ -439,7 +453,7 @@ TEST(UnrarBuilt, PackedSizesAboveFourGibibytesLeadToTheNextHeader)
     };
     const auto block = [](const std::string& body) {
         const std::uint32_t c = rarwriter::crc32(body);
-        return std::string{char(c & 0xff), char((c >> 8) & 0xff)} + body;
+        return std::string { char(c & 0xff), char((c >> 8) & 0xff) } + body;
     };
     const auto fileHeader = [&](const std::string& name, std::uint64_t pack) {
         const bool large = pack > 0xffffffffu;
@@ -469,7 +483,8 @@ TEST(UnrarBuilt, PackedSizesAboveFourGibibytesLeadToTheNextHeader)
     le(endBody, 7, 2);
 
     const std::uint64_t big = (std::uint64_t(1) << 32) + 4;
-    const std::string head = std::string("Rar!\x1a\x07\x00", 7) + block(mainBody) + fileHeader("big.bin", big);
+    const std::string head
+        = std::string("Rar!\x1a\x07\x00", 7) + block(mainBody) + fileHeader("big.bin", big);
     const std::string tail = fileHeader("after.txt", 0) + block(endBody);
     testutil::TempDir dir;
     const fs::path arc = dir.path() / "big.rar";
@@ -494,11 +509,11 @@ TEST(UnrarBuilt, PackedSizesAboveFourGibibytesLeadToTheNextHeader)
 TEST(UnrarBuilt, MethodsWithoutADecoderAreAnUnknownFormat)
 {
     testutil::TempDir dir;
-    rarwriter::Member old{"old.txt", "\x12\x34\x56\x78"};
+    rarwriter::Member old { "old.txt", "\x12\x34\x56\x78" };
     old.unpVer = 15;
     old.method = 0x33;
     old.unpSize = 100;
-    const auto p = rarwriter::write(dir.path() / "old.rar", {old});
+    const auto p = rarwriter::write(dir.path() / "old.rar", { old });
     Calls calls;
     const Listing l = walk(p[0], RAR_TEST, calls);
     ASSERT_EQ(l.members.size(), 1u);
@@ -506,22 +521,22 @@ TEST(UnrarBuilt, MethodsWithoutADecoderAreAnUnknownFormat)
     EXPECT_TRUE(calls.data.empty());
 
     // RAR5 data with a dictionary above 64 MiB (field value 10: 128 MiB) has no decoder here.
-    rarwriter::Member big{"big.bin", std::string(64, 'x')};
+    rarwriter::Member big { "big.bin", std::string(64, 'x') };
     big.method = 3;
     big.unpSize = 1000;
     big.rar5CompInfo = std::uint64_t(10) << 10;
     rarwriter::Options five;
     five.rar5 = true;
-    const auto p5 = rarwriter::write(dir.path() / "dict.rar", {big}, five);
+    const auto p5 = rarwriter::write(dir.path() / "dict.rar", { big }, five);
     const Listing l5 = walk(p5[0], RAR_TEST, calls);
     ASSERT_EQ(l5.members.size(), 1u);
     EXPECT_EQ(l5.members[0].result, ERAR_UNKNOWN_FORMAT);
 
     // Data encrypted by RAR 2.0 (the version tells the cipher): no password is asked for.
-    rarwriter::Member enc20{"enc.txt", std::string(16, 'e')};
+    rarwriter::Member enc20 { "enc.txt", std::string(16, 'e') };
     enc20.unpVer = 20;
     enc20.extraFlags = 0x04;
-    const auto p20 = rarwriter::write(dir.path() / "enc20.rar", {enc20, {"plain.txt", "p"}});
+    const auto p20 = rarwriter::write(dir.path() / "enc20.rar", { enc20, { "plain.txt", "p" } });
     Calls asking;
     asking.password = "secret";
     const Listing l20 = walk(p20[0], RAR_TEST, asking);
@@ -533,14 +548,14 @@ TEST(UnrarBuilt, MethodsWithoutADecoderAreAnUnknownFormat)
 TEST(UnrarBuilt, CommentsOfBothFormats)
 {
     testutil::TempDir dir;
-    for (bool rar5 : {false, true}) {
+    for (bool rar5 : { false, true }) {
         rarwriter::Options o;
         o.rar5 = rar5;
         o.comment = "Line one\r\nLine two";
-        rarwriter::Member m{"f.txt", "x"};
+        rarwriter::Member m { "f.txt", "x" };
         if (!rar5)
             m.fileComment = "about f";
-        const auto p = rarwriter::write(dir.path() / (rar5 ? "c5.rar" : "c4.rar"), {m}, o);
+        const auto p = rarwriter::write(dir.path() / (rar5 ? "c5.rar" : "c4.rar"), { m }, o);
         Calls calls;
         const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
         EXPECT_TRUE(l.flags & ROADF_COMMENT);
@@ -551,10 +566,10 @@ TEST(UnrarBuilt, CommentsOfBothFormats)
     // RAR 1.5-2.x kept comments inside the main and file headers.
     rarwriter::Options o;
     o.oldComment = "old archive comment";
-    rarwriter::Member m{"g.txt", "y"};
+    rarwriter::Member m { "g.txt", "y" };
     m.unpVer = 20;
     m.oldComment = "old file comment";
-    const auto p = rarwriter::write(dir.path() / "old.rar", {m, {"h.txt", "z"}}, o);
+    const auto p = rarwriter::write(dir.path() / "old.rar", { m, { "h.txt", "z" } }, o);
     Calls calls;
     const Listing l = walk(p[0], RAR_TEST, calls);
     EXPECT_TRUE(l.flags & ROADF_COMMENT);
@@ -569,16 +584,17 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
 {
     testutil::TempDir dir;
     struct Case {
-        int version;         // of the members and their comments: 15 or 20
-        bool packedComment;  // packed with the 1.5 method, which has no decoder here
+        int version; // of the members and their comments: 15 or 20
+        bool packedComment; // packed with the 1.5 method, which has no decoder here
         bool crcOverComment; // the header CRC taken over the whole header
     };
-    const Case cases[] = {{15, false, false}, {20, false, false}, {15, true, false}, {20, true, false}, {20, false, true}};
+    const Case cases[] = { { 15, false, false }, { 20, false, false }, { 15, true, false },
+        { 20, true, false }, { 20, false, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.version << (c.packedComment ? " packed" : " stored")
                                         << (c.crcOverComment ? " whole CRC" : ""));
         const auto commented = [&](std::string name, std::string data, std::string comment) {
-            rarwriter::Member m{std::move(name), std::move(data)};
+            rarwriter::Member m { std::move(name), std::move(data) };
             m.hostOs = 0;
             m.attr = 0x20;
             m.unpVer = c.version;
@@ -586,11 +602,11 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
             m.crcOverComment = c.crcOverComment;
             m.oldComment = std::move(comment);
             if (c.packedComment)
-                m.oldCommentPacked = rarwriter::PackedComment{40, 15, 0x33, 0x1234};
+                m.oldCommentPacked = rarwriter::PackedComment { 40, 15, 0x33, 0x1234 };
             return m;
         };
         rarwriter::Member a = commented("a.txt", "alpha", "about a");
-        a.oldBlocksAfter = {0x76, 0x77, 0x78};
+        a.oldBlocksAfter = { 0x76, 0x77, 0x78 };
         rarwriter::Member b = commented("b.txt", "\x12\x34\x56\x78", "about b");
         b.unpVer = 15; // RAR 1.5 method: listed, never unpacked
         b.method = 0x33;
@@ -599,7 +615,7 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
         rarwriter::Options o;
         o.oldComment = "archive comment";
         o.extraMainFlags = 0x0004 | 0x0020; // locked, authenticity
-        const auto p = rarwriter::write(dir.path() / "old.rar", {a, b, cc, {"d.txt", "delta"}}, o);
+        const auto p = rarwriter::write(dir.path() / "old.rar", { a, b, cc, { "d.txt", "delta" } }, o);
 
         Calls calls;
         const Listing l = walk(p[0], RAR_SKIP, calls, RAR_OM_LIST);
@@ -607,7 +623,8 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
         EXPECT_EQ(l.flags, ROADF_COMMENT | ROADF_LOCK | ROADF_SIGNED);
         EXPECT_EQ(l.comment, "archive comment");
         ASSERT_EQ(l.members.size(), 4u);
-        const std::vector<std::pair<std::string, std::uint64_t>> want = {{"a.txt", 5}, {"b.txt", 100}, {"c.txt", 5}, {"d.txt", 5}};
+        const std::vector<std::pair<std::string, std::uint64_t>> want
+            = { { "a.txt", 5 }, { "b.txt", 100 }, { "c.txt", 5 }, { "d.txt", 5 } };
         for (std::size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(l.members[i].name, want[i].first);
             EXPECT_EQ(l.members[i].size, want[i].second);
@@ -619,7 +636,7 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
         EXPECT_EQ(l.members[3].cmtState, 0u);
 
         // Tested member by member: the 1.5 method alone is unknown, the stored data is verified.
-        RAROpenArchiveDataEx d{};
+        RAROpenArchiveDataEx d {};
         const std::string name = p[0].string();
         d.ArcName = name.c_str();
         d.OpenMode = RAR_OM_EXTRACT;
@@ -628,15 +645,15 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
         RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
         std::vector<int> results;
         std::vector<std::string> data;
-        RARHeaderData hd{};
+        RARHeaderData hd {};
         while (RARReadHeader(h, &hd) == 0) {
             calls.data.clear();
             results.push_back(RARProcessFile(h, RAR_TEST, nullptr, nullptr));
             data.push_back(calls.data);
         }
         RARCloseArchive(h);
-        EXPECT_EQ(results, (std::vector<int>{0, ERAR_UNKNOWN_FORMAT, 0, 0}));
-        EXPECT_EQ(data, (std::vector<std::string>{"alpha", "", "gamma", "delta"}));
+        EXPECT_EQ(results, (std::vector<int> { 0, ERAR_UNKNOWN_FORMAT, 0, 0 }));
+        EXPECT_EQ(data, (std::vector<std::string> { "alpha", "", "gamma", "delta" }));
     }
 }
 
@@ -644,16 +661,17 @@ TEST(UnrarBuilt, OldStyleFileCommentsThatDoNotFitBreakOnlyTheirHeader)
 {
     testutil::TempDir dir;
     // Block sizes below the comment header, beyond the file header, and a CRC that fails.
-    for (std::uint16_t size : {std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(0)}) {
+    for (std::uint16_t size : { std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(0) }) {
         SCOPED_TRACE(size);
-        rarwriter::Member m{"bad.txt", "b"};
+        rarwriter::Member m { "bad.txt", "b" };
         m.unpVer = 20;
         m.oldComment = "comment";
         if (size != 0)
             m.oldCommentSize = size;
         else
-            m.oldCommentPacked = rarwriter::PackedComment{7, 20, 0x30, 0x4321};
-        const auto p = rarwriter::write(dir.path() / "bad.rar", {{"ok.txt", "fine"}, m, {"next.txt", "n"}});
+            m.oldCommentPacked = rarwriter::PackedComment { 7, 20, 0x30, 0x4321 };
+        const auto p
+            = rarwriter::write(dir.path() / "bad.rar", { { "ok.txt", "fine" }, m, { "next.txt", "n" } });
         Calls calls;
         const Listing l = walk(p[0], RAR_TEST, calls);
         if (size != 0) {
@@ -684,18 +702,19 @@ TEST(UnrarFixtures, PackedOldStyleCommentsAreUnpacked)
     testutil::TempDir dir;
     rarwriter::Options o;
     o.oldComment = packed;
-    o.oldCommentPacked = rarwriter::PackedComment{std::uint16_t(e.unpSize), e.unpVer, e.method, std::uint16_t(e.crc & 0xffff)};
-    const auto p = rarwriter::write(dir.path() / "oc.rar", {{"x.txt", "x"}}, o);
+    o.oldCommentPacked = rarwriter::PackedComment { std::uint16_t(e.unpSize), e.unpVer, e.method,
+        std::uint16_t(e.crc & 0xffff) };
+    const auto p = rarwriter::write(dir.path() / "oc.rar", { { "x.txt", "x" } }, o);
     Calls calls;
     const std::string html = [&] {
         Calls c;
-        RAROpenArchiveDataEx d{};
+        RAROpenArchiveDataEx d {};
         const std::string name = (rarFixtures() / "la-rar4-normal.rar").string();
         d.ArcName = name.c_str();
         d.OpenMode = RAR_OM_EXTRACT;
         HANDLE h = RAROpenArchiveEx(&d);
         RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&c));
-        RARHeaderData hd{};
+        RARHeaderData hd {};
         RARReadHeader(h, &hd);
         RARProcessFile(h, RAR_TEST, nullptr, nullptr);
         RARCloseArchive(h);
@@ -707,11 +726,11 @@ TEST(UnrarFixtures, PackedOldStyleCommentsAreUnpacked)
     EXPECT_EQ(l.cmtState, unsigned(ERAR_SMALL_BUF));
     EXPECT_EQ(l.cmtBuf, html.substr(0, 16383));
     // The same packed text as the comment of a member, inside its header.
-    rarwriter::Member m{"y.txt", "y"};
+    rarwriter::Member m { "y.txt", "y" };
     m.unpVer = 20;
     m.oldComment = packed;
     m.oldCommentPacked = o.oldCommentPacked;
-    const auto pm = rarwriter::write(dir.path() / "fc.rar", {m, {"z.txt", "z"}});
+    const auto pm = rarwriter::write(dir.path() / "fc.rar", { m, { "z.txt", "z" } });
     const Listing lm = walk(pm[0], RAR_TEST, calls);
     ASSERT_EQ(lm.members.size(), 2u);
     EXPECT_EQ(lm.members[0].cmtState, unsigned(ERAR_SMALL_BUF));
@@ -719,7 +738,7 @@ TEST(UnrarFixtures, PackedOldStyleCommentsAreUnpacked)
     EXPECT_EQ(lm.members[1].sha, sha256("z"));
     // A wrong check value gives no text.
     o.oldCommentPacked->crc16 ^= 1;
-    rarwriter::write(dir.path() / "oc.rar", {{"x.txt", "x"}}, o);
+    rarwriter::write(dir.path() / "oc.rar", { { "x.txt", "x" } }, o);
     EXPECT_EQ(walk(p[0], RAR_SKIP, calls, RAR_OM_LIST).cmtState, unsigned(ERAR_BAD_DATA));
 }
 
@@ -736,7 +755,8 @@ std::vector<rarwriter::Member> packedMembers(const fs::path& arc)
     while (s.next(e)) {
         if (e.isDir || e.isSymlink() || e.isStored())
             continue;
-        rarwriter::Member m{e.name, VolFile(arc.string()).readString(e.segments[0].offset, std::size_t(e.segments[0].size))};
+        rarwriter::Member m { e.name,
+            VolFile(arc.string()).readString(e.segments[0].offset, std::size_t(e.segments[0].size)) };
         m.unpSize = e.unpSize;
         m.crc = e.crc;
         m.unpVer = e.unpVer;
@@ -759,12 +779,12 @@ TEST(UnrarFixtures, CompressedMembersSplitAcrossVolumesAreJoinedBeforeDecoding)
         std::vector<std::string> sha;
     };
     const std::vector<C> cases = {
-        {"la-rar4-normal.rar", false, {kHtml, kTestTxt, kHtml}},
-        {"la-rar5-multi.rar", true,
-         {"7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0",
-          "f81e6fceeeab366306b23466bf6bb3aac2875e0906dc20a8652be0696ceb15a2",
-          "5e621f2b6ce8fed758c3df8221f994eda55d1e432c7cc4349c34a30ec2e1c43d",
-          "2627f40180217252956edb9a426e8d3e344adaf89019d3bccbe04f6c3416dcdd"}},
+        { "la-rar4-normal.rar", false, { kHtml, kTestTxt, kHtml } },
+        { "la-rar5-multi.rar", true,
+            { "7d89f86f9f69d744ffff3fc043e15bf89fc3ffc134ffcbb31d164a99bb8b67b0",
+                "f81e6fceeeab366306b23466bf6bb3aac2875e0906dc20a8652be0696ceb15a2",
+                "5e621f2b6ce8fed758c3df8221f994eda55d1e432c7cc4349c34a30ec2e1c43d",
+                "2627f40180217252956edb9a426e8d3e344adaf89019d3bccbe04f6c3416dcdd" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -772,7 +792,8 @@ TEST(UnrarFixtures, CompressedMembersSplitAcrossVolumesAreJoinedBeforeDecoding)
         rarwriter::Options o;
         o.rar5 = c.rar5;
         o.volumeData = 300;
-        const auto vols = rarwriter::write(dir.path() / "j.part1.rar", packedMembers(rarFixtures() / c.source), o);
+        const auto vols
+            = rarwriter::write(dir.path() / "j.part1.rar", packedMembers(rarFixtures() / c.source), o);
         ASSERT_GT(vols.size(), 4u);
         Calls calls;
         const Listing l = walk(vols[0], RAR_TEST, calls);
@@ -787,17 +808,17 @@ TEST(UnrarFixtures, CompressedMembersSplitAcrossVolumesAreJoinedBeforeDecoding)
 TEST(UnrarFixtures, SkippingInASolidArchiveStillUnpacksTheFollowingMember)
 {
     REQUIRE_FIXTURES();
-    for (const char* arc : {"rar3-solid.rar", "rar5-solid.rar"}) {
+    for (const char* arc : { "rar3-solid.rar", "rar5-solid.rar" }) {
         SCOPED_TRACE(arc);
         Calls calls;
-        RAROpenArchiveDataEx d{};
+        RAROpenArchiveDataEx d {};
         const std::string name = (rarFixtures() / arc).string();
         d.ArcName = name.c_str();
         d.OpenMode = RAR_OM_EXTRACT;
         HANDLE h = RAROpenArchiveEx(&d);
         ASSERT_NE(h, nullptr);
         RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
-        RARHeaderData hd{};
+        RARHeaderData hd {};
         ASSERT_EQ(RARReadHeader(h, &hd), 0);
         EXPECT_EQ(RARProcessFile(h, RAR_SKIP, nullptr, nullptr), 0);
         EXPECT_TRUE(calls.data.empty());
@@ -814,37 +835,57 @@ TEST(UnrarNames, UnicodeAndEightBitNamesBecomeUtf8)
 {
     // high byte 0x04; flags 01 01 00 11: two chars with the high byte, one plain, then a run of
     // 2 copied from the 8-bit name.
-    const std::string ascii = "\x10\x11" "abc";
-    const std::string enc = std::string("\x04") + char(0x53) + "\x10\x11" "a" + std::string(1, '\0');
+    const std::string ascii = "\x10\x11"
+                              "abc";
+    const std::string enc = std::string("\x04") + char(0x53)
+        + "\x10\x11"
+          "a"
+        + std::string(1, '\0');
     const std::u16string got = decodeRar4UnicodeName(ascii, std::string_view(enc));
-    EXPECT_EQ(got, (std::u16string{0x0410, 0x0411, u'a', u'b', u'c'}));
-    EXPECT_EQ(utf16ToUtf8(got), "\xd0\x90\xd0\x91" "abc");
+    EXPECT_EQ(got, (std::u16string { 0x0410, 0x0411, u'a', u'b', u'c' }));
+    EXPECT_EQ(utf16ToUtf8(got),
+        "\xd0\x90\xd0\x91"
+        "abc");
     // 8-bit names: the OEM code page of DOS and Windows, UTF-8 or Windows-1252 elsewhere.
-    EXPECT_EQ(eightBitName("\x9a" "bung \x84\xe1", 2), "\xc3\x9c" "bung \xc3\xa4\xc3\x9f");
+    EXPECT_EQ(eightBitName("\x9a"
+                           "bung \x84\xe1",
+                  2),
+        "\xc3\x9c"
+        "bung \xc3\xa4\xc3\x9f");
     EXPECT_EQ(eightBitName("caf\xe9", 3), "caf\xc3\xa9");
     testutil::TempDir dir;
-    rarwriter::Member m{"\x9a" "bung.txt", "x"};
+    rarwriter::Member m { "\x9a"
+                          "bung.txt",
+        "x" };
     m.hostOs = 2;
     // The Unicode field follows the 8-bit name after a NUL in the header's name.
-    rarwriter::Member uni{ascii + '\0' + enc, "z"};
+    rarwriter::Member uni { ascii + '\0' + enc, "z" };
     uni.extraFlags = 0x200;
-    const auto p = rarwriter::write(dir.path() / "oem.rar", {m, {"\xc3\xa4.txt", "y"}, uni});
+    const auto p = rarwriter::write(dir.path() / "oem.rar", { m, { "\xc3\xa4.txt", "y" }, uni });
     Calls calls;
     const Listing l = walk(p[0], RAR_TEST, calls);
     ASSERT_EQ(l.members.size(), 3u);
-    EXPECT_EQ(l.members[0].name, "\xc3\x9c" "bung.txt");
+    EXPECT_EQ(l.members[0].name,
+        "\xc3\x9c"
+        "bung.txt");
     EXPECT_EQ(l.members[1].name, "\xc3\xa4.txt");
-    EXPECT_EQ(l.members[2].name, "\xd0\x90\xd0\x91" "abc");
+    EXPECT_EQ(l.members[2].name,
+        "\xd0\x90\xd0\x91"
+        "abc");
     EXPECT_EQ(l.members[2].result, 0);
 }
 
 TEST(UnrarNames, VolumeNamesFollowBothSchemes)
 {
     const std::vector<std::tuple<std::string, bool, std::string>> cases = {
-        {"a.part1.rar", true, "a.part2.rar"},   {"a.part09.rar", true, "a.part10.rar"},
-        {"a.part99.rar", true, "a.part100.rar"}, {"dir.v2/x.part001.rar", true, "dir.v2/x.part002.rar"},
-        {"a.rar", false, "a.r00"},               {"a.r00", false, "a.r01"},
-        {"a.r99", false, "a.s00"},               {"A.RAR", false, "A.R00"},
+        { "a.part1.rar", true, "a.part2.rar" },
+        { "a.part09.rar", true, "a.part10.rar" },
+        { "a.part99.rar", true, "a.part100.rar" },
+        { "dir.v2/x.part001.rar", true, "dir.v2/x.part002.rar" },
+        { "a.rar", false, "a.r00" },
+        { "a.r00", false, "a.r01" },
+        { "a.r99", false, "a.s00" },
+        { "A.RAR", false, "A.R00" },
     };
     for (const auto& [in, newNaming, out] : cases)
         EXPECT_EQ(nextVolumeName(in, newNaming), out) << in;
@@ -855,18 +896,36 @@ TEST(UnrarNames, VolumeNamesFollowBothSchemes)
 TEST(UnrarNames, OnlyNamesBelowTheFolderAreAccepted)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"a/b.txt", "a/b.txt"}, {"./a//b/./c", "a/b/c"}, {"..", std::nullopt}, {"../x", std::nullopt},
-        {"a/../../x", std::nullopt}, {"a/..", std::nullopt}, {"/etc/passwd", std::nullopt},
-        {"C:/Windows/x", std::nullopt}, {"c:x", std::nullopt}, {"a/d:/x", std::nullopt}, {".", std::nullopt},
-        {"..foo/bar..", "..foo/bar.."},
+        { "a/b.txt", "a/b.txt" },
+        { "./a//b/./c", "a/b/c" },
+        { "..", std::nullopt },
+        { "../x", std::nullopt },
+        { "a/../../x", std::nullopt },
+        { "a/..", std::nullopt },
+        { "/etc/passwd", std::nullopt },
+        { "C:/Windows/x", std::nullopt },
+        { "c:x", std::nullopt },
+        { "a/d:/x", std::nullopt },
+        { ".", std::nullopt },
+        { "..foo/bar..", "..foo/bar.." },
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(safeRelativePath(in), out) << in;
     const std::vector<std::tuple<std::size_t, std::string, bool>> links = {
-        {2, "../c", true},      {2, "../../c/d", true}, {0, "x/y", true},     {0, "./x", true},
-        {0, "../x", false},     {1, "../../x", false},  {0, "/etc", false},   {3, "a/../b", false},
-        {0, "d/d/d/..", false}, {0, "", false},         {0, "C:/x", false},   {1, "..\\x", true},
-        {2, std::string("..\0", 3), false}, {2, std::string("x\0/../..", 9), false},
+        { 2, "../c", true },
+        { 2, "../../c/d", true },
+        { 0, "x/y", true },
+        { 0, "./x", true },
+        { 0, "../x", false },
+        { 1, "../../x", false },
+        { 0, "/etc", false },
+        { 3, "a/../b", false },
+        { 0, "d/d/d/..", false },
+        { 0, "", false },
+        { 0, "C:/x", false },
+        { 1, "..\\x", true },
+        { 2, std::string("..\0", 3), false },
+        { 2, std::string("x\0/../..", 9), false },
     };
     for (const auto& [depth, target, ok] : links)
         EXPECT_EQ(linkTargetAllowed(depth, target), ok) << depth << " " << target;

@@ -144,7 +144,7 @@ protected:
     std::filesystem::path game;
     std::filesystem::path previousDir;
     // Every service a fake but UDP and HTTP, which talk to the stand-ins on loopback.
-    fakes::FakeServices fake{root.path() / "prefix"};
+    fakes::FakeServices fake { root.path() / "prefix" };
     std::unique_ptr<platform::PathResolver>& paths = fake.paths;
     fakes::FakeRegistry& registry = fake.registry;
     fakes::FakeMessageBoxes& boxes = fake.boxes;

@@ -20,7 +20,8 @@ protected:
         std::filesystem::create_directories(start / "txt" / "cfg");
         std::filesystem::create_directories(start / "txt" / "Briefings");
         // The tray pictures that the auto-join toggle's refresh shows.
-        for (const auto& icon : std::filesystem::directory_iterator(std::filesystem::path(ZARN_SOURCE_DIR) / "data" / "txt"))
+        for (const auto& icon :
+            std::filesystem::directory_iterator(std::filesystem::path(ZARN_SOURCE_DIR) / "data" / "txt"))
             if (icon.path().extension() == ".ico")
                 std::filesystem::copy_file(icon.path(), start / "txt" / icon.path().filename());
         w = makeWindow();
@@ -33,7 +34,10 @@ protected:
         LauncherWindowTest::TearDown();
     }
     void picture(const std::string& name) { writeStartFile("txt/Briefings/" + name, "jpeg"); }
-    void open() { w->entry([this] { w->Button14Click(); }); }
+    void open()
+    {
+        w->entry([this] { w->Button14Click(); });
+    }
     Tmselect& fav() { return *w->mselect; }
     Names mapBox()
     {
@@ -55,7 +59,7 @@ protected:
 
 TEST_F(FavouritesWindowTest, OpeningListsThePicturesLoadsTheFileAndArmsAutoJoin)
 {
-    for (const char* f : {"Gamma.jpg", "Alpha.jpg", "Beta.jpg", "readme.txt"})
+    for (const char* f : { "Gamma.jpg", "Alpha.jpg", "Beta.jpg", "readme.txt" })
         picture(f);
     writeStartFile("txt/cfg/mselected.dat", "Beta\r\n\r\nDesert\r\n");
     ASSERT_FALSE(w->autojoin->isChecked());
@@ -65,10 +69,10 @@ TEST_F(FavouritesWindowTest, OpeningListsThePicturesLoadsTheFileAndArmsAutoJoin)
     ASSERT_NE(w->mselect, nullptr);
     EXPECT_TRUE(fav().isVisible());
     EXPECT_EQ(fav().windowTitle(), QStringLiteral("Mission selection"));
-    EXPECT_EQ(mapBox(), (Names{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(mapBox(), (Names { "Alpha", "Beta", "Gamma" }));
     EXPECT_EQ(fav().ComboBox1->currentText(), QStringLiteral("Alpha"));
     EXPECT_EQ(fav().Label2->text(), QStringLiteral("3"));
-    EXPECT_EQ(fav().favourites(), (Names{"Beta", "Desert"}));
+    EXPECT_EQ(fav().favourites(), (Names { "Beta", "Desert" }));
     EXPECT_TRUE(w->autojoin->isChecked());
     EXPECT_EQ(w->SpinEdit1->value(), 1);
     // The auto-join toggle ran: it prepared the join and queried the server.
@@ -99,7 +103,7 @@ TEST_F(FavouritesWindowTest, EditedListIsSavedByOkInListOrder)
     QTest::keyClick(box, Qt::Key_Return);
     box->setEditText(QStringLiteral("Beta"));
     QTest::keyClick(box, Qt::Key_Enter);
-    EXPECT_EQ(fav().favourites(), (Names{"Beta", "Typed map", "Beta"}));
+    EXPECT_EQ(fav().favourites(), (Names { "Beta", "Typed map", "Beta" }));
 
     fav().mselected->clearSelection();
     fav().mselected->setCurrentRow(-1);
@@ -107,7 +111,7 @@ TEST_F(FavouritesWindowTest, EditedListIsSavedByOkInListOrder)
     EXPECT_EQ(fav().favourites().size(), 3u) << "nothing chosen, nothing deleted";
     fav().mselected->setCurrentRow(0);
     fav().delete1->trigger();
-    EXPECT_EQ(fav().favourites(), (Names{"Typed map", "Beta"}));
+    EXPECT_EQ(fav().favourites(), (Names { "Typed map", "Beta" }));
 
     QTest::mouseClick(fav().selectedok, Qt::LeftButton);
     EXPECT_TRUE(boxes.shown.empty());
@@ -130,15 +134,15 @@ TEST_F(FavouritesWindowTest, AddToFavoritesIsForgottenWhenClosedWithoutSaving)
     armed();
     w->Addtofavorites1->trigger();
     EXPECT_TRUE(fav().isVisible());
-    EXPECT_EQ(fav().favourites(), (Names{"Alpha", "Desert"}));
+    EXPECT_EQ(fav().favourites(), (Names { "Alpha", "Desert" }));
 
     QTest::mouseClick(fav().Button4, Qt::LeftButton);
     EXPECT_FALSE(fav().isVisible());
-    EXPECT_EQ(fav().favourites(), (Names{"Alpha", "Desert"})) << "kept in memory until reopened";
+    EXPECT_EQ(fav().favourites(), (Names { "Alpha", "Desert" })) << "kept in memory until reopened";
     EXPECT_EQ(savedFile(), "Alpha\r\n");
 
     QTest::mouseClick(w->Button23, Qt::LeftButton);
-    EXPECT_EQ(fav().favourites(), (Names{"Alpha"}));
+    EXPECT_EQ(fav().favourites(), (Names { "Alpha" }));
 }
 
 TEST_F(FavouritesWindowTest, FailedSaveIsReportedAndKeepsTheWindowOpen)
@@ -150,7 +154,7 @@ TEST_F(FavouritesWindowTest, FailedSaveIsReportedAndKeepsTheWindowOpen)
     QTest::mouseClick(fav().selectedok, Qt::LeftButton);
     EXPECT_EQ(boxes.errors().size(), 1u);
     EXPECT_TRUE(fav().isVisible());
-    EXPECT_EQ(fav().favourites(), (Names{"Alpha"}));
+    EXPECT_EQ(fav().favourites(), (Names { "Alpha" }));
 }
 
 // What the status timer sees: nothing before the window was first opened, no refresh while it
@@ -205,7 +209,7 @@ TEST_F(FavouritesWindowTest, Timer2ArmsAutoJoinAtItsFirstTickWithAChoiceAndStops
 
 TEST_F(FavouritesWindowTest, LeavingTheMapBoxAddsNothingOnlyAPickDoes)
 {
-    for (const char* f : {"Alpha.jpg", "Beta.jpg"})
+    for (const char* f : { "Alpha.jpg", "Beta.jpg" })
         picture(f);
     open();
     QApplication::setActiveWindow(&fav());
@@ -219,5 +223,5 @@ TEST_F(FavouritesWindowTest, LeavingTheMapBoxAddsNothingOnlyAPickDoes)
     EXPECT_TRUE(fav().favourites().empty());
 
     box->activated(1);
-    EXPECT_EQ(fav().favourites(), (Names{"Beta"}));
+    EXPECT_EQ(fav().favourites(), (Names { "Beta" }));
 }

@@ -35,7 +35,8 @@ TEST_F(GameStartTest, OptionBoxesRecomposeTheArgumentString)
     w->nosound->click();
     EXPECT_EQ(TZARN_START::text(w->modstring), " -window -nosound -nomap -tl");
     w->dplay->click();
-    EXPECT_EQ(TZARN_START::text(w->modstring), " -window -nosound -nomap -tl") << "dplay waits for the next composition";
+    EXPECT_EQ(TZARN_START::text(w->modstring), " -window -nosound -nomap -tl")
+        << "dplay waits for the next composition";
     w->nosound->click();
     EXPECT_EQ(TZARN_START::text(w->cmd), "FlashpointResistance.exe -window -nomap -tl");
 }
@@ -56,7 +57,8 @@ TEST_F(GameStartTest, DedicatedServerModeClearsClientOptionsAndStartsTheServer)
     w->Button1->click();
     ASSERT_EQ(programs.starts.size(), 1u);
     EXPECT_EQ(programs.starts[0],
-              (fakes::ProgramStart{"", "OFPR_Server.exe", " -config=zarn_config.cfg -port=2302 -dplay", "C:\\Games\\OFP", 1}));
+        (fakes::ProgramStart {
+            "", "OFPR_Server.exe", " -config=zarn_config.cfg -port=2302 -dplay", "C:\\Games\\OFP", 1 }));
 
     w->Server->setChecked(false);
     EXPECT_TRUE(w->nosplash->isChecked()) << "leaving server mode turns the splash option on";
@@ -93,7 +95,7 @@ TEST_F(GameStartTest, PlayLocallyDropsTheServerAddressAndPassword)
     EXPECT_EQ(TZARN_START::text(w->modstring), "");
     ASSERT_EQ(programs.starts.size(), 1u);
     EXPECT_EQ(programs.starts[0],
-              (fakes::ProgramStart{"", "C:\\Games\\OFP\\FlashpointResistance.exe", "", "C:\\Games\\OFP", 1}));
+        (fakes::ProgramStart { "", "C:\\Games\\OFP\\FlashpointResistance.exe", "", "C:\\Games\\OFP", 1 }));
     EXPECT_TRUE(w->windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(w->ended());
 }
@@ -141,7 +143,7 @@ TEST_F(GameStartTest, TypedGameTextLeavesTheExecutable)
 
 TEST_F(GameStartTest, ShutdownBoxRenamesPlayLocallyEitherWay)
 {
-    for (bool startState : {true, false}) {
+    for (bool startState : { true, false }) {
         auto w = ready();
         if (!startState)
             w->shutdown->setChecked(false);
@@ -160,6 +162,7 @@ TEST_F(GameStartTest, SetupStartsThePreferencesProgram)
     testutil::writeFile(game / "FlashpointPreferences.exe", "MZ");
     w->Button3->click();
     ASSERT_EQ(programs.starts.size(), 2u);
-    EXPECT_EQ(programs.starts[1], (fakes::ProgramStart{"", "C:\\Games\\OFP\\FlashpointPreferences.exe", "", "C:\\Games\\OFP", 1}));
+    EXPECT_EQ(programs.starts[1],
+        (fakes::ProgramStart { "", "C:\\Games\\OFP\\FlashpointPreferences.exe", "", "C:\\Games\\OFP", 1 }));
     EXPECT_FALSE(w->ended());
 }

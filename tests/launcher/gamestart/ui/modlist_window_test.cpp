@@ -45,8 +45,8 @@ TEST_F(ModListTest, ListsTheGameFoldersModsAndAppliesTheMarksFile)
 {
     writeStartFile("txt/cfg/addons.txt", "1\r\n0\r\n");
     auto w = started();
-    ASSERT_EQ(w->modNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
-    EXPECT_EQ(marks(*w), (std::vector<bool>{true, false, false}));
+    ASSERT_EQ(w->modNames(), (std::vector<std::string> { "Alpha", "Beta", "Gamma" }));
+    EXPECT_EQ(marks(*w), (std::vector<bool> { true, false, false }));
     EXPECT_EQ(TZARN_START::text(w->mods), "Alpha");
     EXPECT_TRUE(w->addmod->isChecked());
     EXPECT_EQ(TZARN_START::text(w->anzahl), "available: 3 chosen: 1");
@@ -80,7 +80,7 @@ TEST_F(ModListTest, ClientModeSwitchesToTheServerModFile)
     auto w = started();
     w->serverip->setEditText(QStringLiteral("10.0.0.5"));
     w->client->click();
-    EXPECT_EQ(marks(*w), (std::vector<bool>{false, false, true})) << "names match exactly";
+    EXPECT_EQ(marks(*w), (std::vector<bool> { false, false, true })) << "names match exactly";
     EXPECT_EQ(TZARN_START::text(w->mods), "Gamma");
 
     userTick(*w, 0, true);
@@ -88,7 +88,7 @@ TEST_F(ModListTest, ClientModeSwitchesToTheServerModFile)
     EXPECT_EQ(TZARN_START::text(w->mods), "Alpha;Gamma");
 
     w->client->click();
-    EXPECT_EQ(marks(*w), (std::vector<bool>{false, true, true})) << "back to the mod marks file";
+    EXPECT_EQ(marks(*w), (std::vector<bool> { false, true, true })) << "back to the mod marks file";
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -97,12 +97,12 @@ TEST_F(ModListTest, EmptyOrMissingServerModFileLeavesEverythingUnticked)
     writeStartFile("txt/cfg/addons.txt", "1\r\n1\r\n1\r\n");
     writeStartFile("txt/cfg/empty.mod", "");
     auto w = started();
-    for (const char* server : {"empty", "nofile"}) {
+    for (const char* server : { "empty", "nofile" }) {
         w->serverip->setEditText(QString::fromLatin1(server));
         w->client->setChecked(true);
-        EXPECT_EQ(marks(*w), (std::vector<bool>{false, false, false})) << server;
+        EXPECT_EQ(marks(*w), (std::vector<bool> { false, false, false })) << server;
         w->client->setChecked(false);
-        EXPECT_EQ(marks(*w), (std::vector<bool>{true, true, true})) << server;
+        EXPECT_EQ(marks(*w), (std::vector<bool> { true, true, true })) << server;
     }
 }
 
@@ -126,7 +126,7 @@ TEST_F(ModListTest, DoubleClickOpensTheModFolder)
     w->CheckListBox1->setCurrentRow(1);
     Q_EMIT w->CheckListBox1->itemDoubleClicked(w->CheckListBox1->item(1));
     ASSERT_EQ(programs.starts.size(), 1u);
-    EXPECT_EQ(programs.starts[0], (fakes::ProgramStart{"open", "", "", "C:\\Games\\OFP\\Beta", 1}));
+    EXPECT_EQ(programs.starts[0], (fakes::ProgramStart { "open", "", "", "C:\\Games\\OFP\\Beta", 1 }));
 }
 
 TEST_F(ModListTest, MouseClicksOnTheMarkAndOnTheName)

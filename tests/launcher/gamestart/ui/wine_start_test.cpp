@@ -3,8 +3,8 @@
 #include "platform/process.h"
 #include "window_fixture.h"
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -23,9 +23,9 @@ protected:
         bin = root.path() / "bin";
         fs::create_directories(bin);
         record = root.path() / "wine.log";
-        testutil::writeFile(bin / "wine", "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \""
-                                              + record.string() + ".part\"\nmv \"" + record.string() + ".part\" \""
-                                              + record.string() + "\"\n");
+        testutil::writeFile(bin / "wine",
+            "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + record.string()
+                + ".part\"\nmv \"" + record.string() + ".part\" \"" + record.string() + "\"\n");
         fs::permissions(bin / "wine", fs::perms::owner_all);
         const char* old = std::getenv("PATH");
         oldPath = old ? old : "";
@@ -73,8 +73,9 @@ TEST_F(WineStartTest, PlayLocallyStartsTheGameThroughWineInTheGameFolder)
     w->Button1->click();
     EXPECT_TRUE(w->ended());
     const auto got = waitForWine();
-    EXPECT_EQ(got, (std::vector<std::string>{fs::canonical(game).string(), (fs::canonical(game) / "FlashpointResistance.exe").string(),
-                                             "-mod=Alpha;Beta", "-window"}));
+    EXPECT_EQ(got,
+        (std::vector<std::string> { fs::canonical(game).string(),
+            (fs::canonical(game) / "FlashpointResistance.exe").string(), "-mod=Alpha;Beta", "-window" }));
 }
 
 TEST_F(WineStartTest, SetupStartsThePreferencesProgramWithoutArguments)
@@ -82,7 +83,9 @@ TEST_F(WineStartTest, SetupStartsThePreferencesProgramWithoutArguments)
     auto w = started();
     w->Button3->click();
     const auto got = waitForWine();
-    EXPECT_EQ(got, (std::vector<std::string>{fs::canonical(game).string(), (fs::canonical(game) / "OPFLASHPREFERENCES.EXE").string()}));
+    EXPECT_EQ(got,
+        (std::vector<std::string> {
+            fs::canonical(game).string(), (fs::canonical(game) / "OPFLASHPREFERENCES.EXE").string() }));
     EXPECT_FALSE(w->ended());
 }
 
@@ -97,7 +100,7 @@ TEST_F(WineStartTest, DedicatedServerStartsFromTheGameFolder)
     EXPECT_EQ(got[0], fs::canonical(game).string());
     EXPECT_EQ(fs::canonical(got[1]), fs::canonical(game / "OFPR_Server.exe"));
     EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()),
-              (std::vector<std::string>{"-mod=Alpha;Beta", "-config=zarn_config.cfg", "-port=2302"}));
+        (std::vector<std::string> { "-mod=Alpha;Beta", "-config=zarn_config.cfg", "-port=2302" }));
 }
 
 // When Wine cannot start the game here, "Play locally" says why and what mends it, instead of
@@ -111,17 +114,21 @@ TEST_F(WineStartTest, PlayLocallySaysWhyWineCannotStartTheGame)
         std::function<void()> arrange;
         const char* says;
     } cases[] = {
-        {"no wine on PATH",
-         [&] {
-             fs::remove(bin / "wine");
-             setenv("PATH", bin.string().c_str(), 1);
-         },
-         "apt-get install wine wine32:i386"},
-        {"a Wine without its 32-bit loader",
-         [&] { testutil::writeFile(bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n" + recorder.substr(10)); },
-         "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386"},
-        {"a game file that is no Windows program",
-         [&] { testutil::writeFile(game / "FlashpointResistance.exe", "broken download"); }, "is not a Windows program"},
+        { "no wine on PATH",
+            [&] {
+                fs::remove(bin / "wine");
+                setenv("PATH", bin.string().c_str(), 1);
+            },
+            "apt-get install wine wine32:i386" },
+        { "a Wine without its 32-bit loader",
+            [&] {
+                testutil::writeFile(
+                    bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n" + recorder.substr(10));
+            },
+            "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386" },
+        { "a game file that is no Windows program",
+            [&] { testutil::writeFile(game / "FlashpointResistance.exe", "broken download"); },
+            "is not a Windows program" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -52,7 +52,7 @@ protected:
     static bool near(const QColor& a, const QColor& b)
     {
         return a.isValid() && std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24
-               && std::abs(a.blue() - b.blue()) < 24;
+            && std::abs(a.blue() - b.blue()) < 24;
     }
     QColor labelColour() const { return w->mapname->palette().color(QPalette::WindowText); }
     QString caption() const
@@ -62,7 +62,8 @@ protected:
     }
     std::string missing() const
     {
-        return startFileExists("missing.txt") ? testutil::readFile(start / "missing.txt") : std::string("<none>");
+        return startFileExists("missing.txt") ? testutil::readFile(start / "missing.txt")
+                                              : std::string("<none>");
     }
 
     std::unique_ptr<TZARN_START> w;
@@ -104,7 +105,9 @@ TEST_F(MapPreviewTest, RefreshShowsAPictureOnceAndListsMissionsWithoutOne)
     // missing.txt is 8-bit text of the code page
     testutil::CodePageGuard centralEuropean(1250);
     refresh("Łódź");
-    EXPECT_EQ(missing(), "Beta\r\nBeta\r\n\r\n\xA3\xF3" "d\x9F\r\n");
+    EXPECT_EQ(missing(),
+        "Beta\r\nBeta\r\n\r\n\xA3\xF3"
+        "d\x9F\r\n");
 }
 
 TEST_F(MapPreviewTest, PictureThatDoesNotLoadKeepsThePreviousOneAndIsNotTriedAgain)
@@ -130,7 +133,7 @@ TEST_F(MapPreviewTest, MissionNamesWithPathsOrForbiddenCharactersNameNoPicture)
     picture("x.jpg", Qt::green, "txt/Briefings/sub");
     picture("CTF: Desert.jpg", Qt::green); // a name the game's file system cannot hold
     picture("Alpha.jpg", Qt::red);
-    for (const char* name : {"..\\secret", "../secret", "sub\\x", "sub/x", "CTF: Desert"}) {
+    for (const char* name : { "..\\secret", "../secret", "sub\\x", "sub/x", "CTF: Desert" }) {
         SCOPED_TRACE(name);
         refresh("Alpha");
         refresh(name);
@@ -184,7 +187,8 @@ TEST_F(MapPreviewTest, DoubleClicksOpenThePictureInTheViewer)
     QTest::mouseDClick(w->mapname, Qt::LeftButton);
     const std::string briefings = start.string() + "\\txt\\briefings\\";
     ASSERT_EQ(programs.starts.size(), 1u);
-    EXPECT_EQ(programs.starts[0], (fakes::ProgramStart{"open", briefings + "CTF Desert.jpg", "", "", platform::SW_SHOWNORMAL}));
+    EXPECT_EQ(programs.starts[0],
+        (fakes::ProgramStart { "open", briefings + "CTF Desert.jpg", "", "", platform::SW_SHOWNORMAL }));
 
     TZARN_START::setText(w->mapname, "Alpha");
     QTest::mouseDClick(w->Image3, Qt::LeftButton);

@@ -9,16 +9,16 @@
 #include "test_utils.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QApplication>
-#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -57,8 +57,7 @@ protected:
     fs::path missions() const { return game() / "users" / "Player" / "missions"; }
     fs::path work() const { return start() / "txt" / "Mission"; }
 
-    template <class T>
-    T* get(const char* name) const
+    template <class T> T* get(const char* name) const
     {
         T* w = form->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;
@@ -73,7 +72,10 @@ protected:
 
     std::string nameBox() const { return edit("Edit1")->text().toStdString(); }
     std::string bufferText() const { return get<QPlainTextEdit>("memo1")->toPlainText().toStdString(); }
-    void setBuffer(const char* text) const { get<QPlainTextEdit>("memo1")->setPlainText(QString::fromLatin1(text)); }
+    void setBuffer(const char* text) const
+    {
+        get<QPlainTextEdit>("memo1")->setPlainText(QString::fromLatin1(text));
+    }
 
     std::vector<std::string> entries(const char* listName) const
     {
@@ -106,10 +108,11 @@ protected:
         QWidget* v = l->viewport();
         const QPointF local(at);
         const QPointF global(v->mapToGlobal(at));
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                  QEvent::MouseButtonRelease}) {
+        for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                 QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease }) {
             const bool down = type != QEvent::MouseButtonRelease;
-            QMouseEvent event(type, local, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QMouseEvent event(
+                type, local, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(v, &event);
         }
     }
@@ -123,7 +126,7 @@ protected:
     std::vector<QString> errors() const { return boxes.errors(); }
 
     testutil::TempDir tmp;
-    fakes::FakeServices fake{tmp.path() / "prefix"};
+    fakes::FakeServices fake { tmp.path() / "prefix" };
     fakes::FakeMessageBoxes& boxes = fake.boxes;
     fakes::FakePrograms& programs = fake.programs;
     platform::Services services = fake.services();

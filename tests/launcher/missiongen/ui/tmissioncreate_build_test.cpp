@@ -45,8 +45,8 @@ std::size_t countOf(const std::vector<std::string>& lines, const std::string& li
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-const std::set<std::string> kMissionFiles{"~enemy1.sqs", "briefing.html", "description.ext",
-                                          "init.sqs", "mission.sqm", "overview.html"};
+const std::set<std::string> kMissionFiles { "~enemy1.sqs", "briefing.html", "description.ext", "init.sqs",
+    "mission.sqm", "overview.html" };
 
 } // namespace
 
@@ -63,17 +63,17 @@ TEST_F(MissionFormTest, BuildAllWritesTheMissionAndShowsMissionSqm)
     EXPECT_EQ(withCrLf(bufferText()), readFile(work() / "mission.sqm"));
     EXPECT_EQ(nameBox(), "txt\\mission\\description.ext");
     EXPECT_EQ(form->scriptkind(), 4);
-    EXPECT_EQ(form->enemyposition(), (missiongen::Position{1768, 40, 9566}));
+    EXPECT_EQ(form->enemyposition(), (missiongen::Position { 1768, 40, 9566 }));
 
     EXPECT_EQ(readFile(work() / "~enemy1.sqs"),
-              "\"SoldierEB\" CreateUnit [GetPos enemy1, enemy1, \"\", 0.85, \"Private\"];\r\n"
-              "\"SoldierEB\" CreateUnit [GetPos enemy1, enemy1, \"\", 0.85, \"Private\"];\r\n"
-              "~8\r\n"
-              "hint \"Waypoint Set! Enemy stays at base. ATTACK!!\";\r\n"
-              "exit;\r\n");
+        "\"SoldierEB\" CreateUnit [GetPos enemy1, enemy1, \"\", 0.85, \"Private\"];\r\n"
+        "\"SoldierEB\" CreateUnit [GetPos enemy1, enemy1, \"\", 0.85, \"Private\"];\r\n"
+        "~8\r\n"
+        "hint \"Waypoint Set! Enemy stays at base. ATTACK!!\";\r\n"
+        "exit;\r\n");
     const auto sqm = linesOf(work() / "mission.sqm");
-    EXPECT_EQ(countOf(sqm, lead(6) + "position[]={10836,127,3123};"), 1u);  // the leader at Lipany
-    EXPECT_EQ(countOf(sqm, lead(11) + "position[]={1768,40,9566};"), 1u);  // the enemy at Modrova
+    EXPECT_EQ(countOf(sqm, lead(6) + "position[]={10836,127,3123};"), 1u); // the leader at Lipany
+    EXPECT_EQ(countOf(sqm, lead(11) + "position[]={1768,40,9566};"), 1u); // the enemy at Modrova
     EXPECT_EQ(countOf(sqm, lead(23) + "position[]={10836,127,3133};"), 1u); // the truck
     EXPECT_EQ(countOf(sqm, " items=2;"), 1u);
 }
@@ -88,11 +88,11 @@ TEST_F(MissionFormTest, EveryInputReachesItsFile)
     combo("ComboBox6")->setEditText(QStringLiteral("3"));
     combo("ComboBox8")->setEditText(QStringLiteral("Petrovice"));
     combo("enemycount")->setEditText(QStringLiteral("2"));
-    for (const char* name : {"CheckBox6", "CheckBox7", "CheckBox1", "CheckBox4", "giveammoon", "CheckBox11", "caron",
-                             "bmpon", "panzeron", "helicopteron", "attackson", "CheckBox17", "CheckBox8", "CheckBox9",
-                             "CheckBox10", "CheckBox14", "CheckBox15", "CheckBox13"})
+    for (const char* name : { "CheckBox6", "CheckBox7", "CheckBox1", "CheckBox4", "giveammoon", "CheckBox11",
+             "caron", "bmpon", "panzeron", "helicopteron", "attackson", "CheckBox17", "CheckBox8",
+             "CheckBox9", "CheckBox10", "CheckBox14", "CheckBox15", "CheckBox13" })
         check(name)->setChecked(true);
-    for (const char* name : {"CheckBox3", "CheckBox2", "CheckBox5", "truckon", "CheckBox16"})
+    for (const char* name : { "CheckBox3", "CheckBox2", "CheckBox5", "truckon", "CheckBox16" })
         check(name)->setChecked(false);
     button("Button20")->click();
     ASSERT_TRUE(errors().empty()) << errors()[0].toStdString();
@@ -104,38 +104,38 @@ TEST_F(MissionFormTest, EveryInputReachesItsFile)
     };
     const std::string create = " CreateUnit [GetPos enemy1, enemy1, \"\", 0.85, \"Private\"]";
     const Expect expected[] = {
-        {"description.ext", "respawn = \"Base\";", 1},
-        {"description.ext", "showGPS = 1;", 1},
-        {"description.ext", "showCompass = 0;", 1},
-        {"description.ext", "showMap = 0;", 1},
-        {"description.ext", "showWatch = 1;", 1},
-        {"description.ext", "showNotepad = 0;", 1},
-        {"description.ext", "respawn = 3;", 1},
-        {"description.ext", "debriefing = 1;", 1},
-        {"mission.sqm", "items=3;", 1},                                  // group size
-        {"mission.sqm", lead(6) + "vehicle=\"SoldierWAA\";", 1},
-        {"mission.sqm", lead(6) + "vehicle=\"SoldierWSaboteurDay\";", 1},
-        {"mission.sqm", "\t\titems=3;", 1},                              // objectives
-        {"mission.sqm", "\t\t\tname=\"obj2\";", 1},
-        {"mission.sqm", lead(6) + "position[]={11082,50,11620};", 1},    // player town
-        {"mission.sqm", lead(11) + "position[]={4124,23,5032};", 1},     // enemy town
-        {"mission.sqm", lead(6) + "init=\"this exec \"\"~ammo1.sqs\"\";\";", 3},
-        {"mission.sqm", "items=7;", 1},                                  // four vehicles and the crates
-        {"mission.sqm", "\t\t\tvehicle=\"Truck5tOpen\";", 0},
-        {"mission.sqm", "\t\t\tvehicle=\"JeepMG\";", 1},
-        {"mission.sqm", "\t\t\tvehicle=\"T80\";", 1},
-        {"mission.sqm", "\t\t\tvehicle=\"BMP2\";", 1},
-        {"mission.sqm", "\t\t\tvehicle=\"OH58\";", 1},
-        {"mission.sqm", "\t\t\tvehicle=\"ReammoBoxWest\";", 1},
-        {"~enemy1.sqs", "\"SoldierEMedic\"" + create + ";", 2},
-        {"~enemy1.sqs", "\"SoldierESniper\"" + create + ";", 2},
-        {"~enemy1.sqs", "\"SoldierELAW\"" + create + ";", 2},
-        {"~enemy1.sqs", "\"SoldierEG\"" + create + ";", 2},
-        {"~enemy1.sqs", "\"SoldierEMG\"" + create, 2},
-        {"~enemy1.sqs", "\"SoldierEAT\"" + create + ";", 2},
-        {"~enemy1.sqs", "\"SoldierESaboteurPipe\"" + create + ";", 2},
-        {"~enemy1.sqs", "\"SoldierEB\"" + create + ";", 0},
-        {"~enemy1.sqs", "enemy1 move(GetMarkerPos \"start1\");", 1},
+        { "description.ext", "respawn = \"Base\";", 1 },
+        { "description.ext", "showGPS = 1;", 1 },
+        { "description.ext", "showCompass = 0;", 1 },
+        { "description.ext", "showMap = 0;", 1 },
+        { "description.ext", "showWatch = 1;", 1 },
+        { "description.ext", "showNotepad = 0;", 1 },
+        { "description.ext", "respawn = 3;", 1 },
+        { "description.ext", "debriefing = 1;", 1 },
+        { "mission.sqm", "items=3;", 1 }, // group size
+        { "mission.sqm", lead(6) + "vehicle=\"SoldierWAA\";", 1 },
+        { "mission.sqm", lead(6) + "vehicle=\"SoldierWSaboteurDay\";", 1 },
+        { "mission.sqm", "\t\titems=3;", 1 }, // objectives
+        { "mission.sqm", "\t\t\tname=\"obj2\";", 1 },
+        { "mission.sqm", lead(6) + "position[]={11082,50,11620};", 1 }, // player town
+        { "mission.sqm", lead(11) + "position[]={4124,23,5032};", 1 }, // enemy town
+        { "mission.sqm", lead(6) + "init=\"this exec \"\"~ammo1.sqs\"\";\";", 3 },
+        { "mission.sqm", "items=7;", 1 }, // four vehicles and the crates
+        { "mission.sqm", "\t\t\tvehicle=\"Truck5tOpen\";", 0 },
+        { "mission.sqm", "\t\t\tvehicle=\"JeepMG\";", 1 },
+        { "mission.sqm", "\t\t\tvehicle=\"T80\";", 1 },
+        { "mission.sqm", "\t\t\tvehicle=\"BMP2\";", 1 },
+        { "mission.sqm", "\t\t\tvehicle=\"OH58\";", 1 },
+        { "mission.sqm", "\t\t\tvehicle=\"ReammoBoxWest\";", 1 },
+        { "~enemy1.sqs", "\"SoldierEMedic\"" + create + ";", 2 },
+        { "~enemy1.sqs", "\"SoldierESniper\"" + create + ";", 2 },
+        { "~enemy1.sqs", "\"SoldierELAW\"" + create + ";", 2 },
+        { "~enemy1.sqs", "\"SoldierEG\"" + create + ";", 2 },
+        { "~enemy1.sqs", "\"SoldierEMG\"" + create, 2 },
+        { "~enemy1.sqs", "\"SoldierEAT\"" + create + ";", 2 },
+        { "~enemy1.sqs", "\"SoldierESaboteurPipe\"" + create + ";", 2 },
+        { "~enemy1.sqs", "\"SoldierEB\"" + create + ";", 0 },
+        { "~enemy1.sqs", "enemy1 move(GetMarkerPos \"start1\");", 1 },
     };
     for (const Expect& e : expected)
         EXPECT_EQ(countOf(linesOf(work() / e.file), e.line), e.count) << e.file << ": " << e.line;
@@ -150,8 +150,8 @@ TEST_F(MissionFormTest, BuildAllWithAnEnemyCountThatIsNoNumberOrTooLargeWritesNo
         const char* message;
     };
     const Case cases[] = {
-        {"many", "'many' is not a valid integer value"},
-        {"2000000000", "'2000000000' is too large an enemy count (at most 1000)"},
+        { "many", "'many' is not a valid integer value" },
+        { "2000000000", "'2000000000' is too large an enemy count (at most 1000)" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -200,7 +200,8 @@ TEST_F(MissionFormTest, InitSqsFromTheMenuAsksBeforeReplacing)
     boxes.setNextAnswer(platform::IDNO);
     action("initsqs1")->trigger();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QString::fromStdString("Überschreiben : " + start().string() + "\\txt\\mission\\init.sqs ?"));
+    EXPECT_EQ(boxes.shown[0].text,
+        QString::fromStdString("Überschreiben : " + start().string() + "\\txt\\mission\\init.sqs ?"));
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Überschreiben?"));
     EXPECT_EQ(boxes.shown[0].flags, unsigned(platform::MB_YESNO | platform::MB_ICONWARNING));
     EXPECT_FALSE(boxes.shown[0].hadOwner);
@@ -223,7 +224,7 @@ TEST_F(MissionFormTest, CopyBringsTheMissionIntoTheGameOnceOnly)
     ASSERT_TRUE(errors().empty());
     const fs::path target = missions() / "Mission1.noe";
     std::set<std::string> expected = kMissionFiles;
-    expected.insert({"sound/", "music/", "music/a.ogg"});
+    expected.insert({ "sound/", "music/", "music/a.ogg" });
     EXPECT_EQ(filesIn(target), expected);
     EXPECT_EQ(readFile(target / "mission.sqm"), readFile(work() / "mission.sqm"));
 
@@ -289,26 +290,26 @@ TEST_F(MissionFormTest, CopyOfAMissingWorkFolderShowsTheShellsError)
 TEST_F(MissionFormTest, MenuItemsAndButtonsRunTheirWriters)
 {
     struct Case {
-        const char* control;   // a menu item, else a button
-        const char* nameBox;   // afterwards; "" when it keeps "ammo.txt"
-        const char* saved;     // file that lands in the work folder, "" for a template
+        const char* control; // a menu item, else a button
+        const char* nameBox; // afterwards; "" when it keeps "ammo.txt"
+        const char* saved; // file that lands in the work folder, "" for a template
         int scriptkind;
     };
     const Case cases[] = {
-        {"NEWScript1", "~ammo1.sqs", "", 3},
-        {"Button7", "~ammo1.sqs", "", 3},
-        {"CrtaeScript1", "~crate1.sqs", "", 2},
-        {"Button6", "~crate1.sqs", "", 2},
-        {"EjectScript1", "~eject.sqs", "", 1},
-        {"Random1", "~zufall.sqs", "", 0},
-        {"Getpos1", "", "~showpos.sqs", 0},
-        {"Button8", "", "~enemy1.sqs", 0},
-        {"Button16", "init.sqs", "init.sqs", 4},
-        {"descriptionext1", "txt\\mission\\description.ext", "description.ext", 0},
-        {"Button11", "txt\\mission\\description.ext", "description.ext", 0},
-        {"Button12", "txt\\mission\\briefing.html", "briefing.html", 0},
-        {"Button13", "overview.html", "overview.html", 0},
-        {"Build1", "txt\\mission\\description.ext", "mission.sqm", 4},
+        { "NEWScript1", "~ammo1.sqs", "", 3 },
+        { "Button7", "~ammo1.sqs", "", 3 },
+        { "CrtaeScript1", "~crate1.sqs", "", 2 },
+        { "Button6", "~crate1.sqs", "", 2 },
+        { "EjectScript1", "~eject.sqs", "", 1 },
+        { "Random1", "~zufall.sqs", "", 0 },
+        { "Getpos1", "", "~showpos.sqs", 0 },
+        { "Button8", "", "~enemy1.sqs", 0 },
+        { "Button16", "init.sqs", "init.sqs", 4 },
+        { "descriptionext1", "txt\\mission\\description.ext", "description.ext", 0 },
+        { "Button11", "txt\\mission\\description.ext", "description.ext", 0 },
+        { "Button12", "txt\\mission\\briefing.html", "briefing.html", 0 },
+        { "Button13", "overview.html", "overview.html", 0 },
+        { "Build1", "txt\\mission\\description.ext", "mission.sqm", 4 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);

@@ -13,13 +13,13 @@ TEST_F(MissionFormTest, OpeningLoadsBothListsAndPointsAtTheGameAndTheWorkFolder)
 {
     writeFile(work() / "old.sqs", "x\r\n");
     open();
-    EXPECT_EQ(entries("weaponbox"), (std::vector<std::string>{"M16", "AK74", "M21"}));
-    EXPECT_EQ(entries("ammobox"), (std::vector<std::string>{"M16", "AK74"}));
+    EXPECT_EQ(entries("weaponbox"), (std::vector<std::string> { "M16", "AK74", "M21" }));
+    EXPECT_EQ(entries("ammobox"), (std::vector<std::string> { "M16", "AK74" }));
     EXPECT_EQ(nameBox(), "ammo.txt");
     const QString missionsText = QString::fromStdString(game().string() + "\\users\\Player\\missions\\");
     EXPECT_EQ(get<QLabel>("Label3")->text(), missionsText);
     EXPECT_EQ(form->windowTitle(), missionsText);
-    EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string>{"old.sqs"}));
+    EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string> { "old.sqs" }));
     EXPECT_TRUE(errors().empty());
 }
 
@@ -49,7 +49,7 @@ TEST_F(MissionFormTest, EmptyListFileGivesOneEmptyEntry)
 {
     writeFile(start() / "txt" / "weapons.txt", "");
     open();
-    EXPECT_EQ(entries("weaponbox"), (std::vector<std::string>{""}));
+    EXPECT_EQ(entries("weaponbox"), (std::vector<std::string> { "" }));
 }
 
 TEST_F(MissionFormTest, LoadButtonsAppendTheListToTheBufferAndNameTheListFile)
@@ -77,16 +77,16 @@ TEST_F(MissionFormTest, DoubleClickOnEquipmentAddsTheLineOfTheScriptKind)
     struct Case {
         const char* script; // button or menu item that sets the kind
         const char* listName;
-        std::string added;  // empty: nothing is added
+        std::string added; // empty: nothing is added
     };
     const Case cases[] = {
-        {"Button6", "weaponbox", "_this addWeaponCargo[\"AK74\",x7]"},
-        {"Button6", "ammobox", "_this addMagazineCargo[\"AK74\",20]"},
-        {"Button7", "weaponbox", "_this addWeapon \"AK74\""},
-        {"Button7", "ammobox", "_this addMagazine \"AK74\""},
-        {"EjectScript1", "weaponbox", ""},
-        {"Button16", "ammobox", ""},
-        {"", "weaponbox", ""},
+        { "Button6", "weaponbox", "_this addWeaponCargo[\"AK74\",x7]" },
+        { "Button6", "ammobox", "_this addMagazineCargo[\"AK74\",20]" },
+        { "Button7", "weaponbox", "_this addWeapon \"AK74\"" },
+        { "Button7", "ammobox", "_this addMagazine \"AK74\"" },
+        { "EjectScript1", "weaponbox", "" },
+        { "Button16", "ammobox", "" },
+        { "", "weaponbox", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " " + c.listName);
@@ -119,8 +119,9 @@ TEST_F(MissionFormTest, SnippetsLandInTheFileWithTheirTabsAndBlanks)
     open();
     ASSERT_EQ(list("ListBox1")->count(), 35);
     EXPECT_EQ(list("ListBox1")->item(0)->text().toStdString(),
-              "Soldat1 = SoldierWB CreateUnit [getmarkerpos \"START\", groupalpha,\"\",\"0.7\",\"Liutenant\"]");
-    EXPECT_EQ(list("ListBox1")->item(34)->text().toStdString(), "? (not alive soldat1); goto \"missionsende\"");
+        "Soldat1 = SoldierWB CreateUnit [getmarkerpos \"START\", groupalpha,\"\",\"0.7\",\"Liutenant\"]");
+    EXPECT_EQ(
+        list("ListBox1")->item(34)->text().toStdString(), "? (not alive soldat1); goto \"missionsende\"");
     setBuffer("");
     doubleClickRow("ListBox1", 14);
     doubleClickRow("ListBox1", 22);
@@ -128,10 +129,10 @@ TEST_F(MissionFormTest, SnippetsLandInTheFileWithTheirTabsAndBlanks)
     edit("Edit1")->setText(QStringLiteral("snips.sqs"));
     button("Button15")->click();
     EXPECT_EQ(readFile(work() / "snips.sqs"),
-              "class Markers { items=1;class Item0 { position[]={1578.217651,24.974998,5435.305664}; "
-              "name=\"START\"; type=\"Start\";\t};};};\r\n"
-              "class Intro            {\trandomSeed=5901315;   class Intel {\t};};\r\n"
-              "addOnsAuto[]={      };\r\n");
+        "class Markers { items=1;class Item0 { position[]={1578.217651,24.974998,5435.305664}; "
+        "name=\"START\"; type=\"Start\";\t};};};\r\n"
+        "class Intro            {\trandomSeed=5901315;   class Intel {\t};};\r\n"
+        "addOnsAuto[]={      };\r\n");
 }
 
 TEST_F(MissionFormTest, SaveTargetsTheListFilesOrTheWorkFolder)
@@ -141,12 +142,12 @@ TEST_F(MissionFormTest, SaveTargetsTheListFilesOrTheWorkFolder)
         fs::path target; // relative to the start folder
     };
     const Case cases[] = {
-        {"weapons.txt", "txt/weapons.txt"},
-        {"ammo.txt", "txt/ammo.txt"},
-        {"commands.txt", "txt/commands.txt"},
-        {"Weapons.txt", "txt/Mission/Weapons.txt"}, // the list names count only as written
-        {"~crate2.sqs", "txt/Mission/~crate2.sqs"},
-        {"sound\\intro.txt", "txt/Mission/sound/intro.txt"},
+        { "weapons.txt", "txt/weapons.txt" },
+        { "ammo.txt", "txt/ammo.txt" },
+        { "commands.txt", "txt/commands.txt" },
+        { "Weapons.txt", "txt/Mission/Weapons.txt" }, // the list names count only as written
+        { "~crate2.sqs", "txt/Mission/~crate2.sqs" },
+        { "sound\\intro.txt", "txt/Mission/sound/intro.txt" },
     };
     open();
     fs::create_directories(work() / "sound");
@@ -197,7 +198,7 @@ TEST_F(MissionFormTest, FileListLoadsAndDeletesFilesOfTheWorkFolder)
     writeFile(work() / "b.txt", "b\r\n");
     fs::create_directories(work() / "sound");
     open();
-    ASSERT_EQ(entries("FileListBox1"), (std::vector<std::string>{"a.sqs", "b.txt"}));
+    ASSERT_EQ(entries("FileListBox1"), (std::vector<std::string> { "a.sqs", "b.txt" }));
 
     doubleClickRow("FileListBox1", 0);
     EXPECT_EQ(bufferText(), "one\ntwo\n");
@@ -206,7 +207,7 @@ TEST_F(MissionFormTest, FileListLoadsAndDeletesFilesOfTheWorkFolder)
     list("FileListBox1")->setCurrentRow(1);
     button("Button3")->click();
     EXPECT_FALSE(fs::exists(work() / "b.txt"));
-    EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string>{"a.sqs"}));
+    EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string> { "a.sqs" }));
 
     list("FileListBox1")->clearSelection();
     button("Button3")->click();
@@ -218,13 +219,14 @@ TEST_F(MissionFormTest, FileListLoadsAndDeletesFilesOfTheWorkFolder)
     const auto sound = list("DirectoryListBox1")->findItems(QStringLiteral("sound"), Qt::MatchEndsWith);
     ASSERT_EQ(sound.size(), 1);
     doubleClickRow("DirectoryListBox1", list("DirectoryListBox1")->row(sound.first()));
-    EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string>{"s.ogg"}));
+    EXPECT_EQ(entries("FileListBox1"), (std::vector<std::string> { "s.ogg" }));
 }
 
 TEST_F(MissionFormTest, FileLoadedFromTheListSavesBackByteForByte)
 {
     // Windows-1252 bytes, a non-breaking space among them, leads of tabs, an empty line.
-    const std::string bytes = "hint \"Gr\xFC\xDF \x80\xA0" "5\";\r\n\t\t \r\n\r\nexit\r\n";
+    const std::string bytes = "hint \"Gr\xFC\xDF \x80\xA0"
+                              "5\";\r\n\t\t \r\n\r\nexit\r\n";
     writeFile(work() / "a.sqs", bytes);
     open();
     doubleClickRow("FileListBox1", 0);
@@ -251,7 +253,8 @@ TEST_F(MissionFormTest, PositionsOpensThePositionsFileInTheEditor)
     button("Button14")->click();
     ASSERT_EQ(errors().size(), 1u);
     const QString shown = errors()[0];
-    EXPECT_TRUE(shown.contains(QString::fromStdString((start() / "txt" / "Positions" / "Map-Positions.txt").string())))
+    EXPECT_TRUE(shown.contains(
+        QString::fromStdString((start() / "txt" / "Positions" / "Map-Positions.txt").string())))
         << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("No program"))) << shown.toStdString();
 }
@@ -266,11 +269,11 @@ TEST_F(MissionFormTest, TownBoxesShowThePositionOfTheTypedTown)
         const char* expected;
     };
     const Case cases[] = {
-        {"ComboBox2", "Edit2", "Kvilda", "11082,50,11620"},
-        {"ComboBox2", "Edit2", "lipany", "11082,50,11620"}, // no match: Edit2 keeps its text
-        {"ComboBox2", "Edit2", "Mirov", "4000,106,7069"},
-        {"ComboBox8", "Edit4", "Airport2", "1574,24,5437"},
-        {"ComboBox8", "Edit4", "Nowhere", "0,0,0"}, // an unknown town starts from 0,0,0
+        { "ComboBox2", "Edit2", "Kvilda", "11082,50,11620" },
+        { "ComboBox2", "Edit2", "lipany", "11082,50,11620" }, // no match: Edit2 keeps its text
+        { "ComboBox2", "Edit2", "Mirov", "4000,106,7069" },
+        { "ComboBox8", "Edit4", "Airport2", "1574,24,5437" },
+        { "ComboBox8", "Edit4", "Nowhere", "0,0,0" }, // an unknown town starts from 0,0,0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -282,7 +285,7 @@ TEST_F(MissionFormTest, TownBoxesShowThePositionOfTheTypedTown)
         EXPECT_EQ(edit(c.shown)->text().toStdString(), c.expected);
     }
     combo("ComboBox8")->setCurrentIndex(combo("ComboBox8")->findText(QStringLiteral("Lipany")));
-    EXPECT_EQ(form->enemyposition(), (missiongen::Position{10836, 127, 3123}));
+    EXPECT_EQ(form->enemyposition(), (missiongen::Position { 10836, 127, 3123 }));
     EXPECT_EQ(edit("Edit4")->text().toStdString(), "10836,127,3123");
 }
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t answered = 0;
     std::size_t pieces = 0;
     monitor::SplitStatusReply(std::string_view(reinterpret_cast<const char*>(data), size), fields, answered,
-                              [&pieces](const std::string&) { ++pieces; });
+        [&pieces](const std::string&) { ++pieces; });
     if (pieces > monitor::kStatusFieldCount)
         __builtin_trap();
     monitor::replyRows(fields);

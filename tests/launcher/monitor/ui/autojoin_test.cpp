@@ -23,7 +23,8 @@ protected:
 // unchecked (its toggle prepares and refreshes) -> game start: one start for the whole chain.
 TEST_F(AutoJoinTest, ChainFromARefreshStartsTheGameOnce)
 {
-    StatusResponder server(QStringLiteral("127.0.1.50"), { QStringLiteral("state=2"), QStringLiteral("players=3") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.50"), { QStringLiteral("state=2"), QStringLiteral("players=3") });
     watch("127.0.1.50");
     preset(w->autojoin, true);
     preset(w->client, false);
@@ -42,7 +43,8 @@ TEST_F(AutoJoinTest, ChainFromARefreshStartsTheGameOnce)
 
 TEST_F(AutoJoinTest, ChainEndsTheLauncherWhenAskedTo)
 {
-    StatusResponder server(QStringLiteral("127.0.1.51"), { QStringLiteral("state=9"), QStringLiteral("players=3") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.51"), { QStringLiteral("state=9"), QStringLiteral("players=3") });
     watch("127.0.1.51");
     preset(w->shutdown, true);
     preset(w->autojoin, true);
@@ -56,7 +58,8 @@ TEST_F(AutoJoinTest, ChainEndsTheLauncherWhenAskedTo)
 // The outer Connect must not start it a second time.
 TEST_F(AutoJoinTest, ConnectNestedInTheTogglesOnScreenTextStartsTheGameOnce)
 {
-    StatusResponder server(QStringLiteral("127.0.1.58"), { QStringLiteral("state=2"), QStringLiteral("players=3") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.58"), { QStringLiteral("state=2"), QStringLiteral("players=3") });
     watch("127.0.1.58");
     preset(w->shutdown, true);
     preset(w->autojoin, true);
@@ -74,7 +77,8 @@ TEST_F(AutoJoinTest, ConnectNestedInTheTogglesOnScreenTextStartsTheGameOnce)
 
 TEST_F(AutoJoinTest, TogglingWithTooFewPlayersWaits)
 {
-    StatusResponder server(QStringLiteral("127.0.1.52"), { QStringLiteral("state=2"), QStringLiteral("players=2") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.52"), { QStringLiteral("state=2"), QStringLiteral("players=2") });
     watch("127.0.1.52");
     w->SpinEdit1->setValue(3);
     w->autojoin->setChecked(true); // as the user's click: runs the toggle
@@ -93,7 +97,8 @@ TEST_F(AutoJoinTest, TogglingWithTooFewPlayersWaits)
 
 TEST_F(AutoJoinTest, TogglingWithEnoughPlayersSaysSoWhenTheServerDoesNotWait)
 {
-    StatusResponder server(QStringLiteral("127.0.1.53"), { QStringLiteral("state=14"), QStringLiteral("players=4") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.53"), { QStringLiteral("state=14"), QStringLiteral("players=4") });
     watch("127.0.1.53");
     w->autojoin->setChecked(true);
     EXPECT_EQ(TZARN_START::text(w->Label15), "not alone I join.");
@@ -102,7 +107,8 @@ TEST_F(AutoJoinTest, TogglingWithEnoughPlayersSaysSoWhenTheServerDoesNotWait)
 
 TEST_F(AutoJoinTest, DecisionByFavouriteMission)
 {
-    StatusResponder server(QStringLiteral("127.0.1.54"), { QStringLiteral("mission=ABC"), QStringLiteral("players=1") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.54"), { QStringLiteral("mission=ABC"), QStringLiteral("players=1") });
     watch("127.0.1.54");
     w->Button10Click(); // state 14: no join, fields filled
     ASSERT_EQ(w->state().statusfields[14], "ABC");
@@ -125,7 +131,8 @@ TEST_F(AutoJoinTest, DecisionByFavouriteMission)
 
 TEST_F(AutoJoinTest, SelectingAServerUnchecksAutoJoinFirst)
 {
-    StatusResponder server(QStringLiteral("127.0.1.55"), { QStringLiteral("state=14"), QStringLiteral("hostname=Picked") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.55"), { QStringLiteral("state=14"), QStringLiteral("hostname=Picked") });
     watch("127.0.1.55");
     preset(w->autojoin, true);
     preset(w->OSD, true); // every refresh shows its state text: they can be counted
@@ -160,7 +167,8 @@ TEST_F(AutoJoinTest, SelectionTicksTheServersMods)
 
 TEST_F(AutoJoinTest, TimerRefreshesAndConnectsOnAnExactFavourite)
 {
-    StatusResponder server(QStringLiteral("127.0.1.57"), { QStringLiteral("state=14"), QStringLiteral("mission=Attack") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.57"), { QStringLiteral("state=14"), QStringLiteral("mission=Attack") });
     watch("127.0.1.57");
     std::vector<std::string> favourites { "attack" };
     bool open = false;

@@ -32,14 +32,14 @@ TEST_F(ConnectTest, NotRespondingShowsOnlyTheMessage)
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("NO CONNECTION"));
     EXPECT_EQ(boxes.shown[0].text.toStdString(),
-              "1. Ceck you internet connectinon\r\n"
-              "2. if server is not availble anymore\r\n"
-              "   click on the [x] behind the IP to delete the server\r\n"
-              "3. Check if you selected the game\r\n"
-              "   OperationFlashpoint.exe/FlashpointResistance.exe\r\n"
-              "   in the dropdownbox in the middle\r\n"
-              "4. Check if the number behind join if\r\n"
-              "   is lower than players on server");
+        "1. Ceck you internet connectinon\r\n"
+        "2. if server is not availble anymore\r\n"
+        "   click on the [x] behind the IP to delete the server\r\n"
+        "3. Check if you selected the game\r\n"
+        "   OperationFlashpoint.exe/FlashpointResistance.exe\r\n"
+        "   in the dropdownbox in the middle\r\n"
+        "4. Check if the number behind join if\r\n"
+        "   is lower than players on server");
     EXPECT_EQ(boxes.shown[0].flags, unsigned(platform::MB_OK));
     EXPECT_FALSE(boxes.shown[0].hadOwner);
     EXPECT_TRUE(programs.starts.empty());
@@ -62,7 +62,8 @@ TEST_F(ConnectTest, StartCondition)
         { "", 0, 0, "" },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.game) + " alone " + std::to_string(c.alone) + " favourite " + std::to_string(c.favourite));
+        SCOPED_TRACE(std::string(c.game) + " alone " + std::to_string(c.alone) + " favourite "
+            + std::to_string(c.favourite));
         programs.starts.clear();
         answered();
         w->state().aloneflag = c.alone;
@@ -133,7 +134,8 @@ TEST_F(ConnectTest, UnpreparedConnectPreparesTheJoinFirst)
     EXPECT_EQ(w->state().localplay, 0);
     EXPECT_TRUE(w->client->isChecked());
     ASSERT_EQ(programs.starts.size(), 1u);
-    EXPECT_NE(programs.starts[0].params.find("-connect=127.0.1.40"), std::string::npos) << programs.starts[0].params;
+    EXPECT_NE(programs.starts[0].params.find("-connect=127.0.1.40"), std::string::npos)
+        << programs.starts[0].params;
 }
 
 TEST_F(ConnectTest, ShutdownEndsTheLauncher)
@@ -153,10 +155,12 @@ TEST_F(ConnectTest, GameStartsThroughWine)
     const fs::path bin = root.path() / "bin";
     const fs::path record = root.path() / "wine-call.txt";
     fs::create_directories(bin);
-    testutil::writeFile(bin / "wine", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + record.string() + ".part'\nmv '"
-                                          + record.string() + ".part' '" + record.string() + "'\n");
+    testutil::writeFile(bin / "wine",
+        "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + record.string() + ".part'\nmv '"
+            + record.string() + ".part' '" + record.string() + "'\n");
     fs::permissions(bin / "wine", fs::perms::owner_all);
-    testutil::writeFile(prefix / "drive_c" / "Games" / "OFP" / "FlashpointResistance.exe", std::string("MZ\x90\0", 4) + "fake");
+    testutil::writeFile(prefix / "drive_c" / "Games" / "OFP" / "FlashpointResistance.exe",
+        std::string("MZ\x90\0", 4) + "fake");
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     setenv("WINEPREFIX", prefix.c_str(), 1);
@@ -181,7 +185,9 @@ TEST_F(ConnectTest, GameStartsThroughWine)
     ASSERT_TRUE(fs::exists(record)) << "wine was not started";
     const std::string call = testutil::readFile(record);
     EXPECT_NE(call.find("/Games/OFP\n"), std::string::npos) << call;
-    EXPECT_NE(call.find("FlashpointResistance.exe\n-connect=127.0.1.41\n-port=2302\n-nosplash\n"), std::string::npos) << call;
+    EXPECT_NE(call.find("FlashpointResistance.exe\n-connect=127.0.1.41\n-port=2302\n-nosplash\n"),
+        std::string::npos)
+        << call;
 }
 
 } // namespace

@@ -38,7 +38,8 @@ protected:
                 fs::copy_file(icon.path(), start / "txt" / icon.path().filename());
         previousDir = fs::current_path();
         fs::current_path(start);
-        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN", "C:\\Games\\OFP");
+        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
+            "C:\\Games\\OFP");
 
         platform::Services s = fake.services();
         s.udp = &udp;
@@ -65,7 +66,10 @@ protected:
         box->setChecked(on);
     }
     void addNotifyWave() { testutil::writeFile(notifyWave(), "RIFF"); }
-    std::filesystem::path notifyWave() const { return prefix / "drive_c" / "windows" / "media" / "notify.wav"; }
+    std::filesystem::path notifyWave() const
+    {
+        return prefix / "drive_c" / "windows" / "media" / "notify.wav";
+    }
 
     static std::string label(const QLabel* l) { return TZARN_START::text(l); }
     std::vector<std::string> playerLines() const
@@ -81,7 +85,7 @@ protected:
     std::filesystem::path start;
     std::filesystem::path prefix;
     std::filesystem::path previousDir;
-    fakes::FakeServices fake{root.path() / "prefix"};
+    fakes::FakeServices fake { root.path() / "prefix" };
     std::unique_ptr<platform::PathResolver>& paths = fake.paths;
     fakes::FakeRegistry& registry = fake.registry;
     fakes::FakeMessageBoxes& boxes = fake.boxes;

@@ -42,12 +42,13 @@ struct StateCase {
     const char* osdText;
 };
 
-class StateRows : public MonitorWindowTest, public ::testing::WithParamInterface<StateCase> {};
+class StateRows : public MonitorWindowTest, public ::testing::WithParamInterface<StateCase> { };
 
 TEST_P(StateRows, LabelsClockAlarmsAndOnScreenText)
 {
     const StateCase& c = GetParam();
-    StatusResponder server(QString::fromLatin1(c.address), twoPlayers() << QStringLiteral("state=") + QLatin1String(c.code));
+    StatusResponder server(
+        QString::fromLatin1(c.address), twoPlayers() << QStringLiteral("state=") + QLatin1String(c.code));
     watch(c.address);
     addNotifyWave();
     preset(w->pcspeakeron, true);
@@ -84,22 +85,25 @@ TEST_P(StateRows, LabelsClockAlarmsAndOnScreenText)
 const fakes::SoundCall kWave = FakeSound::waveCall({});
 
 INSTANTIATE_TEST_SUITE_P(Table, StateRows,
-    ::testing::Values(
-        StateCase { "Waiting", "127.0.1.1", "2", "Waiting", "waiting...", "Waiting", "Waiting", true,
-                    { FakeSound::beepCall(1000, 750), kWave }, "Waiting..." },
-        StateCase { "Briefing", "127.0.1.2", "13", "Briefing", "Briefing...", "Briefing", "Briefing", false, {}, "Briefing." },
-        StateCase { "Playing", "127.0.1.3", "14", "Playing", "Playing", "Playing", "Playing", false, {}, "Playing..." },
-        StateCase { "MissionEnd", "127.0.1.4", "9", "Mission end", "Mission END", "Mission end", "Missionend", true,
-                    { FakeSound::beepCall(1000, 2900), FakeSound::beepCall(1000, 3000), kWave }, "Mission end..." },
+    ::testing::Values(StateCase { "Waiting", "127.0.1.1", "2", "Waiting", "waiting...", "Waiting", "Waiting",
+                          true, { FakeSound::beepCall(1000, 750), kWave }, "Waiting..." },
+        StateCase { "Briefing", "127.0.1.2", "13", "Briefing", "Briefing...", "Briefing", "Briefing", false,
+            {}, "Briefing." },
+        StateCase { "Playing", "127.0.1.3", "14", "Playing", "Playing", "Playing", "Playing", false, {},
+            "Playing..." },
+        StateCase { "MissionEnd", "127.0.1.4", "9", "Mission end", "Mission END", "Mission end", "Missionend",
+            true, { FakeSound::beepCall(1000, 2900), FakeSound::beepCall(1000, 3000), kWave },
+            "Mission end..." },
         StateCase { "Reassign", "127.0.1.5", "6", "Reassign", "Reassign", "Reassign", "Reassign", true,
-                    { kWave, FakeSound::beepCall(0, 3200) }, "Reassign..." }),
+            { kWave, FakeSound::beepCall(0, 3200) }, "Reassign..." }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonitorWindowTest, ReplyFillsLabelsAndReplyView)
 {
     StatusResponder server(QStringLiteral("127.0.1.10"),
-        twoPlayers() << QStringLiteral("hostname=Zarn Test") << QStringLiteral("mission=Attack") << QStringLiteral("island=Eden")
-                     << QStringLiteral("maxplayers=12") << QStringLiteral("mod=RES;@ww4") << QStringLiteral("state=14"));
+        twoPlayers() << QStringLiteral("hostname=Zarn Test") << QStringLiteral("mission=Attack")
+                     << QStringLiteral("island=Eden") << QStringLiteral("maxplayers=12")
+                     << QStringLiteral("mod=RES;@ww4") << QStringLiteral("state=14"));
     watch("127.0.1.10");
     TZARN_START::setText(w->Port, "2402");
     w->Button10Click();
@@ -122,7 +126,8 @@ TEST_F(MonitorWindowTest, ReplyFillsLabelsAndReplyView)
     ASSERT_GE(w->ListBox1->count(), 2);
     EXPECT_EQ(w->ListBox1->item(0)->text(), QStringLiteral("opflashr"));
     EXPECT_EQ(w->ListBox2->item(0)->text(), QStringLiteral("5 : gamever"));
-    EXPECT_TRUE(w->Memo2->toPlainText().startsWith(QStringLiteral("opflashr : 5 : gamever\n1.96 : 7 : groupid\n")));
+    EXPECT_TRUE(
+        w->Memo2->toPlainText().startsWith(QStringLiteral("opflashr : 5 : gamever\n1.96 : 7 : groupid\n")));
     // The port box plays no part: the server answered on 2303.
     EXPECT_EQ(w->state().statusfields[8], "Zarn Test");
 }
@@ -183,7 +188,8 @@ TEST_F(MonitorWindowTest, ReplyWithoutFieldsCountsAsNotResponding)
 
 TEST_F(MonitorWindowTest, FailedExchangeKeepsEverythingButTheState)
 {
-    StatusResponder server(QStringLiteral("127.0.1.13"), twoPlayers() << QStringLiteral("state=14") << QStringLiteral("island=Eden"));
+    StatusResponder server(QStringLiteral("127.0.1.13"),
+        twoPlayers() << QStringLiteral("state=14") << QStringLiteral("island=Eden"));
     watch("127.0.1.13");
     w->Button10Click();
     ASSERT_EQ(label(w->Label14), "Isle: Eden");
@@ -215,7 +221,8 @@ TEST_F(MonitorWindowTest, TwentyOnePlayersListsTwentyAndTheDeadInRed)
     watch("127.0.1.14");
     // A second server where one player has died.
     StatusResponder dead(QStringLiteral("127.0.1.15"),
-        { QStringLiteral("player=Alpha;West;5;0"), QStringLiteral("player=Bravo;East;1;2"), QStringLiteral("player=Cole;West;0;0") });
+        { QStringLiteral("player=Alpha;West;5;0"), QStringLiteral("player=Bravo;East;1;2"),
+            QStringLiteral("player=Cole;West;0;0") });
 
     w->Button10Click();
     const auto lines = playerLines();
@@ -227,12 +234,15 @@ TEST_F(MonitorWindowTest, TwentyOnePlayersListsTwentyAndTheDeadInRed)
 
     watch("127.0.1.15");
     w->Button10Click();
-    EXPECT_EQ(playerLines(), (std::vector<std::string> { "Alpha | West | 5", "Bravo (dead) | East | 1", "Cole | West | 0" }));
+    EXPECT_EQ(playerLines(),
+        (std::vector<std::string> { "Alpha | West | 5", "Bravo (dead) | East | 1", "Cole | West | 0" }));
     EXPECT_EQ(w->state().statusfields[52], "Bravo (dead)");
     EXPECT_EQ(w->state().deadcount, 1);
     EXPECT_EQ(label(w->Label13), "/1");
     const QTextDocument* doc = w->playernames->document();
-    auto colourOf = [doc](int block) { return doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color(); };
+    auto colourOf = [doc](int block) {
+        return doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color();
+    };
     EXPECT_EQ(colourOf(0), QColor(Qt::black));
     EXPECT_EQ(colourOf(1), QColor(Qt::red));
     EXPECT_EQ(colourOf(2), QColor(Qt::black));
@@ -242,7 +252,7 @@ TEST_F(MonitorWindowTest, RemoteTextsShowAsTheyStand)
 {
     StatusResponder server(QStringLiteral("127.0.1.16"),
         { QStringLiteral("hostname=<b>x</b>"), QStringLiteral("mission=Search & Destroy"),
-          QStringLiteral("player=<img src=a.png>;West;1;0") });
+            QStringLiteral("player=<img src=a.png>;West;1;0") });
     watch("127.0.1.16");
     w->Button10Click();
 
@@ -286,12 +296,17 @@ TEST_F(MonitorWindowTest, AReplyInTheCodePageShowsItsLetters)
     // A Czech server's reply: 8-bit text in code page 1250, as the responder sends its file.
     testutil::CodePageGuard centralEuropean(1250);
     const std::filesystem::path description = root.path() / "server-1250.cfg";
-    testutil::writeFile(description, "hostname=\xC8" "esk\xFD server \x8A" "ance\n"
-                                     "mission=\xDA" "tok na \xA3\xF3" "d\x9F\n"
-                                     "island=Nogova\n"
-                                     "player=Ji\xF8\xED;West;3;0\n");
+    testutil::writeFile(description,
+        "hostname=\xC8"
+        "esk\xFD server \x8A"
+        "ance\n"
+        "mission=\xDA"
+        "tok na \xA3\xF3"
+        "d\x9F\n"
+        "island=Nogova\n"
+        "player=Ji\xF8\xED;West;3;0\n");
     StatusResponder server(QStringLiteral("127.0.1.17"),
-                           { QStringLiteral("--config"), QString::fromStdString(description.string()) });
+        { QStringLiteral("--config"), QString::fromStdString(description.string()) });
     watch("127.0.1.17");
     w->Button10Click();
 
@@ -306,8 +321,12 @@ TEST_F(MonitorWindowTest, JoinThreshold)
     StatusResponder zero(QStringLiteral("127.0.1.18"),
         { QStringLiteral("player=0;;0;0"), QStringLiteral("player=Bravo;;0;1") });
     watch("127.0.1.17");
-    struct { int threshold; std::uint8_t alone; const char* text; } cases[] = {
-        { 3, 0, "not alone. Join?" }, { 4, 1, "not enought player" }, { 1, 0, "not alone. Join?" } };
+    struct {
+        int threshold;
+        std::uint8_t alone;
+        const char* text;
+    } cases[]
+        = { { 3, 0, "not alone. Join?" }, { 4, 1, "not enought player" }, { 1, 0, "not alone. Join?" } };
     for (const auto& c : cases) {
         w->SpinEdit1->setValue(c.threshold);
         w->Button10Click();
@@ -332,10 +351,10 @@ TEST_F(MonitorWindowTest, AlarmSwitchesAndSettings)
         const char* frequency;
         std::vector<fakes::SoundCall> sounds;
     } cases[] = {
-        { true, false, true, "1000", { FakeSound::waveCall({}) } },       // Speakr off: the wave only
-        { false, true, true, "1000", {} },                                 // Alarm Sound off: nothing
+        { true, false, true, "1000", { FakeSound::waveCall({}) } }, // Speakr off: the wave only
+        { false, true, true, "1000", {} }, // Alarm Sound off: nothing
         { true, true, false, "1000", { FakeSound::beepCall(1000, 750) } }, // no notify.wav
-        { true, true, true, "200", { FakeSound::waveCall({}) } },          // a beep length below zero is skipped
+        { true, true, true, "200", { FakeSound::waveCall({}) } }, // a beep length below zero is skipped
     };
     for (const auto& c : cases) {
         sound.calls.clear();
@@ -390,14 +409,17 @@ TEST_F(MonitorWindowTest, WaveAlarmFallsBackToTheShippedWaveWhenThePrefixHasNone
         EXPECT_LT(seconds, 1.5);
         int loudest = 0;
         for (std::size_t i = 0; i + 1 < wave.samples.size(); i += 2)
-            loudest = std::max(loudest, std::abs(static_cast<int>(static_cast<std::int16_t>(wave.samples[i] | wave.samples[i + 1] << 8))));
+            loudest = std::max(loudest,
+                std::abs(
+                    static_cast<int>(static_cast<std::int16_t>(wave.samples[i] | wave.samples[i + 1] << 8))));
         EXPECT_GT(loudest, 8000);
     }
 }
 
 TEST_F(MonitorWindowTest, SoundSettingThatIsNotANumberStopsTheRefresh)
 {
-    StatusResponder server(QStringLiteral("127.0.1.20"), { QStringLiteral("state=9"), QStringLiteral("player=A;;0;1") });
+    StatusResponder server(
+        QStringLiteral("127.0.1.20"), { QStringLiteral("state=9"), QStringLiteral("player=A;;0;1") });
     watch("127.0.1.20");
     preset(w->pcspeakeron, true);
     w->state().beepduration = "long";
@@ -429,7 +451,8 @@ TEST_F(MonitorWindowTest, RepeatedRefreshesKeepTheWindowFromGrowing)
 {
     StatusResponder waiting(QStringLiteral("127.0.1.92"),
         { QStringLiteral("state=2"), QStringLiteral("players=8"), QStringLiteral("player=Dead;West;1;2") });
-    StatusResponder playing(QStringLiteral("127.0.1.93"), { QStringLiteral("state=14"), QStringLiteral("players=3") });
+    StatusResponder playing(
+        QStringLiteral("127.0.1.93"), { QStringLiteral("state=14"), QStringLiteral("players=3") });
     addNotifyWave();
     preset(w->pcspeakeron, true);
     struct Size {
@@ -439,7 +462,7 @@ TEST_F(MonitorWindowTest, RepeatedRefreshesKeepTheWindowFromGrowing)
     };
     auto size = [this] {
         return Size { w->findChildren<QObject*>().size(), w->playernames->document()->blockCount(),
-                      w->Memo2->document()->blockCount(), w->ListBox1->count() };
+            w->Memo2->document()->blockCount(), w->ListBox1->count() };
     };
     auto both = [&] {
         watch("127.0.1.92");
@@ -477,7 +500,8 @@ TEST_F(MonitorWindowTest, RepeatedRefreshesKeepTheWindowFromGrowing)
 
 TEST_F(MonitorWindowTest, RefreshNestedInTheOnScreenTextLeavesItsStateToTheOuterRun)
 {
-    StatusResponder waiting(QStringLiteral("127.0.1.22"), { QStringLiteral("state=2"), QStringLiteral("player=A;;0;0") });
+    StatusResponder waiting(
+        QStringLiteral("127.0.1.22"), { QStringLiteral("state=2"), QStringLiteral("player=A;;0;0") });
     StatusResponder playing(QStringLiteral("127.0.1.23"),
         { QStringLiteral("state=14"), QStringLiteral("player=B;;0;3"), QStringLiteral("player=C;;0;3") });
     watch("127.0.1.22");
@@ -488,7 +512,8 @@ TEST_F(MonitorWindowTest, RefreshNestedInTheOnScreenTextLeavesItsStateToTheOuter
         w->Button10Click();
     };
     w->Button10Click();
-    EXPECT_EQ(osd.texts, (std::vector<QString> { QStringLiteral("Waiting..."), QStringLiteral("Playing...") }));
+    EXPECT_EQ(
+        osd.texts, (std::vector<QString> { QStringLiteral("Waiting..."), QStringLiteral("Playing...") }));
     EXPECT_EQ(w->state().missionstate, "Playing");
     EXPECT_EQ(label(w->Label13), "/2") << "the outer run finishes with the inner run's dead count";
 }

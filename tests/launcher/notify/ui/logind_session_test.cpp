@@ -26,11 +26,10 @@ protected:
     {
         daemon_ = new QProcess;
         daemon_->start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
         if (!daemon_->waitForStarted(5000))
             return;
-        while (!daemon_->canReadLine() && daemon_->waitForReadyRead(5000)) {
-        }
+        while (!daemon_->canReadLine() && daemon_->waitForReadyRead(5000)) { }
         address_ = QString::fromLatin1(daemon_->readLine()).trimmed();
         // Read when the process first reaches the system bus.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toLatin1());
@@ -75,7 +74,7 @@ protected:
     static QDBusConnection intruder() { return QDBusConnection::connectToBus(address_, kIntruderConnection); }
 
     static void send(QDBusConnection bus, const QString& path, const QString& interface, const QString& name,
-                     const QVariantList& args = {})
+        const QVariantList& args = {})
     {
         QDBusMessage m = QDBusMessage::createSignal(path, interface, name);
         m.setArguments(args);
@@ -88,7 +87,7 @@ protected:
     static void sendSleep(QDBusConnection bus, bool start)
     {
         send(bus, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
-             QStringLiteral("PrepareForSleep"), {start});
+            QStringLiteral("PrepareForSleep"), { start });
     }
     // Once the bus has answered a call of the connection, it has routed that connection's earlier
     // signals: a signal sent after this reaches the listener after them.
@@ -175,7 +174,9 @@ TEST(LogindSessionPath, SessionIdsAreEscapedAsLogindDoes)
         const char* id;
         const char* element;
     };
-    const Case cases[] = {{"7", "_37"}, {"12", "_312"}, {"c2", "c2"}, {"a-b", "a_2db"}, {"", "_"}};
+    const Case cases[]
+        = { { "7", "_37" }, { "12", "_312" }, { "c2", "c2" }, { "a-b", "a_2db" }, { "", "_" } };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::LogindSessionEvents::pathElement(QLatin1String(c.id)), QLatin1String(c.element)) << c.id;
+        EXPECT_EQ(platform::LogindSessionEvents::pathElement(QLatin1String(c.id)), QLatin1String(c.element))
+            << c.id;
 }

@@ -3,9 +3,9 @@
 // temporary start folder of the launcher's window fixture, with tray pictures of four colours.
 #pragma once
 
-#include "window_fixture.h"
 #include "launcher/notify/trayicon_logic.h"
 #include "platform/session.h"
+#include "window_fixture.h"
 
 #include <QColor>
 #include <QImage>
@@ -30,18 +30,15 @@ protected:
     void writeTrayIcons()
     {
         std::filesystem::create_directories(start / "txt");
-        for (const char* f : {"\\txt\\trayicon.ico", "\\txt\\trayicong.ico", "\\txt\\trayiconr.ico",
-                              "\\txt\\trayiconj.ico"}) {
+        for (const char* f : { "\\txt\\trayicon.ico", "\\txt\\trayicong.ico", "\\txt\\trayiconr.ico",
+                 "\\txt\\trayiconj.ico" }) {
             QImage img(16, 16, QImage::Format_ARGB32);
             img.fill(colourOf(f));
             const auto file = start / "txt" / (std::string(f).substr(5));
             ASSERT_TRUE(img.save(QString::fromStdString(file.string()), "ICO")) << file;
         }
     }
-    static QColor colourOf(const QIcon& picture)
-    {
-        return picture.pixmap(16, 16).toImage().pixelColor(8, 8);
-    }
+    static QColor colourOf(const QIcon& picture) { return picture.pixmap(16, 16).toImage().pixelColor(8, 8); }
 
     // A window with the recording tray and session events handed in; start-up not run.
     std::unique_ptr<TZARN_START> window()

@@ -49,7 +49,8 @@ TEST_F(NotifyWindowTest, PowerEventsAppendTimeStampedLinesToTheLog)
     session.send(SessionEvent::SuspendQuery);
     session.send(SessionEvent::SuspendQuery);
     session.send(SessionEvent::Resume);
-    const QStringList lines = QString::fromLatin1(testutil::readFile(start / "memory.log")).split(QStringLiteral("\r\n"));
+    const QStringList lines
+        = QString::fromLatin1(testutil::readFile(start / "memory.log")).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(lines[3].isEmpty());
     const QRegularExpression an(QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d( \\S+)? STROMSPARMODUS - AN$"));

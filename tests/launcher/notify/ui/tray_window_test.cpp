@@ -13,7 +13,10 @@ namespace {
 
 const char* messageName(int m)
 {
-    return m == platform::NIM_ADD ? "add" : m == platform::NIM_MODIFY ? "modify" : m == platform::NIM_DELETE ? "delete" : "?";
+    return m == platform::NIM_ADD   ? "add"
+        : m == platform::NIM_MODIFY ? "modify"
+        : m == platform::NIM_DELETE ? "delete"
+                                    : "?";
 }
 
 } // namespace
@@ -51,12 +54,12 @@ TEST_F(NotifyWindowTest, ModifyShowsThePictureAndTipOfEachState)
         const char* tip;
     };
     const Case cases[] = {
-        {"Waiting", "\\txt\\trayicong.ico", "Status: Waiting\rPlayer: 3/1\r7 Minutes"},
-        {"Playing", "\\txt\\trayiconr.ico", "Status: Playing\rPlayer: 3/1\r7 Minutes"},
-        {"Briefing", "\\txt\\trayiconj.ico", "Status: Briefing\rPlayer: 3/1\r7 Minutes"},
-        {"Reassign", "\\txt\\trayicong.ico", "Status: Reassign\rPlayer: 3/1\r7 Minutes"},
-        {"Missionend", "\\txt\\trayicong.ico", "Status: Mission end\rPlayer: 3/1\r7 Minutes"},
-        {"Notresponding", "\\txt\\trayicon.ico", "Status: Not responding\rPlayer: 3/1\r7 Minutes"},
+        { "Waiting", "\\txt\\trayicong.ico", "Status: Waiting\rPlayer: 3/1\r7 Minutes" },
+        { "Playing", "\\txt\\trayiconr.ico", "Status: Playing\rPlayer: 3/1\r7 Minutes" },
+        { "Briefing", "\\txt\\trayiconj.ico", "Status: Briefing\rPlayer: 3/1\r7 Minutes" },
+        { "Reassign", "\\txt\\trayicong.ico", "Status: Reassign\rPlayer: 3/1\r7 Minutes" },
+        { "Missionend", "\\txt\\trayicong.ico", "Status: Mission end\rPlayer: 3/1\r7 Minutes" },
+        { "Notresponding", "\\txt\\trayicon.ico", "Status: Not responding\rPlayer: 3/1\r7 Minutes" },
     };
     auto& s = w->state();
     s.playercount = 3;
@@ -88,7 +91,7 @@ TEST_F(NotifyWindowTest, StateOutsideTheTableKeepsPictureAndCaption)
     s.missionstate = "Playing";
     w->Button18Click();
     const std::uint32_t playingIcon = tray.calls.back().hIcon();
-    for (const char* state : {"", "playing", "Unknown"}) {
+    for (const char* state : { "", "playing", "Unknown" }) {
         s.missionstate = state;
         w->Button18Click();
         EXPECT_EQ(tray.calls.back().hIcon(), playingIcon) << state;
@@ -110,7 +113,8 @@ TEST_F(NotifyWindowTest, MissingPictureFailsModifyBeforeCaptionOrTrayChange)
     s.missionstate = "Missionend";
     w->entry([&] { w->changetrayiconClick(); });
     ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_NE(boxes.errors().front().indexOf(QStringLiteral("trayicong.ico")), -1) << boxes.errors().front().toStdString();
+    EXPECT_NE(boxes.errors().front().indexOf(QStringLiteral("trayicong.ico")), -1)
+        << boxes.errors().front().toStdString();
     EXPECT_TRUE(tray.calls.empty());
     EXPECT_EQ(s.missionstatecaption, "Playing");
     EXPECT_EQ(w->Image2->pixmap().toImage().pixelColor(8, 8), colourOf("\\txt\\trayiconr.ico"));

@@ -55,7 +55,7 @@ public:
 class OfflineHttp : public platform::HttpClient {
 public:
     platform::HttpResponse get(const std::string&, const platform::HttpOptions&,
-                               const std::function<bool(std::uint64_t, std::uint64_t)>&) override
+        const std::function<bool(std::uint64_t, std::uint64_t)>&) override
     {
         throw platform::NetworkError("offline");
     }
@@ -84,9 +84,10 @@ protected:
         start = tmp.path() / "start";
         game = tmp.path() / "game";
         fs::create_directories(start / "txt" / "cfg");
-        for (const char* mod : {"@alpha", "@beta"})
+        for (const char* mod : { "@alpha", "@beta" })
             fs::create_directories(game / mod / "addons");
-        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN", game.string());
+        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
+            game.string());
         services.http = &http;
         services.udp = &udp;
     }
@@ -105,7 +106,8 @@ protected:
     TZARN_START& started()
     {
         testutil::writeFile(start / "no.update", "");
-        QImage(16, 16, QImage::Format_ARGB32).save(QString::fromStdString((start / "txt" / "trayicon.ico").string()), "PNG");
+        QImage(16, 16, QImage::Format_ARGB32)
+            .save(QString::fromStdString((start / "txt" / "trayicon.ico").string()), "PNG");
         const QString before = QDir::currentPath();
         QDir::setCurrent(QString::fromStdString(start.string()));
         w = std::make_unique<TZARN_START>(services);
@@ -127,7 +129,7 @@ protected:
 
     testutil::TempDir tmp;
     fs::path start, game;
-    fakes::FakeServices fake{tmp.path() / "prefix"};
+    fakes::FakeServices fake { tmp.path() / "prefix" };
     fakes::FakeRegistry& registry = fake.registry;
     fakes::FakePrograms& programs = fake.programs;
     fakes::FakeMessageBoxes& messages = fake.boxes;
@@ -155,7 +157,7 @@ std::vector<std::string> fileLines(const fs::path& p)
 TEST_F(OptionsWindow, SaveWithEverythingOffWritesZerosAndTheModMarks)
 {
     TZARN_START& win = window();
-    addMods(win, {true, false, true});
+    addMods(win, { true, false, true });
     win.shutdown->setChecked(false);
     win.pcspeaker->setChecked(false);
     win.SpinEdit1->setValue(3);
@@ -164,8 +166,9 @@ TEST_F(OptionsWindow, SaveWithEverythingOffWritesZerosAndTheModMarks)
     const auto lines = fileLines(cfg("options.cfg"));
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 11),
-                ElementsAre("0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"));
-    EXPECT_THAT(std::vector<std::string>(lines.begin() + 20, lines.end()), ElementsAre("0", "0", "0", "0", "0"));
+        ElementsAre("0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"));
+    EXPECT_THAT(
+        std::vector<std::string>(lines.begin() + 20, lines.end()), ElementsAre("0", "0", "0", "0", "0"));
     EXPECT_EQ(lines[17], "127.0.0.1");
     EXPECT_EQ(lines[18], "2302");
     EXPECT_EQ(lines[19], "zarn_config.cfg");
@@ -191,7 +194,7 @@ TEST_F(OptionsWindow, SaveWithEverythingOffWritesZerosAndTheModMarks)
 TEST_F(OptionsWindow, CloseAndStartAgainBringsBackWhatTheUserSet)
 {
     TZARN_START& a = window();
-    for (QCheckBox* b : {a.window, a.nosound, a.TL, a.nomap, a.savewindowposition, a.pcspeakeron})
+    for (QCheckBox* b : { a.window, a.nosound, a.TL, a.nomap, a.savewindowposition, a.pcspeakeron })
         b->setChecked(true);
     a.SpinEdit1->setValue(12);
     a.ComboBox1->setEditText(QStringLiteral("FlashpointResistance.exe"));
@@ -210,7 +213,7 @@ TEST_F(OptionsWindow, CloseAndStartAgainBringsBackWhatTheUserSet)
     TZARN_START& b = window();
     b.Laden();
     b.Timer4Timer();
-    for (QCheckBox* box : {b.window, b.nosound, b.TL, b.nomap, b.savewindowposition, b.pcspeakeron})
+    for (QCheckBox* box : { b.window, b.nosound, b.TL, b.nomap, b.savewindowposition, b.pcspeakeron })
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_FALSE(b.client->isChecked());
     EXPECT_EQ(b.SpinEdit1->value(), 12);
@@ -227,7 +230,7 @@ TEST_F(OptionsWindow, CloseAndStartAgainBringsBackWhatTheUserSet)
 
 TEST_F(OptionsWindow, TenLineFileSetsBoxesThresholdAndSelectGame)
 {
-    testutil::writeFile(cfg("options.cfg"), crlf({"1", "0", "0", "0", "1", "1", "0", "0", "0", "0"}));
+    testutil::writeFile(cfg("options.cfg"), crlf({ "1", "0", "0", "0", "1", "1", "0", "0", "0", "0" }));
     TZARN_START& win = window();
     win.SpinEdit1->setValue(9);
     win.Laden();
@@ -304,7 +307,7 @@ TEST_F(OptionsWindow, ClientLineRunsItsChainAndStartUpClearsItAgain)
     lines[17] = "10.0.0.8";
     testutil::writeFile(cfg("options.cfg"), crlf(lines));
     TZARN_START& win = window();
-    addMods(win, {true, false});
+    addMods(win, { true, false });
     udp.exchanges = 0;
     win.Laden();
     EXPECT_TRUE(win.client->isChecked());
@@ -321,9 +324,9 @@ TEST_F(OptionsWindow, Timer4RestoresSavedPositionOnlyWithTopEdgeOtherThanZero)
         const char* top;
         std::optional<QPoint> expected; // none: the place the window was created at
     } cases[] = {
-        {"0", "120", QPoint(0, 120)},
-        {"300", "0", std::nullopt},
-        {"0", "0", std::nullopt},
+        { "0", "120", QPoint(0, 120) },
+        { "300", "0", std::nullopt },
+        { "0", "0", std::nullopt },
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines(25, "0");
@@ -384,7 +387,7 @@ TEST_F(OptionsWindow, UnreadableSoundSettingsAreReplacedByTheDefaults)
         // Root reads every file: the load runs as an ordinary user then.
         const bool root = ::geteuid() == 0;
         if (root) {
-            for (const fs::path& folder : {tmp.path(), start, start / "txt", (start / "txt" / "cfg")})
+            for (const fs::path& folder : { tmp.path(), start, start / "txt", (start / "txt" / "cfg") })
                 fs::permissions(folder, fs::perms::all);
             ASSERT_EQ(::setegid(65534), 0);
             ASSERT_EQ(::seteuid(65534), 0);
@@ -411,7 +414,7 @@ TEST_F(OptionsWindow, UnreadableSoundSettingsAreReplacedByTheDefaults)
 TEST_F(OptionsWindow, SaveThatFailsHalfWayLeavesThePreviousFilesWhole)
 {
     TZARN_START& win = window();
-    addMods(win, {true});
+    addMods(win, { true });
     win.Speichern();
     const std::string options = testutil::readFile(cfg("options.cfg"));
     const std::string marks = testutil::readFile(cfg("addons.txt"));
@@ -419,7 +422,7 @@ TEST_F(OptionsWindow, SaveThatFailsHalfWayLeavesThePreviousFilesWhole)
     win.window->setChecked(true);
     win.setMark(0, false);
     // Writes beyond 16 bytes fail, as on a full disk.
-    rlimit old{};
+    rlimit old {};
     ::getrlimit(RLIMIT_FSIZE, &old);
     auto* previous = std::signal(SIGXFSZ, SIG_IGN);
     rlimit tiny = old;
@@ -439,13 +442,13 @@ TEST_F(OptionsWindow, SaveThatFailsHalfWayLeavesThePreviousFilesWhole)
 TEST_F(OptionsWindow, AReadOnlyOptionsFileStopsTheSaveAndStaysAsItWas)
 {
     TZARN_START& win = window();
-    addMods(win, {true});
+    addMods(win, { true });
     testutil::writeFile(cfg("options.cfg"), "mine\r\n");
     ::chmod(cfg("options.cfg").c_str(), 0444);
     win.entry([&] { win.Speichern(); });
 
     EXPECT_EQ(testutil::readFile(cfg("options.cfg")), "mine\r\n");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(cfg("options.cfg").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_FALSE(fs::exists(cfg("addons.txt"))) << "the save stops before the mod marks";
@@ -455,10 +458,11 @@ TEST_F(OptionsWindow, AReadOnlyOptionsFileStopsTheSaveAndStaysAsItWas)
 TEST_F(OptionsWindow, TemporariesOfInterruptedSavesGoWithTheNextSave)
 {
     // What saves ended by a kill between write and rename leave behind.
-    for (const char* stale : {".options.cfg.tmp-k1Ll3d", ".options.cfg.tmp-Zz09aB", ".addons.txt.tmp-k1Ll3d"})
+    for (const char* stale :
+        { ".options.cfg.tmp-k1Ll3d", ".options.cfg.tmp-Zz09aB", ".addons.txt.tmp-k1Ll3d" })
         testutil::writeFile(start / "txt" / "cfg" / stale, "half");
     TZARN_START& win = window();
-    addMods(win, {true});
+    addMods(win, { true });
     win.Speichern();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(start / "txt" / "cfg"))
@@ -506,7 +510,7 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
     EXPECT_EQ(TZARN_START::text(win.mapname), "Map: ");
 
     // Empty or one blank: nothing added, the file is still rewritten and the labels reset.
-    for (const char* text : {"", " "}) {
+    for (const char* text : { "", " " }) {
         TZARN_START::setText(win.serverip, text);
         fs::remove(cfg("serverip.txt"));
         TZARN_START::setText(win.Label7, "Host: old");
@@ -529,7 +533,7 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
     // Keys that type nothing into the box run nothing: Tab only moves the focus on.
     win.state().localplay = 1;
     fs::remove(cfg("serverip.txt"));
-    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Shift, Qt::Key_Tab}) {
+    for (Qt::Key key : { Qt::Key_Left, Qt::Key_Shift, Qt::Key_Tab }) {
         QTest::keyClick(box, key);
         EXPECT_EQ(win.state().localplay, 1) << key;
         EXPECT_FALSE(fs::exists(cfg("serverip.txt"))) << key;
@@ -544,7 +548,7 @@ TEST_F(OptionsWindow, LeavingTheServerBoxAfterEnterChoosesNoServer)
     TZARN_START& win = window();
     win.state().onlineenabled = 0;
     win.Button6Click();
-    addMods(win, {true, false});
+    addMods(win, { true, false });
     win.show();
     QApplication::setActiveWindow(&win);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
@@ -571,10 +575,7 @@ TEST_F(OptionsWindow, LeavingTheServerBoxAfterEnterChoosesNoServer)
 
 // A pick from the list as the keyboard makes it: the arrow key moves to the next entry and
 // reports it as activated.
-void pickNextServer(TZARN_START& win)
-{
-    QTest::keyClick(win.serverip, Qt::Key_Down);
-}
+void pickNextServer(TZARN_START& win) { QTest::keyClick(win.serverip, Qt::Key_Down); }
 
 TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
 {
@@ -591,7 +592,8 @@ TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, QStringLiteral("Delete server ?"));
     EXPECT_EQ(messages.shown[0].caption, QStringLiteral("Warning"));
-    EXPECT_EQ(messages.shown[0].flags, platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
+    EXPECT_EQ(
+        messages.shown[0].flags, platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
     EXPECT_FALSE(messages.shown[0].hadOwner);
     EXPECT_EQ(win.serverip->count(), 3);
     EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");

@@ -18,9 +18,12 @@ constexpr char kPost[] = "/ofp/shoutbox/~nachrichtsenden.php";
 // The real client, trusting the test authority.
 class TrustingHttp : public platform::HttpClient {
 public:
-    explicit TrustingHttp(std::string ca) : ca_(std::move(ca)) {}
+    explicit TrustingHttp(std::string ca)
+        : ca_(std::move(ca))
+    {
+    }
     platform::HttpResponse get(const std::string& url, const platform::HttpOptions& options,
-                               const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {}) override
+        const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {}) override
     {
         platform::HttpOptions o = options;
         o.caFile = ca_;
@@ -54,7 +57,8 @@ protected:
     }
     void configure(const std::string& board, const std::string& post)
     {
-        writeStartFile("txt/cfg/servers.ini", "shoutboxFileUrl=" + board + "\r\nshoutboxPostUrl=" + post + "\r\n");
+        writeStartFile(
+            "txt/cfg/servers.ini", "shoutboxFileUrl=" + board + "\r\nshoutboxPostUrl=" + post + "\r\n");
     }
     std::unique_ptr<TZARN_START> expanded()
     {
@@ -64,7 +68,7 @@ protected:
     }
 
     testutil::HttpsServer server;
-    TrustingHttp trusting{server.caFile()};
+    TrustingHttp trusting { server.caFile() };
 };
 
 TEST_F(ShoutboxWindowTest, ReloadShowsTheBoardAsPlainTextWithTheNewestLinesInView)
@@ -118,7 +122,8 @@ TEST_F(ShoutboxWindowTest, TicksReloadOnlyWhileExpanded)
     server.setBody(kBoard, "tick\r\n");
     auto w = started();
     w->Button21->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->shoutbox->toPlainText() == QStringLiteral("tick\n"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return w->shoutbox->toPlainText() == QStringLiteral("tick\n"); }, 5000));
     w->Button21->click();
     EXPECT_FALSE(w->Timer5->isActive());
     const int hits = server.hits(kBoard);
@@ -138,7 +143,8 @@ TEST_F(ShoutboxWindowTest, EnterSendsTheEncodedMessageAndKeepsIt)
     ASSERT_EQ(requests.size(), 1u);
     const auto& r = requests[0];
     EXPECT_EQ(r.method, "GET");
-    EXPECT_EQ(r.target, std::string(kPost) + "?nachricht=%5BBigBoss%7D12%5D%3Ahello%20all%20%26%20nachricht%3Dx%20%231");
+    EXPECT_EQ(r.target,
+        std::string(kPost) + "?nachricht=%5BBigBoss%7D12%5D%3Ahello%20all%20%26%20nachricht%3Dx%20%231");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(w->shoutboxtext->text(), QStringLiteral("hello all & nachricht=x #1"));
     EXPECT_TRUE(w->Timer5->isActive());
@@ -151,9 +157,12 @@ TEST_F(ShoutboxWindowTest, EnterSendsTheEncodedMessageAndKeepsIt)
 TEST_F(ShoutboxWindowTest, BoardAndMessageAreTextOfThePrefixsCodePage)
 {
     testutil::CodePageGuard restore;
-    registry.set(platform::Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\Codepage", "ACP", "1250");
+    registry.set(
+        platform::Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\Codepage", "ACP", "1250");
     registry.set(platform::Hive::CurrentUser, kGameKey, "Player Name", "Jiří Łukasz");
-    server.setBody(kBoard, "[Pavel]:\xC8" "au, jak je?\r\n");
+    server.setBody(kBoard,
+        "[Pavel]:\xC8"
+        "au, jak je?\r\n");
     server.setBody(kPost, "ok");
     auto w = expanded();
     w->Timer5Timer();
@@ -165,7 +174,8 @@ TEST_F(ShoutboxWindowTest, BoardAndMessageAreTextOfThePrefixsCodePage)
     const auto requests = server.requests();
     ASSERT_FALSE(requests.empty());
     // The bytes of code page 1250, percent-encoded; what it cannot hold as '?'.
-    EXPECT_EQ(requests.back().target, std::string(kPost) + "?nachricht=%5BJi%F8%ED%A3ukasz%5D%3ADob%F8e%2C%20%3F%3F%3F");
+    EXPECT_EQ(requests.back().target,
+        std::string(kPost) + "?nachricht=%5BJi%F8%ED%A3ukasz%5D%3ADob%F8e%2C%20%3F%3F%3F");
 }
 
 TEST_F(ShoutboxWindowTest, FailedSendShowsTheErrorAndKeepsEverything)
@@ -175,9 +185,9 @@ TEST_F(ShoutboxWindowTest, FailedSendShowsTheErrorAndKeepsEverything)
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"server error", [&] { server.setBody(kPost, "no", 500); }},
-        {"hanging script", [&] { server.setHanging(kPost, 10000); }},
-        {"no address", [&] { configure(server.url(kBoard), ""); }},
+        { "server error", [&] { server.setBody(kPost, "no", 500); } },
+        { "hanging script", [&] { server.setHanging(kPost, 10000); } },
+        { "no address", [&] { configure(server.url(kBoard), ""); } },
     };
     server.setBody(kBoard, "board\r\n");
     for (const Case& c : cases) {
