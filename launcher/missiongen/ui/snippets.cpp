@@ -21,8 +21,7 @@ const std::vector<std::string>& snippetEntries()
         "soldat3 MoveInGunner car1",
         "soldat3 MoveInCommander car1",
         "soldat1 action [\"Eject\",car1]",
-        "class Markers { items=1;class Item0 { position[]={1578.217651,24.974998,5435.305664}; "
-        "name=\"START\"; type=\"Start\";\t};};};",
+        "class Markers { items=1;class Item0 { position[]={1578.217651,24.974998,5435.305664}; name=\"START\"; type=\"Start\";\t};};};",
         "unassignvehicle soldat1",
         "clearMagazineCargo _this",
         "removeAllWeapons _this",
@@ -36,8 +35,7 @@ const std::vector<std::string>& snippetEntries()
         "addOnsAuto[]={      };",
         "randomSeed=11082243;  class Intel { day=20; hour=11; };",
         "?!(local Server) : goto \"rand\"",
-        "this addeventhandler [\"fired\",{hint format [\"Name of shot is: %1,%2\", (_this select 2),(_this "
-        "select 4)]}]",
+        "this addeventhandler [\"fired\",{hint format [\"Name of shot is: %1,%2\", (_this select 2),(_this select 4)]}]",
         "_mission = 0",
         "_mission = random 3",
         "? (_mission 1): goto \"description1\"",
