@@ -43,7 +43,8 @@ namespace {
         std::array<int, 8> g {};
         for (std::size_t i = 0; i < 8; ++i)
             g[i] = bigEndian16(b, at + 2 * i);
-        int bestStart = -1, bestLen = 0;
+        int bestStart = -1;
+        int bestLen = 0;
         for (int i = 0; i < 8;) {
             if (g[i] != 0) {
                 ++i;
@@ -100,7 +101,8 @@ std::string validateString(std::string_view gameKey, std::string_view challenge,
         }
     }
     std::string r(challenge.size(), '\0');
-    std::uint8_t a = 0, b = 0;
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
     for (std::size_t i = 0; i < challenge.size(); ++i) {
         const std::uint8_t c = std::uint8_t(challenge[i]);
         a = static_cast<std::uint8_t>(a + c + 1);

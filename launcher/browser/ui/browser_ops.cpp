@@ -62,6 +62,7 @@ void watchServer(TZARN_START& w, const browser::ServerRow& row)
 std::vector<bool> marks(const TZARN_START& w)
 {
     std::vector<bool> out;
+    out.reserve(static_cast<std::size_t>(w.CheckListBox1->count()));
     for (int i = 0; i < w.CheckListBox1->count(); ++i)
         out.push_back(w.mark(i));
     return out;

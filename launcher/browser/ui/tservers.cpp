@@ -96,7 +96,7 @@ public:
     }
 
 protected:
-    bool filterAcceptsRow(int sourceRow, const QModelIndex&) const override
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& /*sourceParent*/) const override
     {
         return sourceRow >= 0 && static_cast<std::size_t>(sourceRow) < scan_.rows().size()
             && passes(scan_.rows()[static_cast<std::size_t>(sourceRow)], filter_);
