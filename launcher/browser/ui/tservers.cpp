@@ -231,7 +231,16 @@ TServers::TServers(platform::HttpClient* http, QWidget* parent)
         &scan_, &browser::ServerScan::statusChanged, this, [this](const QString& text) { setStatus(text); });
 }
 
-TServers::~TServers() = default;
+// The table and its models go before the scan they read: the children are destroyed after the
+// members, and the view still asks its model for rows while it closes.
+TServers::~TServers()
+{
+    table->setModel(nullptr);
+    delete proxy_;
+    proxy_ = nullptr;
+    delete model_;
+    model_ = nullptr;
+}
 
 void TServers::setStatus(const QString& text) { statusLine->setText(text); }
 
