@@ -103,6 +103,50 @@ namespace {
         return false;
     }
 
+    // A literal IPv4 or IPv6 address with its port; false for a name.
+    bool literalAddress(const ScanTarget& t, sockaddr_storage& out, socklen_t& len)
+    {
+        in_addr a4 {};
+        in6_addr a6 {};
+        if (inet_pton(AF_INET, t.host.c_str(), &a4) == 1)
+            return fill(out, len, AF_INET, &a4, t.port);
+        if (inet_pton(AF_INET6, t.host.c_str(), &a6) == 1)
+            return fill(out, len, AF_INET6, &a6, t.port);
+        return false;
+    }
+
+    struct Lookup {
+        int family = 0; // 0: not found
+        std::vector<unsigned char> bytes;
+    };
+
+    // Blocks in getaddrinfo. IPv4 first, as game servers listen there.
+    Lookup lookUp(const std::string& host)
+    {
+        addrinfo hints {};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_DGRAM;
+        addrinfo* found = nullptr;
+        Lookup result;
+        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
+            return result;
+        for (const int want : { AF_INET, AF_INET6 }) {
+            for (const addrinfo* ai = found; ai && !result.family; ai = ai->ai_next) {
+                if (ai->ai_family != want)
+                    continue;
+                result.family = want;
+                const auto* raw = want == AF_INET
+                    ? reinterpret_cast<const unsigned char*>(
+                        &reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr)
+                    : reinterpret_cast<const unsigned char*>(
+                        &reinterpret_cast<const sockaddr_in6*>(ai->ai_addr)->sin6_addr);
+                result.bytes.assign(raw, raw + (want == AF_INET ? 4 : 16));
+            }
+        }
+        ::freeaddrinfo(found);
+        return result;
+    }
+
 } // namespace
 
 UdpScan::UdpScan(QObject* parent)
@@ -168,15 +212,9 @@ void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOp
         const ScanTarget& t = targets_[i];
         auto p = std::make_unique<Pending>();
         p->index = static_cast<int>(i);
-        in_addr a4 {};
-        in6_addr a6 {};
         if (t.port < 1 || t.port > 65535) {
             p->index = -1 - static_cast<int>(i); // given up below, once every target is known
-        } else if (inet_pton(AF_INET, t.host.c_str(), &a4) == 1) {
-            fill(p->addr, p->len, AF_INET, &a4, t.port);
-        } else if (inet_pton(AF_INET6, t.host.c_str(), &a6) == 1) {
-            fill(p->addr, p->len, AF_INET6, &a6, t.port);
-        } else {
+        } else if (!literalAddress(t, p->addr, p->len)) {
             names.emplace_back(static_cast<int>(i), t);
             continue;
         }
@@ -186,39 +224,18 @@ void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOp
 
     if (!names.empty()) {
         // getaddrinfo blocks; a helper thread asks, and hands each answer back through the event
-        // loop. IPv4 first, as game servers listen there.
+        // loop.
         std::thread([resolver = resolver_, names = std::move(names), generation] {
             for (const auto& [index, target] : names) {
-                addrinfo hints {};
-                hints.ai_family = AF_UNSPEC;
-                hints.ai_socktype = SOCK_DGRAM;
-                addrinfo* found = nullptr;
-                std::vector<unsigned char> bytes;
-                int family = 0;
-                if (::getaddrinfo(target.host.c_str(), nullptr, &hints, &found) == 0) {
-                    for (int want : { AF_INET, AF_INET6 }) {
-                        for (addrinfo* ai = found; ai && !family; ai = ai->ai_next) {
-                            if (ai->ai_family != want)
-                                continue;
-                            family = want;
-                            const auto* raw = want == AF_INET
-                                ? reinterpret_cast<const unsigned char*>(
-                                    &reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr)
-                                : reinterpret_cast<const unsigned char*>(
-                                    &reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
-                            bytes.assign(raw, raw + (want == AF_INET ? 4 : 16));
-                        }
-                    }
-                    ::freeaddrinfo(found);
-                }
+                Lookup found = lookUp(target.host);
                 const std::lock_guard<std::mutex> guard(resolver->lock);
                 UdpScan* owner = resolver->owner;
                 if (!owner)
                     return;
                 QMetaObject::invokeMethod(
                     owner,
-                    [owner, generation, index = index, ok = family != 0, bytes, family] {
-                        owner->resolved(generation, index, ok, bytes, family);
+                    [owner, generation, index = index, found = std::move(found)] {
+                        owner->resolved(generation, index, found.family != 0, found.bytes, found.family);
                     },
                     Qt::QueuedConnection);
             }

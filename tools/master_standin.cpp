@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -187,17 +188,24 @@ int listenOn(const std::string& address, int port, int type)
     return fd;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
+struct Options {
     std::string bind = "127.0.0.1";
     std::string first = "127.0.10.1";
     std::string mode = "normal";
     std::string listFile;
-    int port = 28900, httpPort = 0, count = 30, lifetime = 0;
+    int port = 28900;
+    int httpPort = 0;
+    int count = 30;
+    int lifetime = 0;
     long watchPid = 0;
-    bool faults = true, bogus = false;
+    bool faults = true;
+    bool bogus = false;
+};
+
+// Fills o from the command line. An exit code when the program is to end at once: 0 after the
+// help, 2 on a bad argument.
+std::optional<int> parseArguments(int argc, char** argv, Options& o)
+{
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
@@ -209,28 +217,29 @@ int main(int argc, char** argv)
             if (a == "--help" || a == "-h") {
                 std::cout << kUsage;
                 return 0;
-            } else if (a == "--bind")
-                bind = value();
+            }
+            if (a == "--bind")
+                o.bind = value();
             else if (a == "--port")
-                port = std::stoi(value());
+                o.port = std::stoi(value());
             else if (a == "--http-port")
-                httpPort = std::stoi(value());
+                o.httpPort = std::stoi(value());
             else if (a == "--servers")
-                count = std::stoi(value());
+                o.count = std::stoi(value());
             else if (a == "--first")
-                first = value();
+                o.first = value();
             else if (a == "--faults")
-                faults = value() != "none";
+                o.faults = value() != "none";
             else if (a == "--master-mode")
-                mode = value();
+                o.mode = value();
             else if (a == "--bogus")
-                bogus = true;
+                o.bogus = true;
             else if (a == "--list-file")
-                listFile = value();
+                o.listFile = value();
             else if (a == "--lifetime")
-                lifetime = std::stoi(value());
+                o.lifetime = std::stoi(value());
             else if (a == "--watch-pid")
-                watchPid = std::stol(value());
+                o.watchPid = std::stol(value());
             else
                 throw std::runtime_error("unknown argument: " + a);
         }
@@ -238,191 +247,313 @@ int main(int argc, char** argv)
         std::cerr << "zarn-master-standin: " << e.what() << "\n" << kUsage;
         return 2;
     }
-    // A test helper has no business on a real network.
-    if (!loopbackV4(bind) || !loopbackV4(first)) {
-        std::cerr << "zarn-master-standin: only loopback addresses (127.x.x.x) are served\n";
-        return 2;
-    }
-    ::signal(SIGPIPE, SIG_IGN);
+    return std::nullopt;
+}
+
+// A thousand servers need more sockets than the usual soft limit.
+void raiseFileLimit()
+{
     rlimit files {};
     if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+}
 
+// Every server with its socket bound; ends the program if one cannot be.
+std::vector<Server> makeServers(const Options& o)
+{
     in_addr firstIp {};
-    inet_pton(AF_INET, first.c_str(), &firstIp);
+    inet_pton(AF_INET, o.first.c_str(), &firstIp);
     std::vector<Server> servers;
-    for (int i = 0; i < count; ++i) {
+    servers.reserve(static_cast<std::size_t>(std::max(0, o.count)));
+    for (int i = 0; i < o.count; ++i) {
         Server s;
         s.address = nextAddress(ntohl(firstIp.s_addr), i);
         s.queryPort = i % 9 == 5 ? 2403 : 2303; // some servers play on another port
-        s.d = describe(i, faults);
+        s.d = describe(i, o.faults);
         s.d.hostport = std::to_string(s.queryPort - 1);
         s.fd = listenOn(s.address, s.queryPort, SOCK_DGRAM);
         servers.push_back(std::move(s));
     }
-    if (!listFile.empty()) {
-        std::ofstream out(listFile, std::ios::binary);
-        for (const Server& s : servers)
-            out << s.address << ":" << (s.queryPort - 1) << "\n";
-    }
-    const int master = port > 0 ? listenOn(bind, port, SOCK_STREAM) : -1;
-    const int httpd = httpPort > 0 ? listenOn(bind, httpPort, SOCK_STREAM) : -1;
+    return servers;
+}
 
-    std::string e3, e0, text, httpBody;
+void writeListFile(const std::string& path, const std::vector<Server>& servers)
+{
+    std::ofstream out(path, std::ios::binary);
+    for (const Server& s : servers)
+        out << s.address << ":" << (s.queryPort - 1) << "\n";
+}
+
+// The server list in each form the master and the HTTP list hand out.
+struct Lists {
+    std::string entries; // 4 address bytes and 2 port bytes per server
+    std::string enctype0; // the entries, then "\final\"
+    std::string enctype3; // a header (marker, length, 0), then the entries
+    std::string text; // "\ip\a.b.c.d:port" per server, then "\final\"
+    std::string http; // "a.b.c.d:port" lines of the game ports
+};
+
+Lists buildLists(const std::vector<Server>& servers, bool bogus)
+{
+    Lists l;
     for (const Server& s : servers) {
-        e3 += entry(s.address, s.queryPort);
-        text += "\\ip\\" + s.address + ":" + std::to_string(s.queryPort);
-        httpBody += s.address + ":" + std::to_string(s.queryPort - 1) + "\n";
+        l.entries += entry(s.address, s.queryPort);
+        l.text += "\\ip\\" + s.address + ":" + std::to_string(s.queryPort);
+        l.http += s.address + ":" + std::to_string(s.queryPort - 1) + "\n";
     }
     if (bogus) {
         for (const auto& [address, p] : std::vector<std::pair<std::string, int>> {
                  { "127.0.9.1", 0 }, { "255.255.255.255", 2303 }, { "224.0.0.1", 2303 } })
-            e3 += entry(address, p);
+            l.entries += entry(address, p);
         if (!servers.empty())
-            e3 += entry(servers[0].address, servers[0].queryPort);
+            l.entries += entry(servers[0].address, servers[0].queryPort);
     }
-    e0 = e3 + "\\final\\";
-    text += "\\final\\";
-    const std::string e3List
-        = "\xFF\xFF\xFF\xFF" + be32(static_cast<std::uint32_t>(e3.size())) + be32(0) + e3;
+    l.enctype0 = l.entries + "\\final\\";
+    l.text += "\\final\\";
+    l.enctype3
+        = "\xFF\xFF\xFF\xFF" + be32(static_cast<std::uint32_t>(l.entries.size())) + be32(0) + l.entries;
+    return l;
+}
 
-    std::cout << "listening " << bind << ":" << port << " with " << servers.size() << " servers from "
-              << first << std::endl;
+// The servers' sockets, the master and the HTTP list served from one poll loop.
+class Standin {
+public:
+    Standin(const Options& o, std::vector<Server> servers, int master, int httpd, Lists lists)
+        : o_(o)
+        , servers_(std::move(servers))
+        , master_(master)
+        , httpd_(httpd)
+        , lists_(std::move(lists))
+    {
+    }
 
-    std::mt19937 random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
-    std::vector<Client> clients;
-    std::deque<Delayed> delayed;
-    std::map<int, int> queries; // per server fd: answered queries
-    const auto start = Clock::now();
-    char buf[4096];
-    for (;;) {
-        const auto now = Clock::now();
-        if (lifetime > 0 && now - start >= std::chrono::seconds(lifetime))
-            return 0;
-        if (watchPid > 0 && ::kill(static_cast<pid_t>(watchPid), 0) != 0 && errno == ESRCH)
-            return 0;
-        while (!delayed.empty() && delayed.front().due <= now) {
-            const Delayed& d = delayed.front();
+    // Returns the exit code once the lifetime is over or the watched process has ended.
+    int run()
+    {
+        for (;;) {
+            const auto now = Clock::now();
+            if (ended(now))
+                return 0;
+            sendDue(now);
+            std::vector<pollfd> fds = pollSet();
+            if (::poll(fds.data(), fds.size(), pollWait(now)) <= 0)
+                continue;
+            handle(fds);
+        }
+    }
+
+private:
+    bool ended(Clock::time_point now) const
+    {
+        if (o_.lifetime > 0 && now - start_ >= std::chrono::seconds(o_.lifetime))
+            return true;
+        return o_.watchPid > 0 && ::kill(static_cast<pid_t>(o_.watchPid), 0) != 0 && errno == ESRCH;
+    }
+
+    void sendDue(Clock::time_point now)
+    {
+        while (!delayed_.empty() && delayed_.front().due <= now) {
+            const Delayed& d = delayed_.front();
             ::sendto(
                 d.fd, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&d.to), d.len);
-            delayed.pop_front();
+            delayed_.pop_front();
         }
+    }
+
+    // The servers, then the listening sockets, then the connections, in that order.
+    std::vector<pollfd> pollSet() const
+    {
         std::vector<pollfd> fds;
-        for (const Server& s : servers)
+        fds.reserve(servers_.size() + 2 + clients_.size());
+        for (const Server& s : servers_)
             fds.push_back({ s.fd, POLLIN, 0 });
-        for (int l : { master, httpd })
+        for (int l : { master_, httpd_ })
             if (l >= 0)
                 fds.push_back({ l, POLLIN, 0 });
-        for (const Client& c : clients)
+        for (const Client& c : clients_)
             fds.push_back({ c.fd, POLLIN, 0 });
-        int wait = 200;
-        if (!delayed.empty())
-            wait = static_cast<int>(std::clamp<long long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(delayed.front().due - now).count(), 0,
-                200));
-        if (::poll(fds.data(), fds.size(), wait) <= 0)
-            continue;
+        return fds;
+    }
 
+    // Until the next late reply is due, at most 200 ms so that the end is noticed.
+    int pollWait(Clock::time_point now) const
+    {
+        if (delayed_.empty())
+            return 200;
+        return static_cast<int>(std::clamp<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(delayed_.front().due - now).count(), 0,
+            200));
+    }
+
+    void handle(const std::vector<pollfd>& fds)
+    {
         std::size_t k = 0;
-        for (; k < servers.size(); ++k) {
-            if (!(fds[k].revents & POLLIN))
-                continue;
-            Server& s = servers[k];
-            sockaddr_storage from {};
-            socklen_t len = sizeof from;
-            const ssize_t n = ::recvfrom(s.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-            if (n <= 0 || std::string(buf, static_cast<std::size_t>(n)) != "\\status\\")
-                continue;
-            const int id = ++queries[s.fd];
-            std::string reply = responder::buildReply(s.d, responder::stepAt(s.d, 0), id);
-            switch (s.d.mode) {
-            case responder::Mode::Silent:
-                continue;
-            case responder::Mode::Garbage:
-                reply = "garbage without a single field separator";
-                break;
-            case responder::Mode::Oversize:
-                reply.insert(reply.size() - 1, 9000, 'x');
-                break;
-            case responder::Mode::Late:
-                delayed.push_back({ Clock::now() + std::chrono::milliseconds(1500), s.fd, from, len, reply });
-                continue;
-            default:
-                break;
-            }
-            ::sendto(s.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
-        }
-        for (int l : { master, httpd }) {
+        for (; k < servers_.size(); ++k)
+            if (fds[k].revents & POLLIN)
+                answerQuery(servers_[k]);
+        // Connections accepted below were not in this poll: only those that were are read.
+        const std::size_t polled = clients_.size();
+        for (int l : { master_, httpd_ }) {
             if (l < 0)
                 continue;
-            if (fds[k++].revents & POLLIN) {
-                Client c;
-                c.fd = ::accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
-                if (c.fd < 0)
-                    continue;
-                c.http = l == httpd;
-                if (!c.http && mode != "silent") {
-                    std::uniform_int_distribution<int> pick(0x21, 0x7E);
-                    for (int i = 0; i < 6; ++i)
-                        c.challenge += static_cast<char>(pick(random));
-                    sendAll(c.fd,
-                        "\\basic\\\\secure\\"
-                            + (mode == "short-challenge" ? c.challenge.substr(0, 3) : c.challenge));
-                    if (mode == "short-challenge") {
-                        ::close(c.fd);
-                        continue;
-                    }
-                }
-                clients.push_back(c);
-            }
+            if (fds[k++].revents & POLLIN)
+                acceptConnection(l);
         }
-        for (std::size_t i = 0; i < clients.size(); ++i) {
+        for (std::size_t i = 0; i < polled; ++i) {
             if (!(fds[k + i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
-            Client& c = clients[i];
-            const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
-            bool drop = n <= 0 || c.in.size() > 4096;
-            if (n > 0)
-                c.in.append(buf, static_cast<std::size_t>(n));
-            if (!drop && c.http && c.in.find("\r\n\r\n") != std::string::npos) {
-                sendAll(c.fd,
-                    "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
-                        + std::to_string(httpBody.size()) + "\r\nConnection: close\r\n\r\n" + httpBody);
-                drop = true;
-            }
-            const auto list = c.in.find("\\list\\");
-            if (!drop && !c.http && !c.answered && list != std::string::npos
-                && c.in.find("\\final\\", list) != std::string::npos) {
-                c.answered = true;
-                const std::string enctype = field(c.in, "enctype");
-                const int e = enctype == "0" ? 0 : 3;
-                // A wrong validate or game name ends the connection, as the community master does.
-                if (field(c.in, "validate") != browser::validateString("Y3k7x1", c.challenge, e)
-                    || field(c.in, "gamename") != "opflashr") {
-                    drop = true;
-                } else if (mode == "wrong-length") {
-                    sendAll(c.fd, "\xFF\xFF\xFF\xFF" + be32(7) + be32(0) + e3.substr(0, 7));
-                    drop = true;
-                } else if (mode == "more-than-declared") {
-                    sendAll(c.fd, e3List + std::string(12, 'x'));
-                    drop = true;
-                } else if (mode == "never-closes") {
-                    sendAll(c.fd, e3List.substr(0, 12 + e3.size() / 2));
-                } else if (mode == "text") {
-                    sendAll(c.fd, text);
-                    drop = true;
-                } else {
-                    sendAll(c.fd, e == 0 ? e0 : e3List);
-                    drop = true;
-                }
-            }
-            if (drop) {
-                ::close(c.fd);
-                clients.erase(clients.begin() + static_cast<long>(i));
+            if (serve(clients_[i])) {
+                ::close(clients_[i].fd);
+                clients_.erase(clients_.begin() + static_cast<long>(i));
                 break; // the poll set no longer matches: poll again
             }
         }
     }
+
+    // A server's answer to "\status\", as its fault mode has it.
+    void answerQuery(const Server& s)
+    {
+        char buf[4096];
+        sockaddr_storage from {};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(s.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n <= 0 || std::string(buf, static_cast<std::size_t>(n)) != "\\status\\")
+            return;
+        const int id = ++queries_[s.fd];
+        std::string reply = responder::buildReply(s.d, responder::stepAt(s.d, 0), id);
+        switch (s.d.mode) {
+        case responder::Mode::Silent:
+            return;
+        case responder::Mode::Garbage:
+            reply = "garbage without a single field separator";
+            break;
+        case responder::Mode::Oversize:
+            reply.insert(reply.size() - 1, 9000, 'x');
+            break;
+        case responder::Mode::Late:
+            delayed_.push_back({ Clock::now() + std::chrono::milliseconds(1500), s.fd, from, len, reply });
+            return;
+        default:
+            break;
+        }
+        ::sendto(s.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    }
+
+    // A new connection to the master (greeted with its challenge) or to the HTTP list.
+    void acceptConnection(int listener)
+    {
+        Client c;
+        c.fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c.fd < 0)
+            return;
+        c.http = listener == httpd_;
+        if (!c.http && o_.mode != "silent") {
+            std::uniform_int_distribution<int> pick(0x21, 0x7E);
+            for (int i = 0; i < 6; ++i)
+                c.challenge += static_cast<char>(pick(random_));
+            sendAll(c.fd,
+                "\\basic\\\\secure\\"
+                    + (o_.mode == "short-challenge" ? c.challenge.substr(0, 3) : c.challenge));
+            if (o_.mode == "short-challenge") {
+                ::close(c.fd);
+                return;
+            }
+        }
+        clients_.push_back(c);
+    }
+
+    // Reads what the connection sent and answers once it is complete; true when it is to be closed.
+    bool serve(Client& c)
+    {
+        char buf[4096];
+        const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+        const bool drop = n <= 0 || c.in.size() > 4096;
+        if (n > 0)
+            c.in.append(buf, static_cast<std::size_t>(n));
+        if (drop)
+            return true;
+        if (c.http) {
+            if (c.in.find("\r\n\r\n") == std::string::npos)
+                return false;
+            sendAll(c.fd,
+                "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+                    + std::to_string(lists_.http.size()) + "\r\nConnection: close\r\n\r\n" + lists_.http);
+            return true;
+        }
+        const auto list = c.in.find("\\list\\");
+        if (c.answered || list == std::string::npos || c.in.find("\\final\\", list) == std::string::npos)
+            return false;
+        c.answered = true;
+        return answerList(c);
+    }
+
+    // The master's answer to a complete list request, as its mode has it; true when the
+    // connection is to be closed.
+    bool answerList(const Client& c)
+    {
+        const int e = field(c.in, "enctype") == "0" ? 0 : 3;
+        // A wrong validate or game name ends the connection, as the community master does.
+        if (field(c.in, "validate") != browser::validateString("Y3k7x1", c.challenge, e)
+            || field(c.in, "gamename") != "opflashr")
+            return true;
+        if (o_.mode == "wrong-length") {
+            sendAll(c.fd, "\xFF\xFF\xFF\xFF" + be32(7) + be32(0) + lists_.entries.substr(0, 7));
+            return true;
+        }
+        if (o_.mode == "more-than-declared") {
+            sendAll(c.fd, lists_.enctype3 + std::string(12, 'x'));
+            return true;
+        }
+        if (o_.mode == "never-closes") {
+            sendAll(c.fd, lists_.enctype3.substr(0, 12 + lists_.entries.size() / 2));
+            return false;
+        }
+        if (o_.mode == "text") {
+            sendAll(c.fd, lists_.text);
+            return true;
+        }
+        sendAll(c.fd, e == 0 ? lists_.enctype0 : lists_.enctype3);
+        return true;
+    }
+
+    const Options& o_;
+    std::vector<Server> servers_;
+    int master_;
+    int httpd_;
+    Lists lists_;
+    std::mt19937 random_ { static_cast<unsigned>(Clock::now().time_since_epoch().count()) };
+    std::vector<Client> clients_;
+    std::deque<Delayed> delayed_;
+    std::map<int, int> queries_; // per server fd: answered queries
+    Clock::time_point start_ = Clock::now();
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    if (const auto exitCode = parseArguments(argc, argv, o))
+        return *exitCode;
+    // A test helper has no business on a real network.
+    if (!loopbackV4(o.bind) || !loopbackV4(o.first)) {
+        std::cerr << "zarn-master-standin: only loopback addresses (127.x.x.x) are served\n";
+        return 2;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    raiseFileLimit();
+
+    std::vector<Server> servers = makeServers(o);
+    if (!o.listFile.empty())
+        writeListFile(o.listFile, servers);
+    const int master = o.port > 0 ? listenOn(o.bind, o.port, SOCK_STREAM) : -1;
+    const int httpd = o.httpPort > 0 ? listenOn(o.bind, o.httpPort, SOCK_STREAM) : -1;
+    Lists lists = buildLists(servers, o.bogus);
+
+    std::cout << "listening " << o.bind << ":" << o.port << " with " << servers.size() << " servers from "
+              << o.first << std::endl;
+    Standin standin(o, std::move(servers), master, httpd, std::move(lists));
+    return standin.run();
 }
