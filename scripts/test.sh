@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every check: the format of the sources, the whole suite, and the
+# Sets up, builds and runs every check: the format of the sources, clang-tidy, the whole suite, and the
 # whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer (in
 # $BUILD_DIR-asan). ZARN_NO_SANITIZE=1 skips that second build for a quick local run.
 # Needs no display: widget tests use the offscreen platform. The tests run in a network
@@ -11,6 +11,8 @@ bash scripts/build.sh
 BUILD_DIR=${BUILD_DIR:-build}
 # Every C++ file as clang-format writes it (.clang-format); fails on the first difference.
 cmake --build "$BUILD_DIR" --target format-check
+# clang-tidy over the programs' sources (.clang-tidy); every finding fails.
+cmake --build "$BUILD_DIR" --target tidy
 
 run_suite() {
   local dir=$1
