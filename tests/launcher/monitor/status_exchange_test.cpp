@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status exchange over real loopback sockets, against the project's status responder.
+#include "forging_server.h"
 #include "launcher/monitor/status_query.h"
 #include "monitor_responder.h"
 #include "platform/errors.h"
@@ -80,46 +81,12 @@ TEST(StatusExchange, SilentOrLateServerGivesEmptyReply)
 
 TEST(StatusExchange, OnlyTheServerAskedMayAnswer)
 {
-    // A stand-in server on 127.0.0.17 that, on the query, first has a datagram sent from
-    // 127.0.0.18 and from a second port of its own address, then answers itself.
-    auto bound = [](const char* address) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &a.sin_addr);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << address;
-        return fd;
-    };
-    const int server = bound("127.0.0.17");
-    const int strangerElsewhere = bound("127.0.0.18");
-    const int strangerBeside = bound("127.0.0.17");
-    sockaddr_in at {};
-    socklen_t atLen = sizeof at;
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&at), &atLen);
-
-    std::thread answer([&] {
-        pollfd p { server, POLLIN, 0 };
-        if (::poll(&p, 1, 3000) != 1)
-            return;
-        char buf[64];
-        sockaddr_in client {};
-        socklen_t len = sizeof client;
-        if (::recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&client), &len) < 0)
-            return;
-        const auto send = [&](int fd, std::string_view text) {
-            ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&client), len);
-        };
-        send(strangerElsewhere, "\\hostname\\forged\\");
-        send(strangerBeside, "\\hostname\\forged too\\");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        send(server, "\\hostname\\real\\");
-    });
+    // Strangers send first (another address, a second port of the server's own address).
+    testutil::ForgingServer server("127.0.0.17", "127.0.0.18");
     platform::PosixUdpExchange udp;
-    const std::string reply = udp.exchange("127.0.0.17", ntohs(at.sin_port), "\\status\\", 2000);
-    answer.join();
-    for (int fd : { server, strangerElsewhere, strangerBeside })
-        ::close(fd);
-    EXPECT_EQ(reply, "\\hostname\\real\\");
+    const std::string reply = udp.exchange("127.0.0.17", server.port(), "\\status\\", 2000);
+    server.join();
+    EXPECT_EQ(reply, testutil::ForgingServer::kReal);
 }
 
 TEST(StatusExchange, Failures)

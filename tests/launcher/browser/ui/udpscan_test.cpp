@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The parallel status queries over real loopback sockets.
 #include "browser_fixture.h"
+#include "forging_server.h"
 #include "monitor_responder.h"
 #include "platform/udpscan.h"
 
@@ -66,45 +67,12 @@ TEST(UdpScan, EachTargetAnsweredOrGivenUpOnce)
 
 TEST(UdpScan, OnlyTheServerAskedMayAnswer)
 {
-    // A stand-in on 127.0.70.10 that first has strangers answer (another address, another port
-    // of its own address), then answers itself.
-    auto bound = [](const char* address) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at {};
-        at.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &at.sin_addr);
-        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << address;
-        return fd;
-    };
-    const int server = bound("127.0.70.10");
-    const int elsewhere = bound("127.0.70.11");
-    const int beside = bound("127.0.70.10");
-    sockaddr_in at {};
-    socklen_t atLen = sizeof at;
-    ::getsockname(server, reinterpret_cast<sockaddr*>(&at), &atLen);
-    std::thread answer([&] {
-        pollfd p { server, POLLIN, 0 };
-        if (::poll(&p, 1, 3000) != 1)
-            return;
-        char buf[64];
-        sockaddr_in client {};
-        socklen_t len = sizeof client;
-        if (::recvfrom(server, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&client), &len) < 0)
-            return;
-        auto send = [&](int fd, std::string_view text) {
-            ::sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&client), len);
-        };
-        send(elsewhere, "\\hostname\\forged\\");
-        send(beside, "\\hostname\\forged too\\");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        send(server, "\\hostname\\real\\");
-    });
+    // Strangers send first (another address, a second port of the server's own address).
+    testutil::ForgingServer server("127.0.70.10", "127.0.70.11");
     platform::UdpScan scan;
-    const Outcome o = run(scan, { { "127.0.70.10", ntohs(at.sin_port) } }, { .timeoutMs = 2000 });
-    answer.join();
-    for (int fd : { server, elsewhere, beside })
-        ::close(fd);
-    EXPECT_EQ(o.replies.at(0), "\\hostname\\real\\");
+    const Outcome o = run(scan, { { "127.0.70.10", server.port() } }, { .timeoutMs = 2000 });
+    server.join();
+    EXPECT_EQ(o.replies.at(0), testutil::ForgingServer::kReal);
 }
 
 } // namespace
