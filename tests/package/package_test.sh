@@ -85,9 +85,11 @@ contents() {
     for f in "$root"/usr/share/applications/*.desktop; do
         check "desktop-file-validate $(basename "$f")" desktop-file-validate "$f"
         local exec icon
-        exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$f")
+        # The entry's own Exec and those of its actions.
+        for exec in $(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$f"); do
+            check "$(basename "$f"): Exec $exec is installed" test -x "$root$exec"
+        done
         icon=$(sed -n 's/^Icon=//p' "$f")
-        check "$(basename "$f"): Exec $exec is installed" test -x "$root$exec"
         check "$(basename "$f"): icon $icon is installed" test -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png"
     done
     local meta=$root/usr/share/metainfo/org.zarnstart.ZarnStart.metainfo.xml
