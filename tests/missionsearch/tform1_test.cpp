@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "missionsearch/tform1.h"
 
+#include "fake_services.h"
+
 #include "platform/gui/messagebox.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -31,43 +33,9 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace {
 
-class FakeRegistry : public platform::Registry {
-public:
-    std::map<std::string, std::string> machine; // value name -> text below the game's key
-    std::optional<std::string> readString(
-        platform::Hive hive, std::string_view key, std::string_view name) const override
-    {
-        if (hive != platform::Hive::LocalMachine || key != "Software\\Codemasters\\Operation Flashpoint")
-            return std::nullopt;
-        auto it = machine.find(std::string(name));
-        return it == machine.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-};
+using Start = fakes::ProgramStart;
 
-struct Start {
-    std::string verb, file, params, dir;
-    int show;
-    bool operator==(const Start&) const = default;
-};
-
-class FakeStarter : public platform::ProgramStarter {
-public:
-    std::vector<Start> starts;
-    int shellExecute(const std::string& verb, const std::string& file, const std::string& params,
-        const std::string& dir, int show) override
-    {
-        starts.push_back({ verb, file, params, dir, show });
-        return 42;
-    }
-};
-
-class FakeMessages : public platform::MessageBoxes {
-public:
-    std::vector<QString> errors;
-    int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return platform::IDOK; }
-    void showError(const QString& message) override { errors.push_back(message); }
-    void showMessage(const QString&) override { }
-};
+constexpr char kGameKey[] = "Software\\Codemasters\\Operation Flashpoint";
 
 std::vector<std::string> entries(const QListWidget* box)
 {
@@ -80,14 +48,13 @@ std::vector<std::string> entries(const QListWidget* box)
 class TrovelForm : public ::testing::Test {
 protected:
     TrovelForm()
-        : paths(tmp.path() / "prefix")
     {
         game = tmp.path() / "Games" / "OFP";
         desktop = tmp.path() / "Desktop";
         fs::create_directories(game / "MPMissions");
         fs::create_directories(game / "MPMissionsCache");
         fs::create_directories(desktop);
-        registry.machine["MAIN"] = game.string();
+        registry.set(platform::Hive::LocalMachine, kGameKey, "MAIN", game.string());
     }
 
     void addMission(const char* folder, const std::string& name, const std::string& bytes = "pbo")
@@ -97,17 +64,18 @@ protected:
 
     TForm1& open()
     {
-        form = std::make_unique<TForm1>(
-            TrovelServices { registry, paths, starter, messages, [this] { return desktop; } });
+        TrovelServices services = trovelServices(fake.services());
+        services.desktopFolder = [this] { return desktop; };
+        form = std::make_unique<TForm1>(std::move(services));
         return *form;
     }
 
     testutil::TempDir tmp;
     fs::path game, desktop;
-    platform::PathResolver paths;
-    FakeRegistry registry;
-    FakeStarter starter;
-    FakeMessages messages;
+    fakes::FakeServices fake { tmp.path() / "prefix" };
+    fakes::FakeRegistry& registry = fake.registry;
+    fakes::FakePrograms& starter = fake.programs;
+    fakes::FakeMessageBoxes& messages = fake.boxes;
     std::unique_ptr<TForm1> form;
 };
 
@@ -124,7 +92,7 @@ TEST_F(TrovelForm, StartShowsWindowAndListsOnlyMPMissions)
     EXPECT_EQ(f.minimumSize(), f.maximumSize());
     EXPECT_THAT(entries(f.ListBox2), UnorderedElementsAre("co@10_alpha.noe.pbo", "CTF_Beta.Eden.PBO"));
     EXPECT_THAT(entries(f.ListBox1), IsEmpty());
-    EXPECT_THAT(messages.errors, IsEmpty());
+    EXPECT_THAT(messages.errors(), IsEmpty());
 }
 
 TEST_F(TrovelForm, LabelsLegendAndContextMenusAreInPlace)
@@ -244,7 +212,7 @@ TEST_F(TrovelForm, MissingGameFolderOrMissionFolderGivesEmptyLists)
     EXPECT_THAT(entries(withoutCache.ListBox2), ElementsAre("one.pbo"));
     EXPECT_THAT(entries(withoutCache.ListBox1), IsEmpty());
 
-    registry.machine.clear();
+    registry.remove(platform::Hive::LocalMachine, kGameKey, "MAIN");
     TForm1& withoutGame = open();
     EXPECT_EQ(withoutGame.gamefolder(), "");
     QTest::keyClick(withoutGame.Edit1, Qt::Key_O);
@@ -252,7 +220,7 @@ TEST_F(TrovelForm, MissingGameFolderOrMissionFolderGivesEmptyLists)
     EXPECT_THAT(entries(withoutGame.ListBox1), IsEmpty());
     QTest::mouseDClick(withoutGame.ListBox2->viewport(), Qt::LeftButton);
     EXPECT_THAT(starter.starts, IsEmpty());
-    EXPECT_THAT(messages.errors, IsEmpty());
+    EXPECT_THAT(messages.errors(), IsEmpty());
 }
 
 TEST_F(TrovelForm, DoubleClickOpensTheFolderNotTheFile)
@@ -284,7 +252,7 @@ TEST_F(TrovelForm, CopyPutsSelectedFileOnDesktopAndKeepsAnExistingOne)
     f.ListBox1->setCurrentRow(0);
     f.copy2->trigger();
     EXPECT_EQ(testutil::readFile(desktop / "taken.eden.pbo"), "user's own copy");
-    EXPECT_THAT(messages.errors, IsEmpty());
+    EXPECT_THAT(messages.errors(), IsEmpty());
 }
 
 TEST_F(TrovelForm, CopyThatFailsHalfWayLeavesNoPartialFileOnTheDesktop)
@@ -303,7 +271,7 @@ TEST_F(TrovelForm, CopyThatFailsHalfWayLeavesNoPartialFileOnTheDesktop)
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(fs::exists(desktop / "big.noe.pbo"));
-    EXPECT_THAT(messages.errors, IsEmpty());
+    EXPECT_THAT(messages.errors(), IsEmpty());
 }
 
 TEST_F(TrovelForm, CopyWithNothingSelectedReportsListIndexAndCopiesNothing)
@@ -312,7 +280,7 @@ TEST_F(TrovelForm, CopyWithNothingSelectedReportsListIndexAndCopiesNothing)
     TForm1& f = open();
     f.copy1->trigger();
     f.copy2->trigger();
-    EXPECT_THAT(messages.errors,
+    EXPECT_THAT(messages.errors(),
         ElementsAre(QStringLiteral("List index out of bounds (-1)"),
             QStringLiteral("List index out of bounds (-1)")));
     EXPECT_TRUE(fs::is_empty(desktop));
