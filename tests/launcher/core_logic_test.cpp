@@ -19,7 +19,7 @@ ArgInputs base()
     in.mods = "Alpha;Beta";
     in.configfile = "zarn_config.cfg";
     in.port = "2302";
-    in.serverip = "10.0.0.5";
+    in.serverip = "127.10.0.5";
     return in;
 }
 
@@ -50,7 +50,7 @@ const ArgCase argCases[] = {
             i.localplay = false;
             i.srvpasswd = "secret";
         },
-        " -connect=10.0.0.5 -port=2302 -password=secret", "FlashpointResistance.exe" },
+        " -connect=127.10.0.5 -port=2302 -password=secret", "FlashpointResistance.exe" },
     { "client while playing locally has no address and no password",
         [](ArgInputs& i) {
             i.client = true;
@@ -68,7 +68,7 @@ const ArgCase argCases[] = {
             i.client = true;
             i.localplay = false;
         },
-        " -connect=10.0.0.5 -port=2302", "FlashpointResistance.exe" },
+        " -connect=127.10.0.5 -port=2302", "FlashpointResistance.exe" },
     { "values go in as they stand, unquoted",
         [](ArgInputs& i) {
             i.addmod = true;
@@ -167,7 +167,7 @@ TEST(ModMarks, SelectionJoinsTickedNames)
 
 TEST(ModMarks, ServerTextThatCannotNameAFileInTheCfgFolder)
 {
-    EXPECT_EQ(serverModFileName("192.168.0.1"), "192.168.0.1.mod");
+    EXPECT_EQ(serverModFileName("127.168.0.1"), "127.168.0.1.mod");
     EXPECT_EQ(serverModFileName("ofp.example.org"), "ofp.example.org.mod");
     EXPECT_EQ(serverModFileName(""), ".mod");
     for (const char* bad :

@@ -93,7 +93,7 @@ struct ListCase {
 TEST(MasterSession, ListFormsAndBrokenLists)
 {
     const std::string two
-        = kMarker + be32(12) + be32(0) + entry4(127, 0, 0, 2, 2303) + entry4(10, 1, 2, 3, 2403);
+        = kMarker + be32(12) + be32(0) + entry4(127, 0, 0, 2, 2303) + entry4(127, 11, 2, 3, 2403);
     std::string v6 = kMarker + be32(6) + be32(18) + entry4(127, 0, 0, 9, 2303);
     v6 += std::string(15, '\0') + '\x01' + char(0x09) + char(0x00); // ::1 port 2304
     const std::string plain = entry4(127, 0, 0, 3, 2303) + entry4(127, 0, 0, 4, 2305) + "\\final\\";
@@ -102,8 +102,8 @@ TEST(MasterSession, ListFormsAndBrokenLists)
     const std::string shortList = kMarker + be32(12) + be32(0) + entry4(127, 0, 0, 2, 2303);
 
     const ListCase cases[] = {
-        { "community form", { two }, End::None, { "127.0.0.2:2303", "10.1.2.3:2403" }, "" },
-        { "community form byte by byte", {}, End::None, { "127.0.0.2:2303", "10.1.2.3:2403" }, "" },
+        { "community form", { two }, End::None, { "127.0.0.2:2303", "127.11.2.3:2403" }, "" },
+        { "community form byte by byte", {}, End::None, { "127.0.0.2:2303", "127.11.2.3:2403" }, "" },
         { "community form with IPv6", { v6 }, End::None, { "127.0.0.9:2303", "[::1]:2304" }, "" },
         { "empty community list", { kMarker + be32(0) + be32(0) }, End::None, {}, "" },
         { "plain 6-byte entries", { plain }, End::None, { "127.0.0.3:2303", "127.0.0.4:2305" }, "" },

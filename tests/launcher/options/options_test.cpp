@@ -20,7 +20,7 @@ TEST(OptionsLines, EverythingOffWritesZeroFlagsThresholdAndNoPosition)
     r.path = "C:\\OFP";
     r.exefile = "OperationFlashpoint.exe";
     r.cmd = "OperationFlashpoint.exe";
-    r.serverip = "192.168.0.1";
+    r.serverip = "127.168.0.1";
     r.port = "2302";
     r.configfile = "zarn_config.cfg";
     r.left = 300; // not saved: savewindowposition is off
@@ -28,7 +28,7 @@ TEST(OptionsLines, EverythingOffWritesZeroFlagsThresholdAndNoPosition)
     EXPECT_THAT(optionsLines(r),
         ElementsAreArray(std::vector<std::string> { "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3",
             "available: 2 chosen: 0", "C:\\OFP", "OperationFlashpoint.exe", "", "OperationFlashpoint.exe", "",
-            "192.168.0.1", "2302", "zarn_config.cfg", "0", "0", "0", "0", "0" }));
+            "127.168.0.1", "2302", "zarn_config.cfg", "0", "0", "0", "0", "0" }));
 }
 
 TEST(OptionsLines, FlagsInFileOrderPositionAndNoPassword)
@@ -40,7 +40,7 @@ TEST(OptionsLines, FlagsInFileOrderPositionAndNoPassword)
     r.flags[Nomap] = true;
     r.threshold = "12";
     r.srvpasswd = "s3cr et";
-    r.modstring = " -nosplash -connect=10.0.0.2 -port=2302 -password=s3cr et";
+    r.modstring = " -nosplash -connect=127.10.0.2 -port=2302 -password=s3cr et";
     r.cmd = "FlashpointResistance.exe" + r.modstring;
     r.expanded = true;
     r.savewindowposition = true;
@@ -51,8 +51,8 @@ TEST(OptionsLines, FlagsInFileOrderPositionAndNoPassword)
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 11),
         ElementsAre("1", "0", "1", "0", "0", "0", "0", "0", "1", "1", "12"));
-    EXPECT_EQ(lines[14], " -nosplash -connect=10.0.0.2 -port=2302");
-    EXPECT_EQ(lines[15], "FlashpointResistance.exe -nosplash -connect=10.0.0.2 -port=2302");
+    EXPECT_EQ(lines[14], " -nosplash -connect=127.10.0.2 -port=2302");
+    EXPECT_EQ(lines[15], "FlashpointResistance.exe -nosplash -connect=127.10.0.2 -port=2302");
     EXPECT_THAT(
         std::vector<std::string>(lines.begin() + 20, lines.end()), ElementsAre("1", "-8", "120", "1", "1"));
     for (const std::string& line : lines)
@@ -139,7 +139,7 @@ TEST(SavedWindowPlace, TopEdgeZeroMeansNoSavedPosition)
 
 TEST(ServerListRule, EnterAddsOnlyARealText)
 {
-    EXPECT_TRUE(addsServer("10.0.0.2"));
+    EXPECT_TRUE(addsServer("127.10.0.2"));
     EXPECT_TRUE(addsServer("  "));
     EXPECT_FALSE(addsServer(""));
     EXPECT_FALSE(addsServer(" "));

@@ -79,16 +79,16 @@ TEST_F(GameStartTest, ResistanceBoxChoosesTheExecutable)
 TEST_F(GameStartTest, PlayLocallyDropsTheServerAddressAndPassword)
 {
     auto w = ready();
-    w->serverip->setEditText(QStringLiteral("10.0.0.5"));
+    w->serverip->setEditText(QStringLiteral("127.10.0.5"));
     w->srvpasswd->setText(QStringLiteral("pw"));
     w->client->setChecked(true);
     w->state().localplay = 0;
     w->umwandeln();
-    EXPECT_EQ(TZARN_START::text(w->modstring), " -connect=10.0.0.5 -port=2302 -password=pw");
+    EXPECT_EQ(TZARN_START::text(w->modstring), " -connect=127.10.0.5 -port=2302 -password=pw");
     // A query port after the host is no part of the game's address.
-    w->serverip->setEditText(QStringLiteral("10.0.0.5:2403"));
+    w->serverip->setEditText(QStringLiteral("127.10.0.5:2403"));
     w->umwandeln();
-    EXPECT_EQ(TZARN_START::text(w->modstring), " -connect=10.0.0.5 -port=2302 -password=pw");
+    EXPECT_EQ(TZARN_START::text(w->modstring), " -connect=127.10.0.5 -port=2302 -password=pw");
     w->shutdown->setChecked(false);
     w->Button1->click();
     EXPECT_EQ(w->state().localplay, 1);

@@ -76,15 +76,15 @@ TEST_F(ModListTest, UserTicksRecomposeAndWriteNoFileOutsideClientMode)
 TEST_F(ModListTest, ClientModeSwitchesToTheServerModFile)
 {
     writeStartFile("txt/cfg/addons.txt", "0\r\n1\r\n1\r\n");
-    writeStartFile("txt/cfg/10.0.0.5.mod", "ALPHA\r\nGamma\r\n");
+    writeStartFile("txt/cfg/127.10.0.5.mod", "ALPHA\r\nGamma\r\n");
     auto w = started();
-    w->serverip->setEditText(QStringLiteral("10.0.0.5"));
+    w->serverip->setEditText(QStringLiteral("127.10.0.5"));
     w->client->click();
     EXPECT_EQ(marks(*w), (std::vector<bool> { false, false, true })) << "names match exactly";
     EXPECT_EQ(TZARN_START::text(w->mods), "Gamma");
 
     userTick(*w, 0, true);
-    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "10.0.0.5.mod"), "Alpha\r\nGamma\r\n");
+    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "127.10.0.5.mod"), "Alpha\r\nGamma\r\n");
     EXPECT_EQ(TZARN_START::text(w->mods), "Alpha;Gamma");
 
     w->client->click();

@@ -305,9 +305,9 @@ TEST_F(MonitorWindowTest, AReplyInTheCodePageShowsItsLetters)
         "d\x9F\n"
         "island=Nogova\n"
         "player=Ji\xF8\xED;West;3;0\n");
-    StatusResponder server(QStringLiteral("127.0.1.17"),
+    StatusResponder server(QStringLiteral("127.0.1.26"),
         { QStringLiteral("--config"), QString::fromStdString(description.string()) });
-    watch("127.0.1.17");
+    watch("127.0.1.26");
     w->Button10Click();
 
     EXPECT_EQ(w->Label7->text(), QStringLiteral("Host :Český server Šance"));

@@ -199,7 +199,7 @@ TEST_F(OptionsWindow, CloseAndStartAgainBringsBackWhatTheUserSet)
     a.SpinEdit1->setValue(12);
     a.ComboBox1->setEditText(QStringLiteral("FlashpointResistance.exe"));
     TZARN_START::setText(a.exefile, "FlashpointResistance.exe");
-    TZARN_START::setText(a.serverip, "10.1.2.3");
+    TZARN_START::setText(a.serverip, "127.11.2.3");
     TZARN_START::setText(a.Port, "2400");
     TZARN_START::setText(a.configfile, "my.cfg");
     a.state().localplay = 0;
@@ -219,7 +219,7 @@ TEST_F(OptionsWindow, CloseAndStartAgainBringsBackWhatTheUserSet)
     EXPECT_EQ(b.SpinEdit1->value(), 12);
     EXPECT_EQ(b.ComboBox1->currentText(), QStringLiteral("FlashpointResistance.exe"));
     EXPECT_EQ(TZARN_START::text(b.exefile), "FlashpointResistance.exe");
-    EXPECT_EQ(TZARN_START::text(b.serverip), "10.1.2.3");
+    EXPECT_EQ(TZARN_START::text(b.serverip), "127.11.2.3");
     EXPECT_EQ(TZARN_START::text(b.Port), "2400");
     EXPECT_EQ(TZARN_START::text(b.configfile), "my.cfg");
     EXPECT_EQ(b.clientHeight(), 420);
@@ -275,7 +275,7 @@ TEST_F(OptionsWindow, ThresholdAboveRangeIsClampedAndOneThatIsNoNumberEndsStartU
     lines[10] = "many";
     lines[13] = "OperationFlashpoint.exe";
     testutil::writeFile(cfg("options.cfg"), crlf(lines));
-    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n");
+    testutil::writeFile(cfg("serverip.txt"), "127.10.0.1\r\n");
     TZARN_START& s = started();
     EXPECT_THAT(messages.errors(), ElementsAre(QStringLiteral("'many' is not a valid integer value")));
     EXPECT_NE(TZARN_START::text(s.exefile), "OperationFlashpoint.exe"); // line 14 was never reached
@@ -304,7 +304,7 @@ TEST_F(OptionsWindow, ClientLineRunsItsChainAndStartUpClearsItAgain)
     // Inside the load the box takes the marks of the server the box names at that moment (its
     // text from line 18 comes later), and refreshes once.
     testutil::writeFile(cfg("127.0.0.1.mod"), "@mod1\r\n");
-    lines[17] = "10.0.0.8";
+    lines[17] = "127.10.0.8";
     testutil::writeFile(cfg("options.cfg"), crlf(lines));
     TZARN_START& win = window();
     addMods(win, { true, false });
@@ -314,7 +314,7 @@ TEST_F(OptionsWindow, ClientLineRunsItsChainAndStartUpClearsItAgain)
     EXPECT_FALSE(win.mark(0));
     EXPECT_TRUE(win.mark(1));
     EXPECT_EQ(udp.exchanges, 1);
-    EXPECT_EQ(TZARN_START::text(win.serverip), "10.0.0.8");
+    EXPECT_EQ(TZARN_START::text(win.serverip), "127.10.0.8");
 }
 
 TEST_F(OptionsWindow, Timer4RestoresSavedPositionOnlyWithTopEdgeOtherThanZero)
@@ -478,12 +478,12 @@ TEST_F(OptionsWindow, ServerListFileGivesOneEntryPerLine)
     EXPECT_EQ(missing.serverip->count(), 0);
     EXPECT_FALSE(fs::exists(cfg("serverip.txt")));
 
-    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n10.0.0.2\r\n\r\n");
+    testutil::writeFile(cfg("serverip.txt"), "127.10.0.1\r\n127.10.0.2\r\n\r\n");
     TZARN_START& three = window();
-    TZARN_START::setText(three.serverip, "10.0.0.7");
+    TZARN_START::setText(three.serverip, "127.10.0.7");
     three.Button6Click();
-    EXPECT_THAT(items(three.serverip), ElementsAre("10.0.0.1", "10.0.0.2", ""));
-    EXPECT_EQ(TZARN_START::text(three.serverip), "10.0.0.7");
+    EXPECT_THAT(items(three.serverip), ElementsAre("127.10.0.1", "127.10.0.2", ""));
+    EXPECT_EQ(TZARN_START::text(three.serverip), "127.10.0.7");
 
     testutil::writeFile(cfg("serverip.txt"), "");
     TZARN_START& empty = window();
@@ -499,13 +499,13 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
     QComboBox* box = win.serverip;
     QLineEdit* edit = box->lineEdit();
     edit->clear();
-    QTest::keyClicks(box, QStringLiteral("10.0.0.9"));
+    QTest::keyClicks(box, QStringLiteral("127.10.0.9"));
     EXPECT_EQ(win.state().localplay, 0);
     EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "");
     QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_THAT(items(win.serverip), ElementsAre("10.0.0.9", "10.0.0.9"));
-    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.9\r\n10.0.0.9\r\n");
+    EXPECT_THAT(items(win.serverip), ElementsAre("127.10.0.9", "127.10.0.9"));
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.10.0.9\r\n127.10.0.9\r\n");
     EXPECT_EQ(TZARN_START::text(win.Label7), "Host: ");
     EXPECT_EQ(TZARN_START::text(win.mapname), "Map: ");
 
@@ -516,19 +516,19 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
         TZARN_START::setText(win.Label7, "Host: old");
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_EQ(win.serverip->count(), 2) << '"' << text << '"';
-        EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.9\r\n10.0.0.9\r\n");
+        EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.10.0.9\r\n127.10.0.9\r\n");
         EXPECT_EQ(TZARN_START::text(win.Label7), "Host: ");
     }
 
     // The arguments are composed with the text as it was before the key.
     win.client->setChecked(true);
     win.state().localplay = 1;
-    TZARN_START::setText(win.serverip, "10.0.0.5");
+    TZARN_START::setText(win.serverip, "127.10.0.5");
     edit->end(false);
     QTest::keyClick(box, Qt::Key_7);
-    EXPECT_EQ(TZARN_START::text(win.serverip), "10.0.0.57");
+    EXPECT_EQ(TZARN_START::text(win.serverip), "127.10.0.57");
     EXPECT_EQ(win.state().localplay, 0);
-    EXPECT_THAT(TZARN_START::text(win.modstring), HasSubstr(" -connect=10.0.0.5 -port=2302"));
+    EXPECT_THAT(TZARN_START::text(win.modstring), HasSubstr(" -connect=127.10.0.5 -port=2302"));
 
     // Keys that type nothing into the box run nothing: Tab only moves the focus on.
     win.state().localplay = 1;
@@ -544,7 +544,7 @@ TEST_F(OptionsWindow, TypingInTheServerBoxKeepsTheFileAndTheArgumentsCurrent)
 // would switch to client mode and the server's mod marks behind the user's back.
 TEST_F(OptionsWindow, LeavingTheServerBoxAfterEnterChoosesNoServer)
 {
-    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n");
+    testutil::writeFile(cfg("serverip.txt"), "127.10.0.1\r\n");
     TZARN_START& win = window();
     win.state().onlineenabled = 0;
     win.Button6Click();
@@ -555,16 +555,16 @@ TEST_F(OptionsWindow, LeavingTheServerBoxAfterEnterChoosesNoServer)
     QComboBox* box = win.serverip;
     box->setFocus();
     box->lineEdit()->clear();
-    QTest::keyClicks(box, QStringLiteral("10.0.0.2"));
+    QTest::keyClicks(box, QStringLiteral("127.10.0.2"));
     QTest::keyClick(box, Qt::Key_Return);
-    ASSERT_THAT(items(box), ElementsAre("10.0.0.1", "10.0.0.2"));
+    ASSERT_THAT(items(box), ElementsAre("127.10.0.1", "127.10.0.2"));
 
     QTest::mouseClick(win.Button10, Qt::LeftButton); // the focus goes to "refresh"
     EXPECT_FALSE(box->hasFocus());
     EXPECT_FALSE(win.client->isChecked());
     EXPECT_EQ(win.state().joinprepared, 0);
     EXPECT_EQ(win.CheckListBox1->item(0)->checkState(), Qt::Checked);
-    EXPECT_EQ(TZARN_START::text(box), "10.0.0.2");
+    EXPECT_EQ(TZARN_START::text(box), "127.10.0.2");
 
     // Picking the entry from the list still chooses it.
     box->setCurrentIndex(0);
@@ -579,13 +579,13 @@ void pickNextServer(TZARN_START& win) { QTest::keyClick(win.serverip, Qt::Key_Do
 
 TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
 {
-    testutil::writeFile(cfg("serverip.txt"), "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");
+    testutil::writeFile(cfg("serverip.txt"), "127.10.0.1\r\n127.10.0.2\r\n127.10.0.3\r\n");
     TZARN_START& win = window();
     win.state().onlineenabled = 0;
     win.Button6Click();
     win.serverip->setCurrentIndex(0);
     pickNextServer(win);
-    ASSERT_EQ(TZARN_START::text(win.serverip), "10.0.0.2");
+    ASSERT_EQ(TZARN_START::text(win.serverip), "127.10.0.2");
 
     messages.setNextAnswer(platform::IDNO);
     win.Button5->click();
@@ -596,33 +596,33 @@ TEST_F(OptionsWindow, DeleteAsksFirstAndRemovesOnlyTheChosenServer)
         messages.shown[0].flags, platform::MB_YESNO | platform::MB_ICONINFORMATION | platform::MB_DEFBUTTON2);
     EXPECT_FALSE(messages.shown[0].hadOwner);
     EXPECT_EQ(win.serverip->count(), 3);
-    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.10.0.1\r\n127.10.0.2\r\n127.10.0.3\r\n");
 
     messages.setNextAnswer(platform::IDYES);
     win.Button5->click();
-    EXPECT_THAT(items(win.serverip), ElementsAre("10.0.0.1", "10.0.0.3"));
-    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "10.0.0.1\r\n10.0.0.3\r\n");
+    EXPECT_THAT(items(win.serverip), ElementsAre("127.10.0.1", "127.10.0.3"));
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.10.0.1\r\n127.10.0.3\r\n");
     EXPECT_EQ(win.serverip->lineEdit()->cursorPosition(), 1);
 
     // A text typed over the choice names no entry: nothing is deleted.
-    TZARN_START::setText(win.serverip, "10.9.9.9");
+    TZARN_START::setText(win.serverip, "127.19.9.9");
     messages.setNextAnswer(platform::IDYES);
     win.Button5->click();
     EXPECT_EQ(win.serverip->count(), 2);
-    EXPECT_EQ(TZARN_START::text(win.serverip), "10.9.9.9");
+    EXPECT_EQ(TZARN_START::text(win.serverip), "127.19.9.9");
 
     // Typed back to an entry's text, it is still no pick.
-    TZARN_START::setText(win.serverip, "10.0.0.3");
+    TZARN_START::setText(win.serverip, "127.10.0.3");
     messages.setNextAnswer(platform::IDYES);
     win.Button5->click();
-    EXPECT_THAT(items(win.serverip), ElementsAre("10.0.0.1", "10.0.0.3"));
+    EXPECT_THAT(items(win.serverip), ElementsAre("127.10.0.1", "127.10.0.3"));
 }
 
 // The list's first entry equals the start text: the box shows it at index 0 without anybody
 // having picked it, so "X" deletes nothing until the user picks an entry.
 TEST_F(OptionsWindow, DeleteAfterStartUpRemovesNothingUntilAServerIsPicked)
 {
-    testutil::writeFile(cfg("serverip.txt"), "127.0.0.1\r\n10.0.0.2\r\n");
+    testutil::writeFile(cfg("serverip.txt"), "127.0.0.1\r\n127.10.0.2\r\n");
     TZARN_START& win = started();
     ASSERT_EQ(TZARN_START::text(win.serverip), "127.0.0.1");
     ASSERT_EQ(win.serverip->currentIndex(), 0);
@@ -630,11 +630,11 @@ TEST_F(OptionsWindow, DeleteAfterStartUpRemovesNothingUntilAServerIsPicked)
 
     messages.setNextAnswer(platform::IDYES);
     win.Button5->click();
-    EXPECT_THAT(items(win.serverip), ElementsAre("127.0.0.1", "10.0.0.2"));
-    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.0.0.1\r\n10.0.0.2\r\n");
+    EXPECT_THAT(items(win.serverip), ElementsAre("127.0.0.1", "127.10.0.2"));
+    EXPECT_EQ(testutil::readFile(cfg("serverip.txt")), "127.0.0.1\r\n127.10.0.2\r\n");
 
     pickNextServer(win);
-    ASSERT_EQ(TZARN_START::text(win.serverip), "10.0.0.2");
+    ASSERT_EQ(TZARN_START::text(win.serverip), "127.10.0.2");
     messages.setNextAnswer(platform::IDYES);
     win.Button5->click();
     EXPECT_THAT(items(win.serverip), ElementsAre("127.0.0.1"));
