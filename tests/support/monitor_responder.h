@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Runs the project's status responder on a loopback address for one test and stops it after.
+// The project's loopback stand-ins (status responder, list master) for one test: started, waited
+// for until they listen, and stopped after.
 #pragma once
 
 #include <QByteArray>
@@ -11,39 +12,51 @@
 
 namespace testutil {
 
-class StatusResponder {
+// A helper program of build/bin that prints "listening ..." once it serves; ends with the object.
+class ListeningProgram {
 public:
-    // address: a loopback address (use a different one per test: all of 127/8 is loopback);
-    // settings: key=value arguments of the responder (hostname=..., player=..., mode=...).
-    StatusResponder(const QString& address, const QStringList& settings, int port = 2303)
+    ListeningProgram(const QString& program, const QStringList& arguments, const std::string& what)
     {
-        QStringList args { QStringLiteral("--bind"), address, QStringLiteral("--port"), QString::number(port),
-            QStringLiteral("--lifetime"), QStringLiteral("120") };
-        args += settings;
-        process_.setProgram(QStringLiteral(ZARN_BIN_DIR "/zarn-status-responder"));
-        process_.setArguments(args);
+        process_.setProgram(QStringLiteral(ZARN_BIN_DIR "/") + program);
+        process_.setArguments(
+            QStringList { QStringLiteral("--lifetime"), QStringLiteral("120") } + arguments);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
         if (!process_.waitForStarted(5000))
-            throw std::runtime_error("status responder did not start");
+            throw std::runtime_error(what + " did not start");
         while (!process_.canReadLine()) {
             if (!process_.waitForReadyRead(5000))
-                throw std::runtime_error("status responder is not listening on " + address.toStdString());
+                throw std::runtime_error(what + " is not listening");
         }
         const QByteArray line = process_.readLine();
         if (!line.startsWith("listening"))
-            throw std::runtime_error("status responder said: " + line.toStdString());
+            throw std::runtime_error(what + " said: " + line.toStdString());
     }
-    ~StatusResponder()
+    ~ListeningProgram()
     {
         process_.kill();
         process_.waitForFinished(5000);
     }
-    StatusResponder(const StatusResponder&) = delete;
-    StatusResponder& operator=(const StatusResponder&) = delete;
+    ListeningProgram(const ListeningProgram&) = delete;
+    ListeningProgram& operator=(const ListeningProgram&) = delete;
+    ListeningProgram(ListeningProgram&&) = delete;
+    ListeningProgram& operator=(ListeningProgram&&) = delete;
 
 private:
     QProcess process_;
+};
+
+class StatusResponder : public ListeningProgram {
+public:
+    // address: a loopback address (use a different one per test: all of 127/8 is loopback);
+    // settings: key=value arguments of the responder (hostname=..., player=..., mode=...).
+    StatusResponder(const QString& address, const QStringList& settings, int port = 2303)
+        : ListeningProgram(QStringLiteral("zarn-status-responder"),
+            QStringList { QStringLiteral("--bind"), address, QStringLiteral("--port"), QString::number(port) }
+                + settings,
+            "status responder on " + address.toStdString())
+    {
+    }
 };
 
 } // namespace testutil

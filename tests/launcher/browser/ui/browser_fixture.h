@@ -3,7 +3,7 @@
 // the browser at loopback only, and the project's stand-in master with its stand-in servers.
 #pragma once
 
-#include "fake_services.h"
+#include "../../monitor/ui/monitor_window.h"
 #include "launcher/browser/ui/tservers.h"
 #include "launcher/tzarn_start.h"
 #include "platform/http.h"
@@ -30,34 +30,21 @@
 namespace testutil {
 
 // zarn-master-standin for one test; ends with the object.
-class MasterStandin {
+class MasterStandin : public ListeningProgram {
 public:
     explicit MasterStandin(const std::vector<std::string>& arguments)
+        : ListeningProgram(QStringLiteral("zarn-master-standin"), toQt(arguments), "the stand-in master")
+    {
+    }
+
+private:
+    static QStringList toQt(const std::vector<std::string>& arguments)
     {
         QStringList args;
         for (const std::string& a : arguments)
             args << QString::fromStdString(a);
-        process_.setProgram(QStringLiteral(ZARN_BIN_DIR "/zarn-master-standin"));
-        process_.setArguments(QStringList { QStringLiteral("--lifetime"), QStringLiteral("120") } + args);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        if (!process_.waitForStarted(5000))
-            throw std::runtime_error("the stand-in master did not start");
-        while (!process_.canReadLine())
-            if (!process_.waitForReadyRead(5000))
-                throw std::runtime_error("the stand-in master is not listening");
-        const QByteArray line = process_.readLine();
-        if (!line.startsWith("listening"))
-            throw std::runtime_error("the stand-in master said: " + line.toStdString());
+        return args;
     }
-    ~MasterStandin()
-    {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-private:
-    QProcess process_;
 };
 
 // Runs the event loop until done() holds or ms have passed.
@@ -76,43 +63,23 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 15000)
 
 } // namespace testutil
 
-class BrowserWindowTest : public ::testing::Test {
+// The watched-server window of the monitor tests, with real HTTP too and a game folder of a few
+// mods.
+class BrowserWindowTest : public MonitorWindowTest {
 protected:
+    BrowserWindowTest() { httpClient = &http; }
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        start = root.path() / "start";
-        prefix = root.path() / "prefix";
-        game = prefix / "drive_c" / "Games" / "OFP";
-        fs::create_directories(start / "txt" / "cfg");
+        game = root.path() / "prefix" / "drive_c" / "Games" / "OFP";
         for (const char* mod : { "@ECP/addons", "@CSLA/dta", "Res/addons" })
-            fs::create_directories(game / mod);
-        for (const auto& icon : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "data" / "txt"))
-            if (icon.path().extension() == ".ico")
-                fs::copy_file(icon.path(), start / "txt" / icon.path().filename());
-        previousDir = fs::current_path();
-        fs::current_path(start);
-        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
-            "C:\\Games\\OFP");
+            std::filesystem::create_directories(game / mod);
+        std::filesystem::create_directories(root.path() / "start" / "txt" / "cfg");
+        start = root.path() / "start";
         // Nothing but loopback, whatever a test forgets to set.
         settings("masterServer=\nserverListUrl=\n");
-
-        platform::Services s = fake.services();
-        s.udp = &udp;
-        s.http = &http;
-        w = std::make_unique<TZARN_START>(s);
-        TZARN_START::setText(w->startdir, start.string());
-        w->state().windowsfolder = (prefix / "drive_c" / "windows").string();
-        w->state().beepfrequency = "1000";
-        w->state().beepduration = "3000";
-        w->connectRestoreWaitMs = 0;
+        MonitorWindowTest::SetUp();
         w->pcspeaker->setChecked(false);
         w->suchen(); // the mod list: @CSLA, @ECP
-    }
-    void TearDown() override
-    {
-        w.reset();
-        std::filesystem::current_path(previousDir);
     }
 
     void settings(const std::string& ini) { testutil::writeFile(start / "txt" / "cfg" / "servers.ini", ini); }
@@ -138,21 +105,6 @@ protected:
         return -1;
     }
 
-    testutil::TempDir root;
-    std::filesystem::path start;
-    std::filesystem::path prefix;
     std::filesystem::path game;
-    std::filesystem::path previousDir;
-    // Every service a fake but UDP and HTTP, which talk to the stand-ins on loopback.
-    fakes::FakeServices fake { root.path() / "prefix" };
-    std::unique_ptr<platform::PathResolver>& paths = fake.paths;
-    fakes::FakeRegistry& registry = fake.registry;
-    fakes::FakeMessageBoxes& boxes = fake.boxes;
-    fakes::FakePrograms& programs = fake.programs;
-    fakes::FakeGameProbe& probe = fake.probe;
-    fakes::FakeSound& sound = fake.sound;
-    fakes::FakeDesktopText& osd = fake.osd;
-    platform::PosixUdpExchange udp;
     platform::CurlHttpClient http;
-    std::unique_ptr<TZARN_START> w;
 };

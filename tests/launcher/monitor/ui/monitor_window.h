@@ -43,6 +43,7 @@ protected:
 
         platform::Services s = fake.services();
         s.udp = &udp;
+        s.http = httpClient;
         w = std::make_unique<TZARN_START>(s);
         // What the start-up would have put there.
         TZARN_START::setText(w->startdir, start.string());
@@ -93,6 +94,8 @@ protected:
     fakes::FakeGameProbe& probe = fake.probe;
     fakes::FakeSound& sound = fake.sound;
     fakes::FakeDesktopText& osd = fake.osd;
+    // The HTTP client the window gets; a fake unless a test hands in a real one.
+    platform::HttpClient* httpClient = &fake.http;
     // The real exchange, against responders on loopback.
     platform::PosixUdpExchange udp;
     std::unique_ptr<TZARN_START> w;
