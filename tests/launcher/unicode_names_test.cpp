@@ -5,6 +5,7 @@
 #include "codepage_guard.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "recording_wine.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -107,34 +109,24 @@ protected:
             writeStartFile("txt/cfg/servers.ini", std::string("codePage=") + c.setting + "\r\n");
 
         // The real program starter, with a `wine` on PATH that records what it is given.
-        bin = root.path() / "bin";
-        record = root.path() / "wine.log";
-        fs::create_directories(bin);
-        testutil::writeFile(bin / "wine",
-            "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + record.string()
-                + ".part\"\nmv \"" + record.string() + ".part\" \"" + record.string() + "\"\n");
-        fs::permissions(bin / "wine", fs::perms::owner_all);
-        const char* old = std::getenv("PATH");
-        oldPath = old ? old : "";
-        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        wine.emplace(root.path());
+        bin = wine->bin();
+        record = wine->record();
+        oldPath = wine->oldPath();
         realStarter = std::make_unique<platform::LinuxProgramStarter>(*paths);
         starter = realStarter.get();
     }
     void TearDown() override
     {
-        setenv("PATH", oldPath.c_str(), 1);
+        wine.reset();
         LauncherWindowTest::TearDown();
     }
-    std::vector<std::string> waitForWine() const
-    {
-        for (int i = 0; i < 500 && !fs::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return fs::exists(record) ? lines(testutil::readFile(record), "\n") : std::vector<std::string> {};
-    }
+    std::vector<std::string> waitForWine() const { return wine->startedWith(); }
 
     testutil::CodePageGuard restoreCodePage;
     std::unique_ptr<platform::WineRegistry> wineRegistry;
     std::unique_ptr<platform::LinuxProgramStarter> realStarter;
+    std::optional<testutil::RecordingWine> wine;
     fs::path bin;
     fs::path record;
     std::string oldPath;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Play locally" and "OFP-Setup" through the real program starter, with a recording `wine`.
 #include "platform/process.h"
+#include "recording_wine.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -20,16 +22,10 @@ protected:
     {
         LauncherWindowTest::SetUp();
         addTrayIcon();
-        bin = root.path() / "bin";
-        fs::create_directories(bin);
-        record = root.path() / "wine.log";
-        testutil::writeFile(bin / "wine",
-            "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + record.string()
-                + ".part\"\nmv \"" + record.string() + ".part\" \"" + record.string() + "\"\n");
-        fs::permissions(bin / "wine", fs::perms::owner_all);
-        const char* old = std::getenv("PATH");
-        oldPath = old ? old : "";
-        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        wine.emplace(root.path());
+        bin = wine->bin();
+        record = wine->record();
+        oldPath = wine->oldPath();
         realStarter = std::make_unique<platform::LinuxProgramStarter>(*paths);
         starter = realStarter.get();
         testutil::writeFile(game / "FlashpointResistance.exe", "MZ\x90");
@@ -40,24 +36,13 @@ protected:
     }
     void TearDown() override
     {
-        setenv("PATH", oldPath.c_str(), 1);
+        wine.reset();
         LauncherWindowTest::TearDown();
     }
     // The working folder and the argument list the fake wine was given.
-    std::vector<std::string> waitForWine()
-    {
-        for (int i = 0; i < 500 && !fs::exists(record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::vector<std::string> lines;
-        std::string text = fs::exists(record) ? testutil::readFile(record) : "";
-        for (std::size_t p = 0; p < text.size();) {
-            const auto nl = text.find('\n', p);
-            lines.push_back(text.substr(p, nl - p));
-            p = nl == std::string::npos ? text.size() : nl + 1;
-        }
-        return lines;
-    }
+    std::vector<std::string> waitForWine() const { return wine->startedWith(); }
 
+    std::optional<testutil::RecordingWine> wine;
     fs::path bin;
     fs::path record;
     std::string oldPath;
