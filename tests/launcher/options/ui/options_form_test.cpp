@@ -42,25 +42,6 @@ using ::testing::Not;
 
 namespace {
 
-class CountingUdp : public platform::UdpExchange {
-public:
-    std::string exchange(const std::string&, int, const std::string&, int) override
-    {
-        ++exchanges;
-        return {};
-    }
-    int exchanges = 0;
-};
-
-class OfflineHttp : public platform::HttpClient {
-public:
-    platform::HttpResponse get(const std::string&, const platform::HttpOptions&,
-        const std::function<bool(std::uint64_t, std::uint64_t)>&) override
-    {
-        throw platform::NetworkError("offline");
-    }
-};
-
 std::string crlf(const std::vector<std::string>& lines)
 {
     std::string out;
@@ -88,8 +69,8 @@ protected:
             fs::create_directories(game / mod / "addons");
         registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
             game.string());
-        services.http = &http;
-        services.udp = &udp;
+        // Offline: every request fails, every exchange goes unanswered (and is counted).
+        fake.http.fail = true;
     }
 
     fs::path cfg(const char* name) const { return start / "txt" / "cfg" / name; }
@@ -133,8 +114,7 @@ protected:
     fakes::FakeRegistry& registry = fake.registry;
     fakes::FakePrograms& programs = fake.programs;
     fakes::FakeMessageBoxes& messages = fake.boxes;
-    OfflineHttp http;
-    CountingUdp udp;
+    fakes::SilentUdp& udp = fake.udp;
     platform::Services services = fake.services();
     std::unique_ptr<TZARN_START> w;
 };
@@ -290,15 +270,15 @@ TEST_F(OptionsWindow, ClientLineRunsItsChainAndStartUpClearsItAgain)
     lines[18] = "2302";
     testutil::writeFile(cfg("options.cfg"), crlf(lines));
     started();
-    const int plain = udp.exchanges;
+    const std::size_t plain = udp.sent.size();
     EXPECT_FALSE(w->client->isChecked());
 
     lines[1] = "1";
     testutil::writeFile(cfg("options.cfg"), crlf(lines));
-    udp.exchanges = 0;
+    udp.sent.clear();
     TZARN_START& s = started();
     EXPECT_FALSE(s.client->isChecked());
-    EXPECT_EQ(udp.exchanges, plain + 2); // one refresh from the load, one from clearing the box
+    EXPECT_EQ(udp.sent.size(), plain + 2); // one refresh from the load, one from clearing the box
     EXPECT_THAT(messages.errors(), IsEmpty());
 
     // Inside the load the box takes the marks of the server the box names at that moment (its
@@ -308,12 +288,12 @@ TEST_F(OptionsWindow, ClientLineRunsItsChainAndStartUpClearsItAgain)
     testutil::writeFile(cfg("options.cfg"), crlf(lines));
     TZARN_START& win = window();
     addMods(win, { true, false });
-    udp.exchanges = 0;
+    udp.sent.clear();
     win.Laden();
     EXPECT_TRUE(win.client->isChecked());
     EXPECT_FALSE(win.mark(0));
     EXPECT_TRUE(win.mark(1));
-    EXPECT_EQ(udp.exchanges, 1);
+    EXPECT_EQ(udp.sent.size(), 1u);
     EXPECT_EQ(TZARN_START::text(win.serverip), "127.10.0.8");
 }
 
