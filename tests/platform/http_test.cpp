@@ -198,9 +198,10 @@ TEST(Http, BodiesAreBounded)
 
     const HttpOptions small = trusting(server); // the default bound: 1 MiB
     EXPECT_EQ(failureOf(server.url("endless"), small), "The answer is larger than 1048576 bytes");
+    // The declared length alone fails the request: far less than the bound of it is read.
+    const std::uint64_t before = server.generatedBytesSent();
     EXPECT_EQ(failureOf(server.url("huge"), small), "The answer is larger than 1048576 bytes");
-    // The declared length alone fails the request: no more than one buffer of it was sent.
-    EXPECT_LT(server.generatedBytesSent(), 8ULL << 30);
+    EXPECT_LT(server.generatedBytesSent() - before, platform::kSmallBodyLimit);
     EXPECT_EQ(CurlHttpClient().get(server.url("overrun"), small).body, std::string(10, 'o'));
     EXPECT_EQ(CurlHttpClient().get(server.url("exact"), small).body.size(), platform::kSmallBodyLimit);
 

@@ -37,7 +37,7 @@ TEST(CommandLine, SplitsAsAWindowsProgramDoes)
         { "\"a\"\"b\"", V { "a\"b" } },
         { "\"unterminated text", V { "unterminated text" } },
         { "trailing\\", V { "trailing\\" } },
-        { "-password=p\"w d\" -connect=1.2.3.4", V { "-password=pw d", "-connect=1.2.3.4" } },
+        { "-password=p\"w d\" -connect=127.0.0.4", V { "-password=pw d", "-connect=127.0.0.4" } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(splitWindowsCommandLine(c.text), c.args) << c.text;
@@ -129,9 +129,9 @@ TEST_F(ProgramsFixture, AWindowsProgramStartsThroughWineInTheGameFolder)
     testutil::writeFile(game / "FlashpointResistance.exe", std::string("MZ\x90\0\3\0", 6));
     const std::string gameText = game.string(); // a native folder text, as the registry may hold
     EXPECT_EQ(
-        run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=1.2.3.4", gameText), 42);
+        run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=127.0.0.4", gameText), 42);
     std::vector<std::string> expected { game.string(), (bin / "wine").string(),
-        (game / "FlashpointResistance.exe").string(), "-nosplash", "-mod=Res;My Mod", "-connect=1.2.3.4" };
+        (game / "FlashpointResistance.exe").string(), "-nosplash", "-mod=Res;My Mod", "-connect=127.0.0.4" };
     EXPECT_EQ(record("wine"), expected);
 }
 

@@ -186,7 +186,7 @@ TEST(TextFile, AWriteThatFailsHalfWayLeavesTheOldFileWhole)
     // A file size limit makes the write stop part way, as a full disk would.
     testutil::TempDir tmp;
     const fs::path f = tmp.path() / "serverip.txt";
-    testutil::writeFile(f, "1.2.3.4\r\n");
+    testutil::writeFile(f, "127.0.0.4\r\n");
     struct rlimit old { };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -202,7 +202,7 @@ TEST(TextFile, AWriteThatFailsHalfWayLeavesTheOldFileWhole)
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(threw);
-    EXPECT_EQ(testutil::readFile(f), "1.2.3.4\r\n");
+    EXPECT_EQ(testutil::readFile(f), "127.0.0.4\r\n");
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path()))
         ++entries;

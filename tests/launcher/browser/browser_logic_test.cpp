@@ -207,7 +207,7 @@ TEST(ServerLists, DropsUnqueryableAndRepeatedAndCaps)
     // A list of 100,000 entries keeps the own servers first and stops at the cap.
     std::vector<ServerAddress> many;
     for (int i = 0; i < 100000; ++i)
-        many.push_back({ "10." + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "."
+        many.push_back({ "127." + std::to_string(100 + i / 65536) + "." + std::to_string(i / 256 % 256) + "."
                 + std::to_string(i % 256),
             2303 });
     const auto capped = browser::assembleServers({ { "127.0.0.9", 2303 } }, many);
