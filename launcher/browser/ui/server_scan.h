@@ -5,6 +5,7 @@
 
 #include "launcher/browser/master_protocol.h"
 #include "launcher/browser/server_table.h"
+#include "platform/backgroundcall.h"
 #include "platform/mastertcp.h"
 #include "platform/udpscan.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@ struct ScanSettings {
     std::string serverListUrl; // empty: not asked
     int masterTimeoutMs = 10000;
     int masterEnctype = 3;
-    std::size_t maxListBytes = 1u << 20; // the HTTP list
+    // The HTTP list: room for 100,000 lines of "a.b.c.d:port" (the list is capped at kMaxServers
+    // later, and says so).
+    std::size_t maxListBytes = 4u << 20;
     platform::ScanOptions scan;
 };
 
@@ -57,10 +61,10 @@ Q_SIGNALS:
 
 private:
     enum class Phase { Idle, Master, Http, Scan };
-    struct HttpJob;
 
     void askMaster();
-    void masterEnded();
+    // failure: the connection's own failure; without it, the session tells how it ended.
+    void masterEnded(const std::optional<std::string>& failure);
     void askHttpList();
     void httpEnded(bool ok, const std::string& bodyOrError);
     void scan(const std::vector<ServerAddress>& listed);
@@ -74,12 +78,12 @@ private:
     std::unique_ptr<MasterSession> session_;
     platform::TcpExchange tcp_;
     platform::UdpScan udp_;
-    std::shared_ptr<HttpJob> job_;
     std::vector<ServerRow> rows_;
     std::string masterPeer_;
     QString sourceNote_;
     std::size_t answered_ = 0;
     std::size_t silent_ = 0;
+    platform::BackgroundCall httpCall_; // the last member: its fetch is waited for first
 };
 
 } // namespace browser
