@@ -123,7 +123,7 @@ void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOp
     const unsigned generation = generation_;
     targets_ = std::move(targets);
     request_ = std::move(request);
-    options_ = options;
+    options_ = std::move(options);
     if (options_.maxSockets < 2)
         options_.maxSockets = 2;
     sentTo_.clear();
