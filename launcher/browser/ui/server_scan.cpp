@@ -86,7 +86,7 @@ void ServerScan::refresh(
     masterPeer_.clear();
     sourceNote_.clear();
     answered_ = silent_ = 0;
-    if (!settings_.masterServer.empty())
+    if (!settings_.servers.masterServer.empty())
         askMaster();
     else
         askHttpList();
@@ -95,19 +95,19 @@ void ServerScan::refresh(
 void ServerScan::askMaster()
 {
     phase_ = Phase::Master;
-    const HostPort hp = parseMasterAddress(settings_.masterServer);
+    const HostPort hp = parseMasterAddress(settings_.servers.masterServer);
     if (hp.port == 0) {
-        note("master " + settings_.masterServer + ": not a host:port address");
+        note("master " + settings_.servers.masterServer + ": not a host:port address");
         askHttpList();
         return;
     }
     MasterRequest request;
-    request.enctype = settings_.masterEnctype;
+    request.enctype = settings_.servers.masterEnctype;
     session_ = std::make_unique<MasterSession>(request);
     Q_EMIT statusChanged(
-        QStringLiteral("Asking the master %1 ...").arg(platform::toQt(settings_.masterServer)));
+        QStringLiteral("Asking the master %1 ...").arg(platform::toQt(settings_.servers.masterServer)));
     platform::TcpOptions options;
-    options.timeoutMs = settings_.masterTimeoutMs;
+    options.timeoutMs = static_cast<int>(settings_.servers.masterTimeoutMs);
     options.maxBytes = request.maxListBytes + 64;
     tcp_.start(hp.host, hp.port, options);
 }
@@ -118,28 +118,29 @@ void ServerScan::masterEnded(const std::optional<std::string>& failure)
         return;
     masterPeer_ = tcp_.peer();
     if (failure) {
-        note("master " + settings_.masterServer + ": " + *failure);
+        note("master " + settings_.servers.masterServer + ": " + *failure);
         askHttpList();
         return;
     }
     if (session_->phase() == MasterSession::Phase::Done) {
-        note("master " + settings_.masterServer + ": " + std::to_string(session_->servers().size())
+        note("master " + settings_.servers.masterServer + ": " + std::to_string(session_->servers().size())
             + " servers");
         scan(session_->servers());
         return;
     }
-    note("master " + settings_.masterServer + ": " + session_->error());
+    note("master " + settings_.servers.masterServer + ": " + session_->error());
     askHttpList();
 }
 
 void ServerScan::askHttpList()
 {
-    if (settings_.serverListUrl.empty() || !http_) {
+    if (settings_.servers.serverListUrl.empty() || !http_) {
         scan({});
         return;
     }
     phase_ = Phase::Http;
-    Q_EMIT statusChanged(QStringLiteral("Fetching %1 ...").arg(platform::toQt(settings_.serverListUrl)));
+    Q_EMIT statusChanged(
+        QStringLiteral("Fetching %1 ...").arg(platform::toQt(settings_.servers.serverListUrl)));
     // The client blocks: the list is fetched on a helper thread, which stops when the scan is
     // refreshed or destroyed (the progress callback says so), and the answer comes back through
     // the event loop.
@@ -148,7 +149,7 @@ void ServerScan::askHttpList()
         std::string bodyOrError;
     };
     httpCall_.run(
-        [http = http_, url = settings_.serverListUrl, limit = settings_.maxListBytes](
+        [http = http_, url = settings_.servers.serverListUrl, limit = kMaxHttpListBytes](
             const platform::BackgroundCall::Job& job) {
             Fetched out;
             try {
@@ -171,12 +172,13 @@ void ServerScan::askHttpList()
 void ServerScan::httpEnded(bool ok, const std::string& bodyOrError)
 {
     if (!ok) {
-        note("server list " + settings_.serverListUrl + ": " + bodyOrError);
+        note("server list " + settings_.servers.serverListUrl + ": " + bodyOrError);
         scan({});
         return;
     }
     const std::vector<ServerAddress> listed = parseServerListText(bodyOrError);
-    note("server list " + settings_.serverListUrl + ": " + std::to_string(listed.size()) + " servers");
+    note(
+        "server list " + settings_.servers.serverListUrl + ": " + std::to_string(listed.size()) + " servers");
     scan(listed);
 }
 

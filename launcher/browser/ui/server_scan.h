@@ -5,6 +5,7 @@
 
 #include "launcher/browser/master_protocol.h"
 #include "launcher/browser/server_table.h"
+#include "launcher/core/serversettings.h"
 #include "platform/backgroundcall.h"
 #include "platform/mastertcp.h"
 #include "platform/udpscan.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,15 +25,22 @@ class HttpClient;
 
 namespace browser {
 
+// The most bytes of the HTTP list: room for 100,000 lines of "a.b.c.d:port" (the list is then
+// capped at kMaxServers, and says so). The master's list has its own bound in MasterRequest.
+inline constexpr std::size_t kMaxHttpListBytes = std::size_t { 4 } << 20;
+
 struct ScanSettings {
-    std::string masterServer; // "host:port"; empty: not asked
-    std::string serverListUrl; // empty: not asked
-    int masterTimeoutMs = 10000;
-    int masterEnctype = 3;
-    // The HTTP list: room for 100,000 lines of "a.b.c.d:port" (the list is capped at kMaxServers
-    // later, and says so).
-    std::size_t maxListBytes = 4u << 20;
+    // Where the list comes from: the master, else the HTTP list. Nothing is asked unless set.
+    launcher::ServerSettings servers = noSources();
     platform::ScanOptions scan;
+
+    static launcher::ServerSettings noSources()
+    {
+        launcher::ServerSettings s;
+        s.masterServer.clear();
+        s.serverListUrl.clear();
+        return s;
+    }
 };
 
 class ServerScan : public QObject {

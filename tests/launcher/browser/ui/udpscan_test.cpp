@@ -144,7 +144,7 @@ TEST(ServerScan, TheListFetchEndsWithItsRefreshAndWithTheScan)
 {
     EndlessHttp http;
     browser::ScanSettings settings;
-    settings.serverListUrl = "http://127.0.0.1:1/servers.txt";
+    settings.servers.serverListUrl = "http://127.0.0.1:1/servers.txt";
     {
         browser::ServerScan scan(&http);
         scan.refresh(settings, {}, {});
