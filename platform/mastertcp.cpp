@@ -1,31 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/mastertcp.h"
 
-#include <QMetaObject>
+#include "platform/errors.h"
+#include "platform/netaddr.h"
+
 #include <QSocketNotifier>
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
 
-struct TcpExchange::Resolver {
-    std::mutex lock;
-    TcpExchange* owner = nullptr;
-};
-
 TcpExchange::TcpExchange(QObject* parent)
     : QObject(parent)
-    , resolver_(std::make_shared<Resolver>())
+    , resolver_(this)
 {
-    resolver_->owner = this;
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         finish();
@@ -33,18 +25,12 @@ TcpExchange::TcpExchange(QObject* parent)
     });
 }
 
-TcpExchange::~TcpExchange()
-{
-    {
-        const std::lock_guard<std::mutex> guard(resolver_->lock);
-        resolver_->owner = nullptr;
-    }
-    finish();
-}
+TcpExchange::~TcpExchange() { finish(); }
 
 void TcpExchange::finish()
 {
     ++generation_;
+    resolver_.cancel();
     active_ = false;
     connected_ = false;
     deadline_.stop();
@@ -77,86 +63,40 @@ void TcpExchange::start(const std::string& host, int port, TcpOptions options)
     receivedBytes_ = 0;
     peer_.clear();
     deadline_.start(std::max(0, options_.timeoutMs));
-    const unsigned generation = generation_;
 
-    in_addr a4 {};
-    in6_addr a6 {};
-    if (inet_pton(AF_INET, host.c_str(), &a4) == 1) {
-        connectTo(host, AF_INET, port);
-        return;
-    }
-    if (inet_pton(AF_INET6, host.c_str(), &a6) == 1) {
-        connectTo(host, AF_INET6, port);
+    if (const auto literal = literalAddress(host, port)) {
+        connectTo(*literal);
         return;
     }
     // getaddrinfo blocks: a helper thread asks and hands the answer back through the event loop.
-    std::thread([resolver = resolver_, host, port, generation] {
-        addrinfo hints {};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        std::string address;
-        int family = 0;
-        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
-            for (int want : { AF_INET, AF_INET6 }) {
-                for (addrinfo* ai = found; ai && !family; ai = ai->ai_next) {
-                    if (ai->ai_family != want)
-                        continue;
-                    char text[INET6_ADDRSTRLEN] = {};
-                    const void* raw = want == AF_INET
-                        ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr)
-                        : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
-                    if (inet_ntop(want, raw, text, sizeof text)) {
-                        address = text;
-                        family = want;
-                    }
-                }
+    resolver_.run(
+        [host, port](const BackgroundCall::Job&) -> std::optional<sockaddr_storage> {
+            try {
+                return resolveIPv4First(host, port).front();
+            } catch (const NetworkError&) {
+                return std::nullopt;
             }
-            ::freeaddrinfo(found);
-        }
-        const std::lock_guard<std::mutex> guard(resolver->lock);
-        TcpExchange* owner = resolver->owner;
-        if (!owner)
-            return;
-        QMetaObject::invokeMethod(
-            owner,
-            [owner, generation, host, address, family, port] {
-                if (generation != owner->generation_ || !owner->active_)
-                    return;
-                if (family == 0)
-                    owner->failWith("host not found: " + host);
-                else
-                    owner->connectTo(address, family, port);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        },
+        [this, host](const std::optional<sockaddr_storage>& found) {
+            if (!active_)
+                return;
+            if (!found)
+                failWith("host not found: " + host);
+            else
+                connectTo(*found);
+        });
 }
 
-void TcpExchange::connectTo(const std::string& address, int family, int port)
+void TcpExchange::connectTo(const sockaddr_storage& to)
 {
-    sockaddr_storage to {};
-    socklen_t len = 0;
-    if (family == AF_INET) {
-        auto& in = reinterpret_cast<sockaddr_in&>(to);
-        in.sin_family = AF_INET;
-        inet_pton(AF_INET, address.c_str(), &in.sin_addr);
-        in.sin_port = htons(static_cast<uint16_t>(port));
-        len = sizeof in;
-        peer_ = address + ":" + std::to_string(port);
-    } else {
-        auto& in6 = reinterpret_cast<sockaddr_in6&>(to);
-        in6.sin6_family = AF_INET6;
-        inet_pton(AF_INET6, address.c_str(), &in6.sin6_addr);
-        in6.sin6_port = htons(static_cast<uint16_t>(port));
-        len = sizeof in6;
-        peer_ = "[" + address + "]:" + std::to_string(port);
-    }
-    fd_ = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    peer_ = addressText(to);
+    fd_ = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
         failWith(std::string("Socket Error: ") + std::strerror(errno));
         return;
     }
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), len) < 0 && errno != EINPROGRESS) {
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), addressLength(to)) < 0
+        && errno != EINPROGRESS) {
         failWith(std::string("cannot connect to ") + peer_ + ": " + std::strerror(errno));
         return;
     }

@@ -4,12 +4,15 @@
 // bytes taken. The protocol itself is the caller's.
 #pragma once
 
+#include "platform/backgroundcall.h"
+
 #include <QObject>
 #include <QTimer>
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
 
 class QSocketNotifier;
 
@@ -43,8 +46,7 @@ Q_SIGNALS:
     void failed(const std::string& why);
 
 private:
-    struct Resolver;
-    void connectTo(const std::string& address, int family, int port);
+    void connectTo(const sockaddr_storage& to);
     void onWritable();
     void onReadable();
     void finish();
@@ -54,14 +56,14 @@ private:
     int fd_ = -1;
     bool active_ = false;
     bool connected_ = false;
-    unsigned generation_ = 0;
+    unsigned generation_ = 0; // counts finish(): a signal's handler may have ended the exchange
     std::size_t receivedBytes_ = 0;
     std::string output_;
     std::string peer_;
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     QTimer deadline_;
-    std::shared_ptr<Resolver> resolver_;
+    BackgroundCall resolver_;
 };
 
 } // namespace platform

@@ -2,12 +2,11 @@
 #include "platform/udp.h"
 
 #include "platform/errors.h"
+#include "platform/netaddr.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <memory>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,10 +17,6 @@
 namespace platform {
 
 namespace {
-
-    struct AddrInfoFree {
-        void operator()(addrinfo* ai) const { freeaddrinfo(ai); }
-    };
 
     class Socket {
     public:
@@ -47,61 +42,22 @@ namespace {
         throw NetworkError(what + ": " + std::strerror(err));
     }
 
-    // Whether a datagram came from the address and port it was sent to: anybody can send to our
-    // port, and only the server asked may answer.
-    bool sameSender(const sockaddr_storage& from, const addrinfo& to)
-    {
-        if (from.ss_family != to.ai_family)
-            return false;
-        if (from.ss_family == AF_INET) {
-            const auto& a = reinterpret_cast<const sockaddr_in&>(from);
-            const auto& b = *reinterpret_cast<const sockaddr_in*>(to.ai_addr);
-            return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
-        }
-        if (from.ss_family == AF_INET6) {
-            const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
-            const auto& b = *reinterpret_cast<const sockaddr_in6*>(to.ai_addr);
-            return a.sin6_port == b.sin6_port
-                && std::memcmp(&a.sin6_addr, &b.sin6_addr, sizeof a.sin6_addr) == 0;
-        }
-        return false;
-    }
-
 } // namespace
 
 std::string PosixUdpExchange::exchange(
     const std::string& host, int port, const std::string& request, int timeoutMs)
 {
-    addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(port);
-    const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0)
-        throw NetworkError("Host not found: " + host + " (" + ::gai_strerror(rc) + ")");
-    std::unique_ptr<addrinfo, AddrInfoFree> list(found);
-
-    // IPv4 addresses first: game servers listen on IPv4, and a name that also has an IPv6
-    // address would otherwise be asked there and never answer. The first address that takes
-    // the datagram is the one we wait on.
-    std::vector<addrinfo*> order;
-    for (addrinfo* ai = list.get(); ai; ai = ai->ai_next)
-        if (ai->ai_family == AF_INET)
-            order.push_back(ai);
-    for (addrinfo* ai = list.get(); ai; ai = ai->ai_next)
-        if (ai->ai_family != AF_INET)
-            order.push_back(ai);
+    // The first address that takes the datagram is the one we wait on.
+    const std::vector<sockaddr_storage> order = resolveIPv4First(host, port);
     int lastErr = EADDRNOTAVAIL;
     bool refused = false;
-    for (addrinfo* ai : order) {
-        Socket sock(::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol));
+    for (const sockaddr_storage& to : order) {
+        Socket sock(::socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
         if (sock.fd() < 0) {
             lastErr = errno;
             continue;
         }
-        if (::connect(sock.fd(), ai->ai_addr, ai->ai_addrlen) != 0) {
+        if (::connect(sock.fd(), reinterpret_cast<const sockaddr*>(&to), addressLength(to)) != 0) {
             lastErr = errno;
             continue;
         }
@@ -140,7 +96,7 @@ std::string PosixUdpExchange::exchange(
                     break; // nothing listens there: the next address of the name, if any
                 fail("Socket Error", errno);
             }
-            if (!sameSender(from, *ai))
+            if (!sameAddress(from, to))
                 continue; // the connected socket filters already; kept so no stray datagram counts
             if (static_cast<std::size_t>(got) > kBufferSize)
                 throw NetworkError("Received a datagram of " + std::to_string(got)
@@ -151,8 +107,8 @@ std::string PosixUdpExchange::exchange(
         refused = true;
     }
     if (refused)
-        throw PortUnreachableError(
-            "Socket Error: " + std::string(std::strerror(ECONNREFUSED)) + " (" + host + ":" + service + ")");
+        throw PortUnreachableError("Socket Error: " + std::string(std::strerror(ECONNREFUSED)) + " (" + host
+            + ":" + std::to_string(port) + ")");
     fail("Socket Error", lastErr);
 }
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/udpscan.h"
 
-#include <QMetaObject>
+#include "platform/errors.h"
+#include "platform/netaddr.h"
+
 #include <QSocketNotifier>
 
-#include <arpa/inet.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -22,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 struct UdpScan::Pending {
     int index = 0;
     sockaddr_storage addr {};
-    socklen_t len = 0;
     std::string key;
     Socket* socket = nullptr;
     Clock::time_point sentAt;
@@ -32,7 +31,6 @@ struct UdpScan::Pending {
 
 struct UdpScan::Socket {
     int fd = -1;
-    int family = AF_INET;
     std::unique_ptr<QSocketNotifier> notifier;
     std::multimap<std::string, Pending*> waiting; // by address and port
     ~Socket()
@@ -43,11 +41,15 @@ struct UdpScan::Socket {
     }
 };
 
-// Shared with the helper thread; owner is cleared (under the lock) when the scan goes away, so
-// a late answer is dropped instead of reaching a deleted object.
-struct UdpScan::Resolver {
-    std::mutex lock;
-    UdpScan* owner = nullptr;
+// The names of one scan, shared by its resolver threads: each takes the next one.
+struct UdpScan::NameQueue {
+    struct Name {
+        int index;
+        std::string host;
+        int port;
+    };
+    std::vector<Name> names;
+    std::atomic<std::size_t> next { 0 };
 };
 
 namespace {
@@ -68,112 +70,29 @@ namespace {
         return {};
     }
 
-    std::string addressText(const sockaddr_storage& a)
-    {
-        char host[INET6_ADDRSTRLEN] = {};
-        if (a.ss_family == AF_INET) {
-            const auto& in = reinterpret_cast<const sockaddr_in&>(a);
-            inet_ntop(AF_INET, &in.sin_addr, host, sizeof host);
-            return std::string(host) + ":" + std::to_string(ntohs(in.sin_port));
-        }
-        const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a);
-        inet_ntop(AF_INET6, &in6.sin6_addr, host, sizeof host);
-        return "[" + std::string(host) + "]:" + std::to_string(ntohs(in6.sin6_port));
-    }
-
-    bool fill(sockaddr_storage& out, socklen_t& len, int family, const void* bytes, int port)
-    {
-        out = {};
-        if (family == AF_INET) {
-            auto& in = reinterpret_cast<sockaddr_in&>(out);
-            in.sin_family = AF_INET;
-            std::memcpy(&in.sin_addr, bytes, sizeof in.sin_addr);
-            in.sin_port = htons(static_cast<uint16_t>(port));
-            len = sizeof in;
-            return true;
-        }
-        if (family == AF_INET6) {
-            auto& in6 = reinterpret_cast<sockaddr_in6&>(out);
-            in6.sin6_family = AF_INET6;
-            std::memcpy(&in6.sin6_addr, bytes, sizeof in6.sin6_addr);
-            in6.sin6_port = htons(static_cast<uint16_t>(port));
-            len = sizeof in6;
-            return true;
-        }
-        return false;
-    }
-
-    // A literal IPv4 or IPv6 address with its port; false for a name.
-    bool literalAddress(const ScanTarget& t, sockaddr_storage& out, socklen_t& len)
-    {
-        in_addr a4 {};
-        in6_addr a6 {};
-        if (inet_pton(AF_INET, t.host.c_str(), &a4) == 1)
-            return fill(out, len, AF_INET, &a4, t.port);
-        if (inet_pton(AF_INET6, t.host.c_str(), &a6) == 1)
-            return fill(out, len, AF_INET6, &a6, t.port);
-        return false;
-    }
-
-    struct Lookup {
-        int family = 0; // 0: not found
-        std::vector<unsigned char> bytes;
-    };
-
-    // Blocks in getaddrinfo. IPv4 first, as game servers listen there.
-    Lookup lookUp(const std::string& host)
-    {
-        addrinfo hints {};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_DGRAM;
-        addrinfo* found = nullptr;
-        Lookup result;
-        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
-            return result;
-        for (const int want : { AF_INET, AF_INET6 }) {
-            for (const addrinfo* ai = found; ai && !result.family; ai = ai->ai_next) {
-                if (ai->ai_family != want)
-                    continue;
-                result.family = want;
-                const auto* raw = want == AF_INET
-                    ? reinterpret_cast<const unsigned char*>(
-                        &reinterpret_cast<const sockaddr_in*>(ai->ai_addr)->sin_addr)
-                    : reinterpret_cast<const unsigned char*>(
-                        &reinterpret_cast<const sockaddr_in6*>(ai->ai_addr)->sin6_addr);
-                result.bytes.assign(raw, raw + (want == AF_INET ? 4 : 16));
-            }
-        }
-        ::freeaddrinfo(found);
-        return result;
-    }
-
 } // namespace
 
 UdpScan::UdpScan(QObject* parent)
     : QObject(parent)
-    , resolver_(std::make_shared<Resolver>())
+    , resolver_(this)
 {
-    resolver_->owner = this;
     sendTimer_.setSingleShot(true);
+    resolveTimer_.setSingleShot(true);
+    connect(&resolveTimer_, &QTimer::timeout, this, &UdpScan::namesTimedOut);
     expiryTimer_.setSingleShot(true);
     expiryTimer_.setTimerType(Qt::PreciseTimer);
     connect(&sendTimer_, &QTimer::timeout, this, &UdpScan::sendBatch);
     connect(&expiryTimer_, &QTimer::timeout, this, &UdpScan::expire);
 }
 
-UdpScan::~UdpScan()
-{
-    {
-        const std::lock_guard<std::mutex> guard(resolver_->lock);
-        resolver_->owner = nullptr;
-    }
-    closeSockets();
-}
+UdpScan::~UdpScan() { closeSockets(); }
 
 void UdpScan::closeSockets()
 {
     sendTimer_.stop();
     expiryTimer_.stop();
+    resolveTimer_.stop();
+    resolver_.cancel();
     // This may run inside a notifier's own signal: let Qt delete the notifiers afterwards.
     for (auto& s : sockets_) {
         if (s->notifier) {
@@ -182,6 +101,8 @@ void UdpScan::closeSockets()
         }
     }
     sockets_.clear();
+    pool4_.clear();
+    pool6_.clear();
 }
 
 void UdpScan::cancel()
@@ -192,7 +113,8 @@ void UdpScan::cancel()
     waiting_.clear();
     inFlight_.clear();
     sent_.clear();
-    nextWaiting_ = expiredUpTo_ = done_ = unresolved_ = 0;
+    naming_.clear();
+    nextWaiting_ = expiredUpTo_ = done_ = 0;
 }
 
 void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOptions options)
@@ -201,78 +123,95 @@ void UdpScan::start(std::vector<ScanTarget> targets, std::string request, ScanOp
     const unsigned generation = generation_;
     targets_ = std::move(targets);
     request_ = std::move(request);
-    options_ = options;
+    options_ = std::move(options);
     if (options_.maxSockets < 2)
         options_.maxSockets = 2;
     sentTo_.clear();
     running_ = true;
 
-    std::vector<std::pair<int, ScanTarget>> names;
+    naming_.assign(targets_.size(), false);
+    auto queue = std::make_shared<NameQueue>();
+    std::vector<int> noPort;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const ScanTarget& t = targets_[i];
-        auto p = std::make_unique<Pending>();
-        p->index = static_cast<int>(i);
+        const int index = static_cast<int>(i);
         if (t.port < 1 || t.port > 65535) {
-            p->index = -1 - static_cast<int>(i); // given up below, once every target is known
-        } else if (!literalAddress(t, p->addr, p->len)) {
-            names.emplace_back(static_cast<int>(i), t);
-            continue;
+            noPort.push_back(index);
+        } else if (const auto literal = literalAddress(t.host, t.port)) {
+            auto p = std::make_unique<Pending>();
+            p->index = index;
+            p->addr = *literal;
+            waiting_.push_back(std::move(p));
+        } else {
+            naming_[i] = true;
+            queue->names.push_back({ index, t.host, t.port });
         }
-        waiting_.push_back(std::move(p));
     }
-    unresolved_ = names.size();
 
-    if (!names.empty()) {
-        // getaddrinfo blocks; a helper thread asks, and hands each answer back through the event
-        // loop.
-        std::thread([resolver = resolver_, names = std::move(names), generation] {
-            for (const auto& [index, target] : names) {
-                Lookup found = lookUp(target.host);
-                const std::lock_guard<std::mutex> guard(resolver->lock);
-                UdpScan* owner = resolver->owner;
-                if (!owner)
-                    return;
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, generation, index = index, found = std::move(found)] {
-                        owner->resolved(generation, index, found.family != 0, found.bytes, found.family);
-                    },
-                    Qt::QueuedConnection);
-            }
-        }).detach();
+    if (!queue->names.empty()) {
+        // getaddrinfo blocks: a few helper threads ask, one name after another, and hand each
+        // answer back through the event loop. They stop once the scan is over or started anew;
+        // the names still unanswered when resolveMs has passed are given up.
+        const std::size_t threads = std::min<std::size_t>(kResolverThreads, queue->names.size());
+        for (std::size_t k = 0; k < threads; ++k) {
+            resolver_.start([this, queue, lookUp = options_.lookUp](const BackgroundCall::Job& job) {
+                while (!job.cancelled()) {
+                    const std::size_t at = queue->next++;
+                    if (at >= queue->names.size())
+                        return;
+                    const NameQueue::Name& name = queue->names[at];
+                    std::optional<sockaddr_storage> found;
+                    try {
+                        found = lookUp(name.host, name.port).at(0);
+                    } catch (const std::exception&) { // not found, or no address at all
+                    }
+                    job.deliver([this, index = name.index, found] { resolved(index, found); });
+                }
+            });
+        }
+        resolveTimer_.start(std::max(0, options_.resolveMs));
     }
 
     // Targets without a port are answered at once; the rest go out in batches.
-    for (auto& p : waiting_) {
-        if (p->index < 0) {
-            const int index = -1 - p->index;
-            p->index = index;
-            p->done = true;
-            giveUp(index, "no port");
-            if (generation != generation_)
-                return;
-        }
+    for (const int index : noPort) {
+        giveUp(index, "no port");
+        if (generation != generation_)
+            return;
     }
     sendTimer_.start(0);
     checkFinished();
 }
 
-void UdpScan::resolved(
-    unsigned generation, int index, bool ok, const std::vector<unsigned char>& address, int family)
+void UdpScan::resolved(int index, const std::optional<sockaddr_storage>& address)
 {
-    if (generation != generation_ || !running_)
+    const auto i = static_cast<std::size_t>(index);
+    if (!running_ || i >= naming_.size() || !naming_[i])
         return;
-    --unresolved_;
-    if (!ok) {
+    naming_[i] = false;
+    if (!address) {
         giveUp(index, "host not found");
         return;
     }
     auto p = std::make_unique<Pending>();
     p->index = index;
-    fill(p->addr, p->len, family, address.data(), targets_[static_cast<std::size_t>(index)].port);
+    p->addr = *address;
     waiting_.push_back(std::move(p));
     if (!sendTimer_.isActive())
         sendTimer_.start(0);
+}
+
+void UdpScan::namesTimedOut()
+{
+    const unsigned generation = generation_;
+    resolver_.cancel();
+    for (std::size_t i = 0; i < naming_.size(); ++i) {
+        if (!naming_[i])
+            continue;
+        naming_[i] = false;
+        giveUp(static_cast<int>(i), "host not found");
+        if (generation != generation_ || !running_)
+            return;
+    }
 }
 
 void UdpScan::sendBatch()
@@ -292,29 +231,22 @@ void UdpScan::sendBatch()
         // else the next one round the pool.
         const int family = p->addr.ss_family;
         const int share = family == AF_INET6 ? v6Share : options_.maxSockets - v6Share;
-        int inFamily = 0;
-        for (const auto& s : sockets_)
-            inFamily += s->family == family;
+        std::vector<Socket*>& pool = family == AF_INET6 ? pool6_ : pool4_;
         Socket* socket = nullptr;
-        if (inFamily < share) {
+        if (static_cast<int>(pool.size()) < share) {
             auto s = std::make_unique<Socket>();
-            s->family = family;
             s->fd = ::socket(family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (s->fd >= 0) {
                 const std::size_t at = sockets_.size();
                 s->notifier = std::make_unique<QSocketNotifier>(s->fd, QSocketNotifier::Read);
                 connect(s->notifier.get(), &QSocketNotifier::activated, this, [this, at] { readSocket(at); });
                 socket = s.get();
+                pool.push_back(socket);
                 sockets_.push_back(std::move(s));
             }
         }
-        if (!socket) {
-            int seen = 0;
-            const int pick = static_cast<int>(sent_.size()) % std::max(1, inFamily);
-            for (const auto& s : sockets_)
-                if (s->family == family && seen++ == pick)
-                    socket = s.get();
-        }
+        if (!socket && !pool.empty())
+            socket = pool[sent_.size() % pool.size()];
         if (!socket) {
             p->done = true;
             giveUp(p->index, std::string("Socket Error: ") + std::strerror(errno));
@@ -326,7 +258,7 @@ void UdpScan::sendBatch()
         p->key = addressKey(p->addr);
         sentTo_.push_back(addressText(p->addr));
         const ssize_t n = ::sendto(socket->fd, request_.data(), request_.size(), 0,
-            reinterpret_cast<const sockaddr*>(&p->addr), p->len);
+            reinterpret_cast<const sockaddr*>(&p->addr), addressLength(p->addr));
         if (n < 0) {
             p->done = true;
             giveUp(p->index, std::string("Socket Error: ") + std::strerror(errno));

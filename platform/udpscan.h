@@ -2,16 +2,22 @@
 // Many status queries at once without blocking the event loop: one request datagram to each
 // target from a small pool of sockets, every reply matched to its target by the exact address
 // and port asked, each target given up after its own time-out. Driven by QSocketNotifier and
-// QTimer; host names are resolved on a helper thread.
+// QTimer; host names are resolved on a few helper threads, each within a bound of its own.
 #pragma once
+
+#include "platform/backgroundcall.h"
+#include "platform/netaddr.h"
 
 #include <QObject>
 #include <QTimer>
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <vector>
 
 class QSocketNotifier;
@@ -26,8 +32,11 @@ struct ScanTarget {
 struct ScanOptions {
     int maxSockets = 64;
     int timeoutMs = 1000; // per target, from its request on
+    int resolveMs = 2000; // a name not found by then (from start() on) is given up
     int sendsPerBatch = 64; // requests sent before the event loop runs again
     std::size_t maxReply = 8192; // a larger datagram is no reply
+    // How a name is looked up (called on a helper thread; throws NetworkError when not found).
+    std::function<std::vector<sockaddr_storage>(const std::string& host, int port)> lookUp = resolveIPv4First;
 };
 
 class UdpScan : public QObject {
@@ -55,14 +64,15 @@ Q_SIGNALS:
 private:
     struct Pending;
     struct Socket;
-    struct Resolver;
+    struct NameQueue;
+    static constexpr std::size_t kResolverThreads = 4;
 
     void sendBatch();
     void readSocket(std::size_t socketIndex);
     void expire();
     void armExpiry();
-    void resolved(
-        unsigned generation, int index, bool ok, const std::vector<unsigned char>& address, int family);
+    void resolved(int index, const std::optional<sockaddr_storage>& address);
+    void namesTimedOut();
     void giveUp(int index, const std::string& why);
     void checkFinished();
     void closeSockets();
@@ -71,6 +81,9 @@ private:
     std::string request_;
     ScanOptions options_;
     std::vector<std::unique_ptr<Socket>> sockets_;
+    std::vector<Socket*> pool4_; // sockets_ by address family
+    std::vector<Socket*> pool6_;
+    std::vector<bool> naming_; // by target: its name is being looked up
     std::vector<std::unique_ptr<Pending>> waiting_; // resolved, not yet sent
     std::size_t nextWaiting_ = 0;
     std::vector<Pending*> inFlight_; // in order of their requests
@@ -78,12 +91,12 @@ private:
     std::vector<std::unique_ptr<Pending>> sent_;
     std::vector<std::string> sentTo_;
     std::size_t done_ = 0;
-    std::size_t unresolved_ = 0;
     bool running_ = false;
     unsigned generation_ = 0;
     QTimer sendTimer_;
     QTimer expiryTimer_;
-    std::shared_ptr<Resolver> resolver_;
+    QTimer resolveTimer_;
+    BackgroundCall resolver_;
 };
 
 } // namespace platform

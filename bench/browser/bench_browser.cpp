@@ -43,7 +43,7 @@ int childScan(int argc, char** argv, bool withWindow)
         withWindow ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
     QCoreApplication& app = *application;
     browser::ScanSettings settings;
-    settings.masterServer = "127.0.0.1:" + std::to_string(kMasterPort);
+    settings.servers.masterServer = "127.0.0.1:" + std::to_string(kMasterPort);
     std::unique_ptr<TServers> window;
     std::unique_ptr<browser::ServerScan> own;
     if (withWindow) {

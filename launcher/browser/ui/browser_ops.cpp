@@ -21,15 +21,12 @@
 
 namespace {
 
+// Read again for every refresh, not taken from the start-up's copy: an edit of servers.ini
+// applies from the next Refresh on, without a restart of the launcher.
 browser::ScanSettings scanSettings(const TZARN_START& w)
 {
-    const launcher::ServerSettings s
-        = launcher::readServerSettings(w.native(w.startDir() + "\\" + launcher::serverSettingsFile));
     browser::ScanSettings out;
-    out.masterServer = s.masterServer;
-    out.serverListUrl = s.serverListUrl;
-    out.masterTimeoutMs = static_cast<int>(s.masterTimeoutMs);
-    out.masterEnctype = s.masterEnctype;
+    out.servers = launcher::readServerSettings(w.native(w.startDir() + "\\" + launcher::serverSettingsFile));
     return out;
 }
 

@@ -7,23 +7,14 @@
 #include "platform/http.h"
 #include "platform/text.h"
 
-#include <QMetaObject>
-
-#include <mutex>
-#include <thread>
+#include <optional>
 
 namespace browser {
-
-// The HTTP list is fetched on a helper thread (the client blocks); the answer comes back through
-// the event loop, or is dropped once the scan has gone or started anew.
-struct ServerScan::HttpJob {
-    std::mutex lock;
-    ServerScan* owner = nullptr;
-};
 
 ServerScan::ServerScan(platform::HttpClient* http, QObject* parent)
     : QObject(parent)
     , http_(http)
+    , httpCall_(this, platform::BackgroundCall::AtEnd::Join)
 {
     connect(&tcp_, &platform::TcpExchange::received, this, [this](const std::string& bytes) {
         session_->feed(bytes);
@@ -33,24 +24,19 @@ ServerScan::ServerScan(platform::HttpClient* http, QObject* parent)
         if (session_->phase() == MasterSession::Phase::Done
             || session_->phase() == MasterSession::Phase::Failed) {
             tcp_.close();
-            masterEnded();
+            masterEnded(std::nullopt);
         }
     });
     connect(&tcp_, &platform::TcpExchange::closedByPeer, this, [this] {
         session_->closed();
-        masterEnded();
+        masterEnded(std::nullopt);
     });
     connect(&tcp_, &platform::TcpExchange::timedOut, this, [this] {
         session_->timedOut();
-        masterEnded();
+        masterEnded(std::nullopt);
     });
-    connect(&tcp_, &platform::TcpExchange::failed, this, [this](const std::string& why) {
-        if (phase_ != Phase::Master)
-            return;
-        masterPeer_ = tcp_.peer();
-        note("master " + settings_.masterServer + ": " + why);
-        askHttpList();
-    });
+    connect(
+        &tcp_, &platform::TcpExchange::failed, this, [this](const std::string& why) { masterEnded(why); });
     connect(
         &udp_, &platform::UdpScan::replied, this, [this](int index, const std::string& reply, int pingMs) {
             ServerRow& row = rows_[static_cast<std::size_t>(index)];
@@ -77,13 +63,9 @@ ServerScan::ServerScan(platform::HttpClient* http, QObject* parent)
     });
 }
 
-ServerScan::~ServerScan()
-{
-    if (job_) {
-        const std::lock_guard<std::mutex> guard(job_->lock);
-        job_->owner = nullptr;
-    }
-}
+// The HTTP call is joined by its own destructor: the fetch uses http_, which may go right after
+// this scan, and it stops within about a second once cancelled.
+ServerScan::~ServerScan() = default;
 
 void ServerScan::note(const std::string& text)
 {
@@ -97,18 +79,14 @@ void ServerScan::refresh(
 {
     tcp_.close();
     udp_.cancel();
-    if (job_) {
-        const std::lock_guard<std::mutex> guard(job_->lock);
-        job_->owner = nullptr;
-        job_.reset();
-    }
+    httpCall_.cancel();
     settings_ = settings;
     own_ = std::move(own);
     modFolders_ = std::move(modFolders);
     masterPeer_.clear();
     sourceNote_.clear();
     answered_ = silent_ = 0;
-    if (!settings_.masterServer.empty())
+    if (!settings_.servers.masterServer.empty())
         askMaster();
     else
         askHttpList();
@@ -117,94 +95,90 @@ void ServerScan::refresh(
 void ServerScan::askMaster()
 {
     phase_ = Phase::Master;
-    const HostPort hp = parseMasterAddress(settings_.masterServer);
+    const HostPort hp = parseMasterAddress(settings_.servers.masterServer);
     if (hp.port == 0) {
-        note("master " + settings_.masterServer + ": not a host:port address");
+        note("master " + settings_.servers.masterServer + ": not a host:port address");
         askHttpList();
         return;
     }
     MasterRequest request;
-    request.enctype = settings_.masterEnctype;
+    request.enctype = settings_.servers.masterEnctype;
     session_ = std::make_unique<MasterSession>(request);
     Q_EMIT statusChanged(
-        QStringLiteral("Asking the master %1 ...").arg(platform::toQt(settings_.masterServer)));
+        QStringLiteral("Asking the master %1 ...").arg(platform::toQt(settings_.servers.masterServer)));
     platform::TcpOptions options;
-    options.timeoutMs = settings_.masterTimeoutMs;
+    options.timeoutMs = static_cast<int>(settings_.servers.masterTimeoutMs);
     options.maxBytes = request.maxListBytes + 64;
     tcp_.start(hp.host, hp.port, options);
 }
 
-void ServerScan::masterEnded()
+void ServerScan::masterEnded(const std::optional<std::string>& failure)
 {
     if (phase_ != Phase::Master)
         return;
     masterPeer_ = tcp_.peer();
+    if (failure) {
+        note("master " + settings_.servers.masterServer + ": " + *failure);
+        askHttpList();
+        return;
+    }
     if (session_->phase() == MasterSession::Phase::Done) {
-        note("master " + settings_.masterServer + ": " + std::to_string(session_->servers().size())
+        note("master " + settings_.servers.masterServer + ": " + std::to_string(session_->servers().size())
             + " servers");
         scan(session_->servers());
         return;
     }
-    note("master " + settings_.masterServer + ": " + session_->error());
+    note("master " + settings_.servers.masterServer + ": " + session_->error());
     askHttpList();
 }
 
 void ServerScan::askHttpList()
 {
-    if (settings_.serverListUrl.empty() || !http_) {
+    if (settings_.servers.serverListUrl.empty() || !http_) {
         scan({});
         return;
     }
     phase_ = Phase::Http;
-    Q_EMIT statusChanged(QStringLiteral("Fetching %1 ...").arg(platform::toQt(settings_.serverListUrl)));
-    job_ = std::make_shared<HttpJob>();
-    job_->owner = this;
-    std::thread([job = job_, http = http_, url = settings_.serverListUrl, limit = settings_.maxListBytes] {
+    Q_EMIT statusChanged(
+        QStringLiteral("Fetching %1 ...").arg(platform::toQt(settings_.servers.serverListUrl)));
+    // The client blocks: the list is fetched on a helper thread, which stops when the scan is
+    // refreshed or destroyed (the progress callback says so), and the answer comes back through
+    // the event loop.
+    struct Fetched {
         bool ok = false;
-        std::string result;
-        try {
-            platform::HttpOptions options;
-            options.connectTimeoutMs = 5000;
-            options.totalTimeoutMs = 10000;
-            bool tooLong = false;
+        std::string bodyOrError;
+    };
+    httpCall_.run(
+        [http = http_, url = settings_.servers.serverListUrl, limit = kMaxHttpListBytes](
+            const platform::BackgroundCall::Job& job) {
+            Fetched out;
             try {
-                result = http->get(url, options,
-                                 [&](std::uint64_t received, std::uint64_t) {
-                                     tooLong = received > limit;
-                                     return !tooLong;
-                                 })
-                             .body;
-                ok = result.size() <= limit;
-                if (!ok)
-                    result = "the list is longer than " + std::to_string(limit) + " bytes";
-            } catch (const platform::NetworkError& e) {
-                result = tooLong ? "the list is longer than " + std::to_string(limit) + " bytes" : e.what();
+                platform::HttpOptions options;
+                options.connectTimeoutMs = 5000;
+                options.totalTimeoutMs = 10000;
+                options.maxBodyBytes = limit;
+                out.bodyOrError = http->get(url, options,
+                                          [&job](std::uint64_t, std::uint64_t) { return !job.cancelled(); })
+                                      .body;
+                out.ok = true;
+            } catch (const std::exception& e) {
+                out.bodyOrError = e.what();
             }
-        } catch (const std::exception& e) {
-            result = e.what();
-        }
-        const std::lock_guard<std::mutex> guard(job->lock);
-        if (ServerScan* owner = job->owner)
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, job, ok, result] {
-                    if (owner->job_ == job)
-                        owner->httpEnded(ok, result);
-                },
-                Qt::QueuedConnection);
-    }).detach();
+            return out;
+        },
+        [this](const Fetched& f) { httpEnded(f.ok, f.bodyOrError); });
 }
 
 void ServerScan::httpEnded(bool ok, const std::string& bodyOrError)
 {
-    job_.reset();
     if (!ok) {
-        note("server list " + settings_.serverListUrl + ": " + bodyOrError);
+        note("server list " + settings_.servers.serverListUrl + ": " + bodyOrError);
         scan({});
         return;
     }
     const std::vector<ServerAddress> listed = parseServerListText(bodyOrError);
-    note("server list " + settings_.serverListUrl + ": " + std::to_string(listed.size()) + " servers");
+    note(
+        "server list " + settings_.servers.serverListUrl + ": " + std::to_string(listed.size()) + " servers");
     scan(listed);
 }
 

@@ -5,13 +5,17 @@
 
 #include "launcher/browser/master_protocol.h"
 #include "launcher/browser/server_table.h"
+#include "launcher/core/serversettings.h"
+#include "platform/backgroundcall.h"
 #include "platform/mastertcp.h"
 #include "platform/udpscan.h"
 
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,13 +25,22 @@ class HttpClient;
 
 namespace browser {
 
+// The most bytes of the HTTP list: room for 100,000 lines of "a.b.c.d:port" (the list is then
+// capped at kMaxServers, and says so). The master's list has its own bound in MasterRequest.
+inline constexpr std::size_t kMaxHttpListBytes = std::size_t { 4 } << 20;
+
 struct ScanSettings {
-    std::string masterServer; // "host:port"; empty: not asked
-    std::string serverListUrl; // empty: not asked
-    int masterTimeoutMs = 10000;
-    int masterEnctype = 3;
-    std::size_t maxListBytes = 1u << 20; // the HTTP list
+    // Where the list comes from: the master, else the HTTP list. Nothing is asked unless set.
+    launcher::ServerSettings servers = noSources();
     platform::ScanOptions scan;
+
+    static launcher::ServerSettings noSources()
+    {
+        launcher::ServerSettings s;
+        s.masterServer.clear();
+        s.serverListUrl.clear();
+        return s;
+    }
 };
 
 class ServerScan : public QObject {
@@ -57,10 +70,10 @@ Q_SIGNALS:
 
 private:
     enum class Phase { Idle, Master, Http, Scan };
-    struct HttpJob;
 
     void askMaster();
-    void masterEnded();
+    // failure: the connection's own failure; without it, the session tells how it ended.
+    void masterEnded(const std::optional<std::string>& failure);
     void askHttpList();
     void httpEnded(bool ok, const std::string& bodyOrError);
     void scan(const std::vector<ServerAddress>& listed);
@@ -74,12 +87,12 @@ private:
     std::unique_ptr<MasterSession> session_;
     platform::TcpExchange tcp_;
     platform::UdpScan udp_;
-    std::shared_ptr<HttpJob> job_;
     std::vector<ServerRow> rows_;
     std::string masterPeer_;
     QString sourceNote_;
     std::size_t answered_ = 0;
     std::size_t silent_ = 0;
+    platform::BackgroundCall httpCall_; // the last member: its fetch is waited for first
 };
 
 } // namespace browser

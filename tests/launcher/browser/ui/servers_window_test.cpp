@@ -285,3 +285,66 @@ TEST_F(BrowserWindowTest, FindServersHidesNoControlInEitherLayout)
 }
 
 } // namespace
+
+// The HTTP list of a hundred thousand servers, served once over plain HTTP on loopback.
+#include "launcher/browser/server_list.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+TEST_F(BrowserWindowTest, AnHttpListOfAHundredThousandServersIsCappedAndSaysSo)
+{
+    std::string list;
+    for (int i = 0; i < 100000; ++i)
+        list += "127." + std::to_string(1 + i / 62500) + "." + std::to_string(1 + i / 250 % 250) + "."
+            + std::to_string(1 + i % 250) + ":2302\n";
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: "
+        + std::to_string(list.size()) + "\r\nConnection: close\r\n\r\n" + list;
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len);
+    std::thread serve([&] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0)
+            return;
+        std::string request;
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            request.append(buf, static_cast<std::size_t>(n));
+        }
+        for (std::size_t sent = 0; sent < answer.size();) {
+            const ssize_t n = ::send(c, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::close(c);
+    });
+
+    settings("masterServer=\nserverListUrl=http://127.0.0.1:" + std::to_string(ntohs(at.sin_port))
+        + "/servers.txt\n");
+    TServers& s = scanned();
+    ::shutdown(listener, SHUT_RDWR); // wakes the accept if nobody came
+    serve.join();
+    ::close(listener);
+    EXPECT_EQ(s.scan().rows().size(), browser::kMaxServers);
+    EXPECT_EQ(s.shownRows(), static_cast<int>(browser::kMaxServers));
+    EXPECT_NE(status(s).find("servers.txt: 100000 servers"), std::string::npos) << status(s);
+    EXPECT_NE(status(s).find("capped at 5000 servers; 95000 more were left off"), std::string::npos)
+        << status(s);
+}
+
+} // namespace

@@ -2,8 +2,15 @@
 // The parallel status queries over real loopback sockets.
 #include "browser_fixture.h"
 #include "forging_server.h"
+#include "launcher/browser/ui/server_scan.h"
 #include "monitor_responder.h"
+#include "platform/errors.h"
+#include "platform/http.h"
 #include "platform/udpscan.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -73,6 +80,81 @@ TEST(UdpScan, OnlyTheServerAskedMayAnswer)
     const Outcome o = run(scan, { { "127.0.70.10", server.port() } }, { .timeoutMs = 2000 });
     server.join();
     EXPECT_EQ(o.replies.at(0), testutil::ForgingServer::kReal);
+}
+
+TEST(UdpScan, NamesNotFoundInTimeAreGivenUpAndTheirLookupsStop)
+{
+    testutil::StatusResponder a(QStringLiteral("127.0.70.20"), { QStringLiteral("hostname=A") });
+    // Every lookup hangs until the test lets it go, then finds the answering server.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        std::atomic<int> calls { 0 };
+        std::atomic<int> returned { 0 };
+    };
+    auto gate = std::make_shared<Gate>();
+    platform::ScanOptions options { .timeoutMs = 400, .resolveMs = 200 };
+    options.lookUp = [gate](const std::string&, int port) {
+        ++gate->calls;
+        std::unique_lock<std::mutex> lock(gate->m);
+        gate->cv.wait(lock, [&] { return gate->open; });
+        ++gate->returned;
+        return platform::resolveIPv4First("127.0.70.20", port);
+    };
+    std::vector<platform::ScanTarget> targets { { "127.0.70.20", 2303 } };
+    for (int i = 0; i < 10; ++i)
+        targets.push_back({ "slow" + std::to_string(i), 2303 });
+
+    platform::UdpScan scan;
+    const Outcome o = run(scan, targets, options);
+    EXPECT_NE(o.replies.at(0).find("\\hostname\\A\\"), std::string::npos);
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(o.unanswered.at(i), "host not found") << i;
+
+    // Let the hung lookups go: their answers come too late, and no further name is looked up.
+    {
+        const std::lock_guard<std::mutex> lock(gate->m);
+        gate->open = true;
+    }
+    gate->cv.notify_all();
+    ASSERT_TRUE(testutil::waitFor([&] { return gate->returned == gate->calls; }));
+    testutil::waitFor([] { return false; }, 200); // the event loop takes any late answer
+    EXPECT_LT(gate->calls, 10);
+    EXPECT_EQ(scan.sentTo(), std::vector<std::string> { "127.0.70.20:2303" });
+}
+
+// A list fetch that goes on until its progress callback cancels it.
+class EndlessHttp : public platform::HttpClient {
+public:
+    platform::HttpResponse get(
+        const std::string&, const platform::HttpOptions&, const platform::HttpProgress& progress) override
+    {
+        ++calls;
+        while (progress && progress(0, 0))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ++ended;
+        throw platform::NetworkError("cancelled");
+    }
+    std::atomic<int> calls { 0 };
+    std::atomic<int> ended { 0 };
+};
+
+TEST(ServerScan, TheListFetchEndsWithItsRefreshAndWithTheScan)
+{
+    EndlessHttp http;
+    browser::ScanSettings settings;
+    settings.servers.serverListUrl = "http://127.0.0.1:1/servers.txt";
+    {
+        browser::ServerScan scan(&http);
+        scan.refresh(settings, {}, {});
+        ASSERT_TRUE(testutil::waitFor([&] { return http.calls == 1; }));
+        scan.refresh(settings, {}, {});
+        EXPECT_TRUE(testutil::waitFor([&] { return http.calls == 2 && http.ended == 1; }))
+            << "a refresh leaves the earlier fetch running";
+    }
+    // The scan has gone, and with it every fetch that used the client.
+    EXPECT_EQ(http.ended, 2);
 }
 
 } // namespace
