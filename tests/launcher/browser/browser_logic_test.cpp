@@ -227,7 +227,7 @@ TEST(ServerLists, AddressTexts)
         int port;
     } cases[] = { { "master.example.org:28900", "master.example.org", 28900 },
         { "127.0.0.1", "127.0.0.1", 28900 }, { " [::1]:2890 ", "::1", 2890 }, { "", "", 0 },
-        { "host:0", "host", 0 }, { "host:x", "host", 0 } };
+        { "[::1]", "::1", 28900 }, { "host:0", "", 0 }, { "host:x", "", 0 }, { "host:99999", "", 0 } };
     for (const Case& c : cases) {
         const auto hp = browser::parseMasterAddress(c.setting);
         EXPECT_EQ(hp.host, c.host) << c.setting;
