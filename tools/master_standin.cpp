@@ -247,10 +247,10 @@ std::optional<int> parseArguments(int argc, char** argv, Options& o)
                 o.faults = f == "mixed";
             } else if (a == "--master-mode") {
                 o.mode = value();
-                if (std::find(std::begin(kMasterModes), std::end(kMasterModes), o.mode) == std::end(kMasterModes))
+                if (std::find(std::begin(kMasterModes), std::end(kMasterModes), o.mode)
+                    == std::end(kMasterModes))
                     throw std::runtime_error("unknown master mode: " + o.mode);
-            }
-            else if (a == "--bogus")
+            } else if (a == "--bogus")
                 o.bogus = true;
             else if (a == "--list-file")
                 o.listFile = value();

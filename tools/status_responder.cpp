@@ -41,7 +41,6 @@ settings (in FILE or as arguments):
 Prints "listening ADDR:PORT" on standard output once it is ready.
 )";
 
-
 struct Options {
     std::string bindAddr = "127.0.0.1";
     int port = 2303;

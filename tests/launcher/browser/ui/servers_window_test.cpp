@@ -54,7 +54,8 @@ public:
                 char buf[512];
                 sockaddr_storage from {};
                 socklen_t len = sizeof from;
-                const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                const ssize_t n
+                    = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
                 if (n <= 0 || std::string(buf, static_cast<std::size_t>(n)) != "\\status\\")
                     continue;
                 ++queries_;

@@ -5,12 +5,12 @@
 #include "monitor_responder.h"
 #include "platform/udpscan.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <algorithm>
-#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
