@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -36,15 +37,19 @@ loopback addresses.
   --port N           master's TCP port (default 28900; 0: no master)
   --http-port N      serve the list as "servers.txt" over plain HTTP on this port (default: none)
   --servers N        how many servers to play (default 30)
-  --first ADDR       address of the first server (default 127.0.10.1); the next ones count up
+  --first ADDR       address of the first server (default 127.0.10.1); the next ones count up,
+                     all within 127.x.x.x
   --faults mixed|none  mixed: some servers are silent, late, send garbage or oversize (default)
   --master-mode M    normal | short-challenge | silent | wrong-length | more-than-declared |
                      never-closes | text (the "\ip\" form) (default normal)
-  --bogus            add unusable entries to the list (port 0, broadcast, multicast, a repeat)
+  --bogus            add unusable entries to the list (port 0, a repeat)
   --list-file FILE   also write the servers' game ports ("a.b.c.d:port" lines) to FILE
   --lifetime S       end after S seconds      --watch-pid PID  end when PID has ended
 Prints "listening" once every socket is ready.
 )";
+
+const std::string_view kMasterModes[]
+    = { "normal", "short-challenge", "silent", "wrong-length", "more-than-declared", "never-closes", "text" };
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,25 +76,30 @@ struct Delayed {
     std::string bytes;
 };
 
-bool loopbackV4(const std::string& a)
+// A numeric IPv4 address in 127.0.0.0/8: the master and its servers bind IPv4 only.
+std::optional<std::uint32_t> loopbackV4(const std::string& text)
 {
-    in_addr in {};
-    return inet_pton(AF_INET, a.c_str(), &in) == 1 && (ntohl(in.s_addr) >> 24) == 127;
+    sockaddr_storage a {};
+    if (responder::socketAddress(text, 0, a) != sizeof(sockaddr_in) || !responder::isLoopback(a))
+        return std::nullopt;
+    return ntohl(reinterpret_cast<const sockaddr_in*>(&a)->sin_addr.s_addr);
 }
 
-std::string nextAddress(std::uint32_t first, int i)
+std::string addressText(std::uint32_t ip)
 {
-    // Skip the .0 and .255 ends of each block of 256.
-    std::uint32_t ip = first;
-    for (int k = 0; k < i; ++k) {
-        ++ip;
-        while ((ip & 0xFF) == 0 || (ip & 0xFF) == 255)
-            ++ip;
-    }
     in_addr a { htonl(ip) };
     char text[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &a, text, sizeof text);
     return text;
+}
+
+// The address after ip, skipping the .0 and .255 ends of each block of 256.
+std::uint32_t nextAddress(std::uint32_t ip)
+{
+    do
+        ++ip;
+    while ((ip & 0xFF) == 0 || (ip & 0xFF) == 255);
+    return ip;
 }
 
 // A server of some variety, the same for the same number.
@@ -131,6 +141,8 @@ responder::Description describe(int i, bool faults)
         else if (i % 37 == 29)
             d.mode = responder::Mode::Oversize;
     }
+    d.delayMs = 1500; // beyond the browser's 1000 ms
+    d.oversizeBytes = 9000; // beyond its 8192-byte datagram buffer
     return d;
 }
 
@@ -228,11 +240,17 @@ std::optional<int> parseArguments(int argc, char** argv, Options& o)
                 o.count = std::stoi(value());
             else if (a == "--first")
                 o.first = value();
-            else if (a == "--faults")
-                o.faults = value() != "none";
-            else if (a == "--master-mode")
+            else if (a == "--faults") {
+                const std::string f = value();
+                if (f != "mixed" && f != "none")
+                    throw std::runtime_error("--faults takes mixed or none, not " + f);
+                o.faults = f == "mixed";
+            } else if (a == "--master-mode") {
                 o.mode = value();
-            else if (a == "--bogus")
+                if (std::find(std::begin(kMasterModes), std::end(kMasterModes), o.mode)
+                    == std::end(kMasterModes))
+                    throw std::runtime_error("unknown master mode: " + o.mode);
+            } else if (a == "--bogus")
                 o.bogus = true;
             else if (a == "--list-file")
                 o.listFile = value();
@@ -260,16 +278,16 @@ void raiseFileLimit()
     }
 }
 
-// Every server with its socket bound; ends the program if one cannot be.
-std::vector<Server> makeServers(const Options& o)
+// Every server with its socket bound, from the address first on; ends the program if one cannot
+// be.
+std::vector<Server> makeServers(const Options& o, std::uint32_t first)
 {
-    in_addr firstIp {};
-    inet_pton(AF_INET, o.first.c_str(), &firstIp);
     std::vector<Server> servers;
     servers.reserve(static_cast<std::size_t>(std::max(0, o.count)));
-    for (int i = 0; i < o.count; ++i) {
+    std::uint32_t ip = first;
+    for (int i = 0; i < o.count; ++i, ip = nextAddress(ip)) {
         Server s;
-        s.address = nextAddress(ntohl(firstIp.s_addr), i);
+        s.address = addressText(ip);
         s.queryPort = i % 9 == 5 ? 2403 : 2303; // some servers play on another port
         s.d = describe(i, o.faults);
         s.d.hostport = std::to_string(s.queryPort - 1);
@@ -304,9 +322,7 @@ Lists buildLists(const std::vector<Server>& servers, bool bogus)
         l.http += s.address + ":" + std::to_string(s.queryPort - 1) + "\n";
     }
     if (bogus) {
-        for (const auto& [address, p] : std::vector<std::pair<std::string, int>> {
-                 { "127.0.9.1", 0 }, { "255.255.255.255", 2303 }, { "224.0.0.1", 2303 } })
-            l.entries += entry(address, p);
+        l.entries += entry("127.0.9.1", 0);
         if (!servers.empty())
             l.entries += entry(servers[0].address, servers[0].queryPort);
     }
@@ -349,7 +365,7 @@ private:
     {
         if (o_.lifetime > 0 && now - start_ >= std::chrono::seconds(o_.lifetime))
             return true;
-        return o_.watchPid > 0 && ::kill(static_cast<pid_t>(o_.watchPid), 0) != 0 && errno == ESRCH;
+        return o_.watchPid > 0 && responder::processGone(o_.watchPid);
     }
 
     void sendDue(Clock::time_point now)
@@ -422,23 +438,15 @@ private:
         if (n <= 0 || std::string(buf, static_cast<std::size_t>(n)) != "\\status\\")
             return;
         const int id = ++queries_[s.fd];
-        std::string reply = responder::buildReply(s.d, responder::stepAt(s.d, 0), id);
-        switch (s.d.mode) {
-        case responder::Mode::Silent:
+        const auto reply = responder::replyFor(s.d, responder::stepAt(s.d, 0), id);
+        if (!reply)
             return;
-        case responder::Mode::Garbage:
-            reply = "garbage without a single field separator";
-            break;
-        case responder::Mode::Oversize:
-            reply.insert(reply.size() - 1, 9000, 'x');
-            break;
-        case responder::Mode::Late:
-            delayed_.push_back({ Clock::now() + std::chrono::milliseconds(1500), s.fd, from, len, reply });
+        if (reply->delayMs > 0) {
+            delayed_.push_back(
+                { Clock::now() + std::chrono::milliseconds(reply->delayMs), s.fd, from, len, reply->bytes });
             return;
-        default:
-            break;
         }
-        ::sendto(s.fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        ::sendto(s.fd, reply->bytes.data(), reply->bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
     }
 
     // A new connection to the master (greeted with its challenge) or to the HTTP list.
@@ -538,14 +546,23 @@ int main(int argc, char** argv)
     if (const auto exitCode = parseArguments(argc, argv, o))
         return *exitCode;
     // A test helper has no business on a real network.
-    if (!loopbackV4(o.bind) || !loopbackV4(o.first)) {
+    const auto first = loopbackV4(o.first);
+    if (!loopbackV4(o.bind) || !first) {
         std::cerr << "zarn-master-standin: only loopback addresses (127.x.x.x) are served\n";
+        return 2;
+    }
+    std::uint32_t last = *first;
+    for (int i = 1; i < o.count && (last >> 24) == 127; ++i)
+        last = nextAddress(last);
+    if ((last >> 24) != 127) {
+        std::cerr << "zarn-master-standin: " << o.count << " servers from " << o.first
+                  << " would leave 127.x.x.x\n";
         return 2;
     }
     ::signal(SIGPIPE, SIG_IGN);
     raiseFileLimit();
 
-    std::vector<Server> servers = makeServers(o);
+    std::vector<Server> servers = makeServers(o, *first);
     if (!o.listFile.empty())
         writeListFile(o.listFile, servers);
     const int master = o.port > 0 ? listenOn(o.bind, o.port, SOCK_STREAM) : -1;

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/status_reply.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+
+#include <cerrno>
 #include <charconv>
 #include <sstream>
 #include <stdexcept>
@@ -209,5 +214,73 @@ std::string buildReply(const Description& d, const Step& step, int queryId)
     add("queryid", std::to_string(queryId) + ".1");
     return r;
 }
+
+std::optional<Reply> replyFor(const Description& d, const Step& step, int queryId)
+{
+    switch (d.mode) {
+    case Mode::Silent:
+        return std::nullopt;
+    case Mode::Garbage:
+        return Reply { garbage(queryId) };
+    case Mode::Oversize: {
+        std::string reply = buildReply(d, step, queryId);
+        if (static_cast<int>(reply.size()) < d.oversizeBytes)
+            reply.insert(reply.size() - 1, static_cast<std::size_t>(d.oversizeBytes) - reply.size(), 'x');
+        return Reply { reply };
+    }
+    case Mode::Late:
+        return Reply { buildReply(d, step, queryId), d.delayMs };
+    case Mode::Normal:
+        break;
+    }
+    return Reply { buildReply(d, step, queryId) };
+}
+
+std::string garbage(int queryId)
+{
+    std::string g;
+    unsigned x = 2463534242u + static_cast<unsigned>(queryId);
+    for (int i = 0; i < 96; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const char c = static_cast<char>(x & 0xff);
+        g += c == '\\' ? '/' : c;
+    }
+    return g;
+}
+
+socklen_t socketAddress(const std::string& text, int port, sockaddr_storage& addr)
+{
+    addr = {};
+    auto* in = reinterpret_cast<sockaddr_in*>(&addr);
+    if (inet_pton(AF_INET, text.c_str(), &in->sin_addr) == 1) {
+        in->sin_family = AF_INET;
+        in->sin_port = htons(static_cast<uint16_t>(port));
+        return sizeof(sockaddr_in);
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
+    if (inet_pton(AF_INET6, text.c_str(), &in6->sin6_addr) == 1) {
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(static_cast<uint16_t>(port));
+        return sizeof(sockaddr_in6);
+    }
+    return 0;
+}
+
+bool isLoopback(const sockaddr_storage& a)
+{
+    if (a.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a);
+        return IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+    }
+    return false;
+}
+
+bool processGone(long pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; }
 
 } // namespace responder

@@ -3,6 +3,9 @@
 // Operation Flashpoint server builds from it.
 #pragma once
 
+#include <sys/socket.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,5 +64,23 @@ Step stepAt(const Description& d, long long elapsedMs);
 
 // The reply datagram for the query number queryId at that step.
 std::string buildReply(const Description& d, const Step& step, int queryId);
+
+// What a server in d's mode sends for the query number queryId, and how long after the query;
+// nothing for a silent server.
+struct Reply {
+    std::string bytes;
+    int delayMs = 0;
+};
+std::optional<Reply> replyFor(const Description& d, const Step& step, int queryId);
+
+// Deterministic noise without any backslash, so a client finds no fields in it.
+std::string garbage(int queryId);
+
+// The socket address of a numeric IPv4 or IPv6 address; 0 when the text is neither.
+socklen_t socketAddress(const std::string& text, int port, sockaddr_storage& addr);
+// Whether a is in 127.0.0.0/8 or is ::1: the helpers serve nothing else.
+bool isLoopback(const sockaddr_storage& a);
+// Whether the process pid has ended (the helpers' --watch-pid).
+bool processGone(long pid);
 
 } // namespace responder

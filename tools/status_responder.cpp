@@ -41,35 +41,6 @@ settings (in FILE or as arguments):
 Prints "listening ADDR:PORT" on standard output once it is ready.
 )";
 
-bool isLoopback(const sockaddr_storage& a)
-{
-    if (a.ss_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
-        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
-    }
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a);
-    return IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
-}
-
-std::string garbage(int queryId)
-{
-    // Deterministic noise without any backslash, so a client finds no fields in it.
-    std::string g;
-    unsigned x = 2463534242u + static_cast<unsigned>(queryId);
-    for (int i = 0; i < 96; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        char c = static_cast<char>(x & 0xff);
-        g += c == '\\' ? '/' : c;
-    }
-    return g;
-}
-
-} // namespace
-
-namespace {
-
 struct Options {
     std::string bindAddr = "127.0.0.1";
     int port = 2303;
@@ -126,45 +97,6 @@ bool parseArguments(int argc, char** argv, Options& o)
     return true;
 }
 
-// The socket address of an IPv4 or IPv6 text; 0 when it is neither.
-socklen_t socketAddress(const std::string& text, int port, sockaddr_storage& addr)
-{
-    addr = {};
-    auto* in = reinterpret_cast<sockaddr_in*>(&addr);
-    if (inet_pton(AF_INET, text.c_str(), &in->sin_addr) == 1) {
-        in->sin_family = AF_INET;
-        in->sin_port = htons(static_cast<uint16_t>(port));
-        return sizeof(sockaddr_in);
-    }
-    auto* in6 = reinterpret_cast<sockaddr_in6*>(&addr);
-    if (inet_pton(AF_INET6, text.c_str(), &in6->sin6_addr) == 1) {
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(static_cast<uint16_t>(port));
-        return sizeof(sockaddr_in6);
-    }
-    return 0;
-}
-
-// What the server sends for one status query in its mode.
-std::string replyFor(const responder::Description& d, const responder::Step& step, int queryId)
-{
-    switch (d.mode) {
-    case responder::Mode::Garbage:
-        return garbage(queryId);
-    case responder::Mode::Oversize: {
-        std::string reply = responder::buildReply(d, step, queryId);
-        if (static_cast<int>(reply.size()) < d.oversizeBytes)
-            reply.insert(reply.size() - 1, static_cast<std::size_t>(d.oversizeBytes) - reply.size(), 'x');
-        return reply;
-    }
-    case responder::Mode::Late:
-        std::this_thread::sleep_for(std::chrono::milliseconds(d.delayMs));
-        return responder::buildReply(d, step, queryId);
-    default:
-        return responder::buildReply(d, step, queryId);
-    }
-}
-
 // Answers queries until the lifetime is over or the watched process has gone.
 int serve(int fd, const Options& o)
 {
@@ -182,7 +114,7 @@ int serve(int fd, const Options& o)
             wait = static_cast<int>(o.lifetime * 1000LL - elapsed);
         }
         if (o.watchPid > 0) {
-            if (kill(static_cast<pid_t>(o.watchPid), 0) != 0 && errno == ESRCH)
+            if (responder::processGone(o.watchPid))
                 return 0;
             wait = wait < 0 ? 500 : std::min(wait, 500);
         }
@@ -199,11 +131,15 @@ int serve(int fd, const Options& o)
         const responder::Step step = responder::stepAt(o.description, now);
         if (o.verbose)
             std::cerr << "query " << (queryId + 1) << " (" << n << " bytes), state " << step.state << "\n";
-        if (query != "\\status\\" || o.description.mode == responder::Mode::Silent)
+        if (query != "\\status\\")
             continue;
         ++queryId;
-        const std::string reply = replyFor(o.description, step, queryId);
-        sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+        const auto reply = responder::replyFor(o.description, step, queryId);
+        if (!reply)
+            continue;
+        if (reply->delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply->delayMs));
+        sendto(fd, reply->bytes.data(), reply->bytes.size(), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
     }
 }
 
@@ -223,13 +159,13 @@ int main(int argc, char** argv)
     }
 
     sockaddr_storage addr {};
-    const socklen_t addrLen = socketAddress(o.bindAddr, o.port, addr);
+    const socklen_t addrLen = responder::socketAddress(o.bindAddr, o.port, addr);
     if (addrLen == 0) {
         std::cerr << "zarn-status-responder: --bind takes an IPv4 or IPv6 address: " << o.bindAddr << "\n";
         return 2;
     }
     // A test helper has no business on a real network.
-    if (!isLoopback(addr)) {
+    if (!responder::isLoopback(addr)) {
         std::cerr << "zarn-status-responder: only loopback addresses are served: " << o.bindAddr << "\n";
         return 2;
     }

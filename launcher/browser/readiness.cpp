@@ -1,39 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/browser/readiness.h"
 
+#include "launcher/core/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 
 namespace browser {
 
-namespace {
-
-    std::string upper(std::string_view s)
-    {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(),
-            [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        return out;
-    }
-
-    std::string_view trim(std::string_view s)
-    {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-            s.remove_prefix(1);
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-            s.remove_suffix(1);
-        return s;
-    }
-
-    std::string joined(const std::vector<std::string>& names)
-    {
-        std::string s;
-        for (std::size_t i = 0; i < names.size(); ++i)
-            s += (i ? ", " : "") + names[i];
-        return s;
-    }
-
-} // namespace
+using launcher::joinNames;
+using launcher::toUpperAscii;
+using launcher::trim;
 
 std::vector<std::string> serverModFolders(std::string_view modText)
 {
@@ -42,8 +18,8 @@ std::vector<std::string> serverModFolders(std::string_view modText)
     while (true) {
         const auto semi = modText.find(';');
         const std::string_view name = trim(modText.substr(0, semi));
-        if (!name.empty() && upper(name) != "RES") {
-            const std::string key = upper(name);
+        if (!name.empty() && toUpperAscii(name) != "RES") {
+            const std::string key = toUpperAscii(name);
             if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
                 seen.push_back(key);
                 out.emplace_back(name);
@@ -62,10 +38,10 @@ Readiness checkReadiness(std::string_view modText, bool equalModRequired,
     Readiness r;
     r.equalModRequired = equalModRequired;
     for (const std::string& mod : serverModFolders(modText)) {
-        const std::string key = upper(mod);
+        const std::string key = toUpperAscii(mod);
         bool found = false;
         for (std::size_t i = 0; i < modList.size(); ++i) {
-            if (upper(modList[i]) == key) {
+            if (toUpperAscii(modList[i]) == key) {
                 r.present.push_back(static_cast<int>(i));
                 found = true;
                 break;
@@ -98,7 +74,7 @@ std::string readinessMessage(const Readiness& r, const std::vector<std::string>&
 {
     if (r.ready())
         return {};
-    std::string s = "The game folder lacks mod folders this server runs: " + joined(r.missing) + ".";
+    std::string s = "The game folder lacks mod folders this server runs: " + joinNames(r.missing) + ".";
     if (r.equalModRequired) {
         s += " The server requires the same mods as its own";
         std::vector<std::string> extra;
@@ -106,7 +82,7 @@ std::string readinessMessage(const Readiness& r, const std::vector<std::string>&
             if (i >= 0 && static_cast<std::size_t>(i) < modList.size())
                 extra.push_back(modList[static_cast<std::size_t>(i)]);
         if (!extra.empty())
-            s += "; these are unticked for it: " + joined(extra);
+            s += "; these are unticked for it: " + joinNames(extra);
         s += ".";
     }
     return s;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/browser/server_list.h"
 
+#include "launcher/core/ascii.h"
 #include "launcher/monitor/status_query.h"
 
 #include <arpa/inet.h>
@@ -14,31 +15,9 @@
 
 namespace browser {
 
+using launcher::trim;
+
 namespace {
-
-    std::string_view trim(std::string_view s)
-    {
-        while (
-            !s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-            s.remove_prefix(1);
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-            s.remove_suffix(1);
-        return s;
-    }
-
-    // -1 for a text that is no decimal port of 0 to 65535.
-    int decimalPort(std::string_view digits)
-    {
-        if (digits.empty() || digits.size() > 5)
-            return -1;
-        int port = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9')
-                return -1;
-            port = port * 10 + (c - '0');
-        }
-        return port <= 65535 ? port : -1;
-    }
 
     // The canonical text of a numeric address, or empty.
     std::string canonical(const std::string& host, bool* v6 = nullptr)
@@ -123,10 +102,10 @@ std::optional<ServerAddress> parseNumericAddress(std::string_view text)
             return std::nullopt;
         port = text.substr(colon + 1);
     }
-    const int p = decimalPort(port);
-    if (p < 0)
+    const std::optional<int> p = launcher::portNumber(port);
+    if (!p)
         return std::nullopt;
-    return ServerAddress { host, p };
+    return ServerAddress { host, *p };
 }
 
 std::vector<ServerAddress> parseServerListText(std::string_view text)
@@ -188,28 +167,13 @@ AssembledList assembleServers(
 
 HostPort parseMasterAddress(std::string_view setting)
 {
+    constexpr int kMasterPort = 28900;
     setting = trim(setting);
     if (setting.empty())
         return {};
-    constexpr int kMasterPort = 28900;
-    if (setting.front() == '[') {
-        const auto close = setting.find(']');
-        if (close == std::string_view::npos)
-            return { std::string(setting), 0 };
-        const std::string host(setting.substr(1, close - 1));
-        const std::string_view rest = setting.substr(close + 1);
-        if (rest.empty())
-            return { host, kMasterPort };
-        const int p = rest.front() == ':' ? decimalPort(rest.substr(1)) : -1;
-        return { host, p > 0 ? p : 0 };
-    }
-    const auto colon = setting.find(':');
-    if (colon == std::string_view::npos)
-        return { std::string(setting), kMasterPort };
-    if (setting.find(':', colon + 1) != std::string_view::npos)
-        return { std::string(setting), kMasterPort }; // a bare IPv6 literal
-    const int p = decimalPort(setting.substr(colon + 1));
-    return { std::string(setting.substr(0, colon)), p > 0 ? p : 0 };
+    if (const auto t = monitor::hostAndPort(setting, kMasterPort))
+        return { t->host, t->port };
+    return {};
 }
 
 } // namespace browser

@@ -54,7 +54,7 @@ AssembledList assembleServers(const std::vector<ServerAddress>& own, const std::
     std::size_t cap = kMaxServers);
 
 // "host:port" of a master setting ("master.example.org:28900", "[::1]:28900"; no port: 28900).
-// Empty for an empty setting; port 0 when the text is not such an address.
+// Empty (port 0) for an empty setting and for a text that is no such address.
 struct HostPort {
     std::string host;
     int port = 0;

@@ -4,11 +4,10 @@
 #include "platform/codepage.h"
 
 #include "launcher/browser/readiness.h"
+#include "launcher/core/ascii.h"
 #include "launcher/monitor/mission_state.h"
 #include "launcher/monitor/status_query.h"
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 
 namespace browser {
@@ -16,30 +15,11 @@ namespace browser {
 namespace {
 
     // A count as the server sent it; -1 when it is no plain decimal number.
-    int count(const std::string& text)
-    {
-        if (text.empty() || text.size() > 6)
-            return -1;
-        int n = 0;
-        for (const char c : text) {
-            if (c < '0' || c > '9')
-                return -1;
-            n = n * 10 + (c - '0');
-        }
-        return n;
-    }
-
-    std::string lower(std::string_view s)
-    {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(),
-            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    }
+    int count(const std::string& text) { return launcher::decimalNumber(text, 999999).value_or(-1); }
 
     bool contains(std::string_view haystack, const std::string& lowerNeedle)
     {
-        return lower(haystack).find(lowerNeedle) != std::string::npos;
+        return launcher::toLowerAscii(haystack).find(lowerNeedle) != std::string::npos;
     }
 
     // Unknown numbers sort after every known one.
@@ -48,6 +28,16 @@ namespace {
         if (a < 0 || b < 0)
             return a >= 0 && b < 0;
         return a < b;
+    }
+
+    const std::string& sortKey(const ServerRow& row, Column column)
+    {
+        if (row.sortKeys.empty()) {
+            row.sortKeys.reserve(static_cast<std::size_t>(Column::Count));
+            for (int c = 0; c < static_cast<int>(Column::Count); ++c)
+                row.sortKeys.push_back(launcher::toLowerAscii(cellText(row, static_cast<Column>(c))));
+        }
+        return row.sortKeys[static_cast<std::size_t>(column)];
     }
 
 } // namespace
@@ -80,6 +70,7 @@ void applyReply(
     row.password = f[fld::password] == "1";
     row.stateCode = f[fld::state];
     row.missingMods = checkReadiness(row.mods, false, modFolders, {}).missing;
+    row.sortKeys.clear();
 }
 
 void applyNoReply(ServerRow& row)
@@ -135,10 +126,7 @@ std::string cellText(const ServerRow& row, Column column)
             return {};
         if (row.missingMods.empty())
             return "yes";
-        std::string s = "missing ";
-        for (std::size_t i = 0; i < row.missingMods.size(); ++i)
-            s += (i ? ", " : "") + row.missingMods[i];
-        return s;
+        return "missing " + launcher::joinNames(row.missingMods);
     }
     case Column::Address:
         return row.address.text();
@@ -152,7 +140,7 @@ bool passes(const ServerRow& row, const Filter& filter)
 {
     const bool answered = row.status == ServerRow::Status::Answered;
     if (!filter.text.empty()) {
-        const std::string needle = lower(filter.text);
+        const std::string needle = launcher::toLowerAscii(filter.text);
         if (!contains(row.hostname, needle) && !contains(row.mission, needle) && !contains(row.island, needle)
             && !contains(row.mods, needle) && !contains(row.address.text(), needle))
             return false;
@@ -187,8 +175,8 @@ bool lessThan(const ServerRow& a, const ServerRow& b, Column column)
         return a.address.queryPort < b.address.queryPort;
     default: {
         // Rows without the value (no reply) after those with one.
-        const std::string ta = lower(cellText(a, column));
-        const std::string tb = lower(cellText(b, column));
+        const std::string& ta = sortKey(a, column);
+        const std::string& tb = sortKey(b, column);
         if (ta.empty() != tb.empty())
             return tb.empty();
         return ta < tb;

@@ -44,6 +44,9 @@ struct ServerRow {
     bool password = false;
     bool equalModRequired = false;
     std::vector<std::string> missingMods; // the server's mods that the game folder lacks
+    // The lower-case cell texts the sort compares, made on the first comparison after the row
+    // changed (applyReply and applyNoReply drop them), not on every comparison.
+    mutable std::vector<std::string> sortKeys = {};
 };
 
 // The row for a reply (the datagram's bytes, in the code page); a reply without fields is a

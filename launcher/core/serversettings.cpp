@@ -1,34 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/core/serversettings.h"
 
+#include "launcher/core/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <sstream>
 
 namespace launcher {
-
-namespace {
-
-    std::string_view trim(std::string_view s)
-    {
-        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-            s.remove_prefix(1);
-        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-            s.remove_suffix(1);
-        return s;
-    }
-
-    std::string lower(std::string_view s)
-    {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(),
-            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    }
-
-} // namespace
 
 ServerSettings parseServerSettings(std::string_view text)
 {
@@ -42,7 +22,7 @@ ServerSettings parseServerSettings(std::string_view text)
         const auto eq = line.find('=');
         if (eq == std::string_view::npos)
             continue;
-        const std::string key = lower(trim(line.substr(0, eq)));
+        const std::string key = toLowerAscii(trim(line.substr(0, eq)));
         const std::string value(trim(line.substr(eq + 1)));
         if (key == "updatebaseurl")
             s.updateBaseUrl = value;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/gamestart/modlist.h"
 
+#include "launcher/core/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,13 +15,6 @@ namespace launcher {
 namespace fs = std::filesystem;
 
 namespace {
-
-    std::string upper(std::string s)
-    {
-        for (char& c : s)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    }
 
     // The game folder opened once. Its path usually runs through the prefix's dosdevices links, so
     // every look below it goes relative to the open folder instead of walking that path again.
@@ -88,7 +82,7 @@ namespace {
             if (game.isFolder(name + "/" + exact))
                 return true;
         return std::ranges::any_of(game.subfolders(name), [](const std::string& sub) {
-            const std::string u = upper(sub);
+            const std::string u = toUpperAscii(sub);
             return u == "ADDONS" || u == "DTA" || u == "BIN";
         });
     }
@@ -102,14 +96,14 @@ std::vector<std::string> listModFolders(const fs::path& gameFolder)
     if (!game.isOpen())
         return names;
     for (std::string& name : game.subfolders(".")) {
-        if (upper(name) == "RES")
+        if (toUpperAscii(name) == "RES")
             continue;
         if (isModFolder(game, name))
             names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string ua = upper(a);
-        const std::string ub = upper(b);
+        const std::string ua = toUpperAscii(a);
+        const std::string ub = toUpperAscii(b);
         return ua != ub ? ua < ub : a < b;
     });
     return names;

@@ -1,47 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/monitor/status_query.h"
 
+#include "launcher/core/ascii.h"
 #include "platform/codepage.h"
 #include "platform/udp.h"
 
 namespace monitor {
 
-namespace {
-
-    // A port of 1 to 65535 in decimal, or 0.
-    int portNumber(std::string_view digits)
-    {
-        if (digits.empty() || digits.size() > 5)
-            return 0;
-        int port = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9')
-                return 0;
-            port = port * 10 + (c - '0');
-        }
-        return port <= 65535 ? port : 0;
-    }
-
-} // namespace
-
-StatusTarget statusTarget(const std::string& serverText)
+std::optional<StatusTarget> hostAndPort(std::string_view t, int defaultPort)
 {
-    const std::string_view t = serverText;
-    if (t.size() > 2 && t.front() == '[') {
-        const auto close = t.find("]:");
-        if (close != std::string_view::npos && close > 1) {
-            if (const int port = portNumber(t.substr(close + 2)))
-                return { std::string(t.substr(1, close - 1)), port };
-        }
-        return { serverText, kStatusPort };
+    const auto port = [](std::string_view digits) -> std::optional<int> {
+        const std::optional<int> p = launcher::portNumber(digits);
+        return p && *p > 0 ? p : std::nullopt;
+    };
+    if (!t.empty() && t.front() == '[') {
+        const auto close = t.find(']');
+        if (close == std::string_view::npos || close < 2)
+            return std::nullopt;
+        const std::string host(t.substr(1, close - 1));
+        const std::string_view rest = t.substr(close + 1);
+        if (rest.empty())
+            return StatusTarget { host, defaultPort };
+        if (rest.front() != ':')
+            return std::nullopt;
+        if (const auto p = port(rest.substr(1)))
+            return StatusTarget { host, *p };
+        return std::nullopt;
     }
     // Exactly one colon: an IPv6 literal has more, and stays whole.
     const auto colon = t.find(':');
-    if (colon == std::string_view::npos || colon == 0 || t.find(':', colon + 1) != std::string_view::npos)
-        return { serverText, kStatusPort };
-    if (const int port = portNumber(t.substr(colon + 1)))
-        return { std::string(t.substr(0, colon)), port };
-    return { serverText, kStatusPort };
+    if (colon == std::string_view::npos || t.find(':', colon + 1) != std::string_view::npos)
+        return StatusTarget { std::string(t), defaultPort };
+    if (colon == 0)
+        return std::nullopt;
+    if (const auto p = port(t.substr(colon + 1)))
+        return StatusTarget { std::string(t.substr(0, colon)), *p };
+    return std::nullopt;
+}
+
+StatusTarget statusTarget(const std::string& serverText, int defaultPort)
+{
+    return hostAndPort(serverText, defaultPort).value_or(StatusTarget { serverText, defaultPort });
 }
 
 std::string QueryServerStatus(platform::UdpExchange& udp, const std::string& host, const std::string& request)

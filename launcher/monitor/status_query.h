@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,15 +44,20 @@ namespace field {
     constexpr std::size_t maxListedPlayers = 20;
 } // namespace field
 
-// Where the server box's text sends the query. A plain host (name, IPv4 or IPv6 literal) is asked
-// on port 2303; "host:port" and "[IPv6]:port" with a port of 1 to 65535 on that port (the server
-// browser writes this form for servers whose query port is not 2303). Any other text is taken
-// whole as the host.
 struct StatusTarget {
     std::string host;
     int port = kStatusPort;
 };
-StatusTarget statusTarget(const std::string& serverText);
+
+// "host", "[IPv6]" or a bare IPv6 literal on defaultPort; "host:port" and "[IPv6]:port" with a
+// port of 1 to 65535 on that port. Nothing for any other text with a colon (no host, no port, a
+// port out of range).
+std::optional<StatusTarget> hostAndPort(std::string_view text, int defaultPort);
+
+// Where the server box's text sends the query: hostAndPort on port 2303 (the server browser
+// writes "host:port" for servers whose query port is not 2303). Any other text is taken whole as
+// the host.
+StatusTarget statusTarget(const std::string& serverText, int defaultPort = kStatusPort);
 
 // Sends request to the server the box's text names (see statusTarget) and waits at most 1000 ms.
 // Returns the reply (UTF-8; the datagram is in the code page), empty when none came; throws

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 
 using platform::CurlHttpClient;
@@ -198,10 +200,16 @@ TEST(Http, BodiesAreBounded)
 
     const HttpOptions small = trusting(server); // the default bound: 1 MiB
     EXPECT_EQ(failureOf(server.url("endless"), small), "The answer is larger than 1048576 bytes");
-    // The declared length alone fails the request: far less than the bound of it is read.
-    const std::uint64_t before = server.generatedBytesSent();
     EXPECT_EQ(failureOf(server.url("huge"), small), "The answer is larger than 1048576 bytes");
-    EXPECT_LT(server.generatedBytesSent() - before, platform::kSmallBodyLimit);
+    // The declared length alone fails the request: the client takes no body bytes of it.
+    std::uint64_t received = 0;
+    EXPECT_THROW(CurlHttpClient().get(server.url("huge"), small,
+                     [&received](std::uint64_t got, std::uint64_t) {
+                         received = std::max(received, got);
+                         return true;
+                     }),
+        platform::NetworkError);
+    EXPECT_LT(received, platform::kSmallBodyLimit / 4);
     EXPECT_EQ(CurlHttpClient().get(server.url("overrun"), small).body, std::string(10, 'o'));
     EXPECT_EQ(CurlHttpClient().get(server.url("exact"), small).body.size(), platform::kSmallBodyLimit);
 

@@ -2,6 +2,7 @@
 // "Find servers": the window "Servers" and what its picks do in the main window.
 #include "launcher/browser/readiness.h"
 #include "launcher/browser/ui/tservers.h"
+#include "launcher/core/ascii.h"
 #include "launcher/core/serversettings.h"
 #include "launcher/gamestart/modlist.h"
 #include "launcher/options/options.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -39,20 +41,22 @@ std::vector<browser::ServerAddress> ownServers(const TZARN_START& w)
     return browser::parseOwnServers(platform::readLines(file));
 }
 
-bool digitsOnly(const std::string& s)
-{
-    return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
 // The server goes into the server box as if typed there and confirmed with Enter, its game port
-// into the port field; then the main window refreshes for it.
-void watchServer(TZARN_START& w, const browser::ServerRow& row)
+// (the one it reports, else the one below its query port) into the port field.
+void enterServer(TZARN_START& w, const browser::ServerRow& row)
 {
-    const int gamePort = row.address.queryPort - 1;
-    TZARN_START::setText(w.Port, digitsOnly(row.hostport) ? row.hostport : std::to_string(gamePort));
+    const std::optional<int> reported = launcher::portNumber(row.hostport);
+    const int gamePort = reported && *reported > 0 ? *reported : row.address.queryPort - 1;
+    TZARN_START::setText(w.Port, std::to_string(gamePort));
     TZARN_START::setText(w.serverip, row.address.serverBoxText());
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QCoreApplication::sendEvent(w.serverip, &enter);
+}
+
+// The server as entered; then the main window refreshes for it.
+void watchServer(TZARN_START& w, const browser::ServerRow& row)
+{
+    enterServer(w, row);
     w.entry([&w] { w.Button10Click(); });
 }
 
@@ -65,21 +69,17 @@ std::vector<bool> marks(const TZARN_START& w)
     return out;
 }
 
-// Watches the server, ticks its mods for it, says what is missing, and joins through Connect.
+// Picks the server as the box's list does (client mode, prepared to join, one refresh, its mod
+// file), ticks its mods for it, says what is missing, and joins through Connect.
 void joinServer(TZARN_START& w, TServers& window, const browser::ServerRow& row)
 {
-    watchServer(w, row);
+    enterServer(w, row);
     if (w.ended())
         return;
     w.entry([&] {
-        w.setBox(w.autojoin, false);
+        w.serveripSelect();
         if (w.ended())
             return;
-        w.setBox(w.client, true); // loads the server's own mod marks and refreshes
-        if (w.ended())
-            return;
-        w.state().joinprepared = 1;
-        w.state().localplay = 0;
         const std::vector<std::string> names = w.modNames();
         const browser::Readiness ready
             = browser::checkReadiness(row.mods, row.equalModRequired, names, marks(w));

@@ -66,15 +66,11 @@ public:
             return QString::fromLatin1(kHeaders[section]);
         return {};
     }
+    // The scan has a new list: the proxy drops its mapping and sorts anew as it builds it.
     void reset()
     {
         beginResetModel();
         endResetModel();
-    }
-    void changedAll()
-    {
-        if (rowCount() > 0)
-            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
     }
 
 private:
@@ -215,10 +211,7 @@ TServers::TServers(platform::HttpClient* http, QWidget* parent)
     connect(joinButton, &QPushButton::clicked, this, [this] { pick(true); });
     connect(table, &QTableView::doubleClicked, this, [this] { pick(false); });
     connect(flushTimer_, &QTimer::timeout, this, [this] { flush(); });
-    connect(&scan_, &browser::ServerScan::listReady, this, [this] {
-        model_->reset();
-        proxy_->invalidate();
-    });
+    connect(&scan_, &browser::ServerScan::listReady, this, [this] { model_->reset(); });
     connect(&scan_, &browser::ServerScan::rowChanged, this, [this] {
         if (!flushTimer_->isActive())
             flushTimer_->start();
@@ -251,11 +244,8 @@ void TServers::refresh()
         modFolders ? modFolders() : std::vector<std::string> {});
 }
 
-void TServers::flush()
-{
-    model_->changedAll();
-    proxy_->invalidate();
-}
+// Filters and sorts the rows anew; the layout change that follows repaints every cell.
+void TServers::flush() { proxy_->invalidate(); }
 
 void TServers::applyFilter()
 {

@@ -107,6 +107,7 @@ TEST(MasterSession, ListFormsAndBrokenLists)
         { "community form with IPv6", { v6 }, End::None, { "127.0.0.9:2303", "[::1]:2304" }, "" },
         { "empty community list", { kMarker + be32(0) + be32(0) }, End::None, {}, "" },
         { "plain 6-byte entries", { plain }, End::None, { "127.0.0.3:2303", "127.0.0.4:2305" }, "" },
+        // 92.102.105.110 is the entry whose bytes spell "\fin": only parsed here, never sent to.
         { "plain entries that look like \\final\\", { tricky }, End::None,
             { "92.102.105.110:2303", "127.0.0.5:2303" }, "" },
         { "text form", { "\\ip\\127.0.0.6:2303\\ip\\bad\\ip\\127.0.0.7:2310\\final\\" }, End::None,
@@ -227,7 +228,7 @@ TEST(ServerLists, AddressTexts)
         int port;
     } cases[] = { { "master.example.org:28900", "master.example.org", 28900 },
         { "127.0.0.1", "127.0.0.1", 28900 }, { " [::1]:2890 ", "::1", 2890 }, { "", "", 0 },
-        { "host:0", "host", 0 }, { "host:x", "host", 0 } };
+        { "[::1]", "::1", 28900 }, { "host:0", "", 0 }, { "host:x", "", 0 }, { "host:99999", "", 0 } };
     for (const Case& c : cases) {
         const auto hp = browser::parseMasterAddress(c.setting);
         EXPECT_EQ(hp.host, c.host) << c.setting;
@@ -345,6 +346,17 @@ TEST(ServerRows, Sorting)
     EXPECT_TRUE(lessThan(a, b, Column::Host));
     EXPECT_TRUE(lessThan(a, silent, Column::Players));
     EXPECT_TRUE(lessThan(a, silent, Column::Mission));
+
+    // A row sorts by its latest reply, also after it was compared: a querying row by its address.
+    ServerRow later;
+    later.address = { "127.0.0.8", 2303 };
+    EXPECT_TRUE(lessThan(later, silent, Column::Host));
+    browser::applyReply(later, reply("Zulu", "1", "8", "", "0", "2"), 9, {});
+    EXPECT_TRUE(lessThan(b, later, Column::Host));
+    browser::applyReply(later, reply("Able", "1", "8", "", "0", "2"), 9, {});
+    EXPECT_TRUE(lessThan(later, a, Column::Host));
+    browser::applyNoReply(later);
+    EXPECT_TRUE(lessThan(later, silent, Column::Host));
 }
 
 TEST(Readiness, AgainstAGameFolderWithSomeMods)

@@ -117,7 +117,8 @@ TEST(StatusExchange, ServerTextWithAQueryPort)
         { "host:65536", "host:65536", 2303 },
         { "host:", "host:", 2303 },
         { ":2403", ":2403", 2303 },
-        { "[::1]", "[::1]", 2303 },
+        { "[::1]", "::1", 2303 },
+        { "[::1]x", "[::1]x", 2303 },
     };
     for (const Case& c : cases) {
         const monitor::StatusTarget t = monitor::statusTarget(c.text);

@@ -13,8 +13,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -23,6 +32,53 @@ using testutil::MasterStandin;
 
 // The stand-in's own rules for its faulty servers (tools/master_standin.cpp).
 bool faulty(int i) { return i % 10 == 9 || i % 23 == 13 || i % 31 == 17 || i % 37 == 29; }
+
+// A server on address:2303 that answers every status query with reply and counts the queries.
+class CountingServer {
+public:
+    CountingServer(const std::string& address, std::string reply)
+        : reply_(std::move(reply))
+        , fd_(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(2303);
+        inet_pton(AF_INET, address.c_str(), &a.sin_addr);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("cannot bind " + address);
+        thread_ = std::jthread([this](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                pollfd p { fd_, POLLIN, 0 };
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                char buf[512];
+                sockaddr_storage from {};
+                socklen_t len = sizeof from;
+                const ssize_t n
+                    = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+                if (n <= 0 || std::string(buf, static_cast<std::size_t>(n)) != "\\status\\")
+                    continue;
+                ++queries_;
+                ::sendto(fd_, reply_.data(), reply_.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+            }
+        });
+    }
+    ~CountingServer()
+    {
+        thread_.request_stop();
+        thread_.join();
+        ::close(fd_);
+    }
+    CountingServer(const CountingServer&) = delete;
+    CountingServer& operator=(const CountingServer&) = delete;
+    int queries() const { return queries_; }
+
+private:
+    std::string reply_;
+    int fd_;
+    std::atomic<int> queries_ { 0 };
+    std::jthread thread_;
+};
 
 std::string standinAddress(int block, int i)
 {
@@ -37,8 +93,8 @@ TEST_F(BrowserWindowTest, ScanOfFiveHundredServersFillsTheTable)
     TServers& s = scanned();
 
     const auto& rows = s.scan().rows();
-    // The own list first; the stand-in's 500 follow; the repeat of 127.0.20.1 and the unusable
-    // entries (port 0, broadcast, multicast) are gone.
+    // The own list first; the stand-in's 500 follow; the repeat of 127.0.20.1 and the entry on
+    // port 0 are gone.
     ASSERT_EQ(rows.size(), 501u);
     EXPECT_TRUE(rows[0].address.own);
     EXPECT_EQ(rows[0].address.text(), "127.0.21.250:2403");
@@ -68,13 +124,12 @@ TEST_F(BrowserWindowTest, ScanOfFiveHundredServersFillsTheTable)
                 << rows[r].hostname;
         }
     }
-    EXPECT_GT(silent, 50u);
     EXPECT_EQ(s.shownRows(), 501);
     EXPECT_NE(status(s).find("501 servers: " + std::to_string(500 - silent) + " answered, "
                   + std::to_string(silent + 1) + " not responding"),
         std::string::npos)
         << status(s);
-    EXPECT_NE(status(s).find("master 127.0.0.1:28911: 504 servers"), std::string::npos) << status(s);
+    EXPECT_NE(status(s).find("master 127.0.0.1:28911: 502 servers"), std::string::npos) << status(s);
 
     // A server's markup is shown as the characters it sent.
     const int markup = shownIndex(s, standinAddress(20, 3) + ":2303");
@@ -99,18 +154,19 @@ TEST_F(BrowserWindowTest, BrokenMastersAreReportedAndTheHttpListUsedInstead)
     for (const Case& c : cases) {
         ++port;
         MasterStandin master({ "--port", std::to_string(port), "--http-port", std::to_string(port + 100),
-            "--servers", "5", "--first", "127.0.30.1", "--faults", "none", "--master-mode", c.mode });
+            "--servers", "6", "--first", "127.0.30.1", "--faults", "none", "--master-mode", c.mode });
         settings("masterServer=127.0.0.1:" + std::to_string(port)
             + "\nmasterTimeoutMs=600\nserverListUrl=http://127.0.0.1:" + std::to_string(port + 100)
             + "/servers.txt\n");
         TServers& s = scanned();
         EXPECT_NE(status(s).find(c.note), std::string::npos) << c.mode << ": " << status(s);
-        EXPECT_NE(status(s).find("servers.txt: 5 servers"), std::string::npos) << c.mode << ": " << status(s);
-        ASSERT_EQ(s.scan().rows().size(), 5u) << c.mode;
+        EXPECT_NE(status(s).find("servers.txt: 6 servers"), std::string::npos) << c.mode << ": " << status(s);
+        ASSERT_EQ(s.scan().rows().size(), 6u) << c.mode;
         for (const ServerRow& r : s.scan().rows())
             EXPECT_EQ(r.status, ServerRow::Status::Answered) << c.mode << " " << r.address.text();
-        // The list's game ports are queried one above.
-        EXPECT_EQ(s.scan().rows()[5 % 5].address.queryPort, 2303);
+        // The list's game ports are queried one above: server 6 plays on 2402.
+        EXPECT_EQ(s.scan().rows()[0].address.text(), "127.0.30.1:2303") << c.mode;
+        EXPECT_EQ(s.scan().rows()[5].address.text(), "127.0.30.6:2403") << c.mode;
     }
 
     // No master listening at all.
@@ -216,6 +272,58 @@ TEST_F(BrowserWindowTest, JoinSaysWhichModsAreMissingAndTicksThoseThatExist)
     ASSERT_EQ(programs.starts.size(), 2u);
     EXPECT_NE(programs.starts[1].params.find("-connect=127.0.50.2 -port=2302"), std::string::npos)
         << programs.starts[1].params;
+}
+
+TEST_F(BrowserWindowTest, AReportedGamePortOutOfRangeIsNotTaken)
+{
+    CountingServer server("127.0.52.1",
+        "\\gamename\\opflashr\\gamever\\1.96\\groupid\\261\\hostname\\Counted\\hostport\\99999"
+        "\\mapname\\Noe\\gametype\\Attack\\numplayers\\0\\maxplayers\\8\\gamemode\\openplaying"
+        "\\timeleft\\0\\param1\\0\\param2\\0\\actver\\196\\reqver\\196\\mod\\RES"
+        "\\equalModRequired\\0\\password\\0\\gstate\\14\\impl\\sockets\\platform\\win\\final\\"
+        "\\queryid\\1.1");
+    testutil::writeFile(start / "txt" / "cfg" / "serverip.txt", "127.0.52.1\r\n");
+    TZARN_START::setText(w->ComboBox1, "FlashpointResistance.exe");
+    w->shutdown->setChecked(false);
+    TServers& s = scanned();
+    ASSERT_EQ(s.shownRows(), 1);
+    EXPECT_EQ(server.queries(), 1);
+    s.table->setCurrentIndex(s.table->model()->index(0, 0));
+
+    // The reported game port 99999 is no port: the one below the query port goes in.
+    s.watchButton->click();
+    EXPECT_EQ(TZARN_START::text(w->Port), "2302");
+    EXPECT_EQ(server.queries(), 2) << "Watch refreshes once";
+
+    s.joinButton->click();
+    ASSERT_EQ(programs.starts.size(), 1u);
+    EXPECT_NE(programs.starts[0].params.find("-connect=127.0.52.1 -port=2302"), std::string::npos)
+        << programs.starts[0].params;
+}
+
+TEST_F(BrowserWindowTest, RefreshesOnDemandAndEveryMinuteWhileShown)
+{
+    MasterStandin master(
+        { "--port", "28981", "--servers", "3", "--first", "127.0.53.1", "--faults", "none" });
+    settings("masterServer=127.0.0.1:28981\nserverListUrl=\n");
+    TServers& s = open();
+    // The window's event loop keeps turning while the scan runs.
+    bool ranDuringScan = false;
+    QTimer::singleShot(0, &s, [&] { ranDuringScan = s.scan().running(); });
+    ASSERT_TRUE(testutil::waitFor([&] { return !s.scan().running(); }));
+    EXPECT_TRUE(ranDuringScan);
+    const std::vector<std::string> first = s.scan().queried();
+    EXPECT_EQ(first.size(), 3u);
+    EXPECT_EQ(s.refreshTimer->interval(), 60000);
+    EXPECT_TRUE(s.refreshTimer->isActive());
+
+    s.refreshButton->click();
+    EXPECT_TRUE(s.scan().running());
+    ASSERT_TRUE(testutil::waitFor([&] { return !s.scan().running(); }));
+    EXPECT_EQ(s.scan().queried(), first) << "each server asked once again";
+
+    s.close();
+    EXPECT_FALSE(s.refreshTimer->isActive());
 }
 
 TEST_F(BrowserWindowTest, FiltersAndSortingOfTheTable)

@@ -8,11 +8,13 @@
 #include "platform/http.h"
 #include "platform/udpscan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 #include <arpa/inet.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,17 +27,34 @@ struct Outcome {
     std::map<int, std::string> replies;
     std::map<int, std::string> unanswered;
     bool finished = false;
+    std::size_t mostSockets = 0; // sockets this process had open at a reply, at most
 };
+
+// The sockets this process has open: those of the scan, in these tests.
+std::size_t openSockets()
+{
+    std::size_t n = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec).string().starts_with("socket:"))
+            ++n;
+    }
+    return n;
+}
 
 Outcome run(
     platform::UdpScan& scan, std::vector<platform::ScanTarget> targets, platform::ScanOptions options = {})
 {
     Outcome o;
     QObject context;
-    QObject::connect(&scan, &platform::UdpScan::replied, &context,
-        [&](int i, const std::string& reply, int) { o.replies[i] = reply; });
-    QObject::connect(&scan, &platform::UdpScan::unanswered, &context,
-        [&](int i, const std::string& why) { o.unanswered[i] = why; });
+    QObject::connect(&scan, &platform::UdpScan::replied, &context, [&](int i, const std::string& reply, int) {
+        o.mostSockets = std::max(o.mostSockets, openSockets());
+        o.replies[i] = reply;
+    });
+    QObject::connect(&scan, &platform::UdpScan::unanswered, &context, [&](int i, const std::string& why) {
+        o.mostSockets = std::max(o.mostSockets, openSockets());
+        o.unanswered[i] = why;
+    });
     QObject::connect(&scan, &platform::UdpScan::finished, &context, [&] { o.finished = true; });
     scan.start(std::move(targets), "\\status\\", options);
     EXPECT_TRUE(testutil::waitFor([&] { return o.finished; }, 10000));
@@ -67,6 +86,9 @@ TEST(UdpScan, EachTargetAnsweredOrGivenUpOnce)
     EXPECT_EQ(o.unanswered.at(6), "host not found");
     EXPECT_EQ(o.unanswered.at(7), "no port");
     EXPECT_EQ(o.replies.size() + o.unanswered.size(), 8u);
+    // Six requests went out through at most two sockets (one per address family).
+    EXPECT_GE(o.mostSockets, 1u);
+    EXPECT_LE(o.mostSockets, 2u) << "maxSockets";
     EXPECT_EQ(scan.sentTo(),
         (std::vector<std::string> { "127.0.70.1:2303", "127.0.70.2:2403", "127.0.70.3:2303",
             "127.0.70.4:2303", "[::1]:23314", "127.0.0.1:23313" }));
