@@ -105,8 +105,8 @@ namespace {
         return true;
     }
 
-    constexpr char kInstallWine32[]
-        = "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386";
+    // Followed by the packages to install.
+    constexpr char kInstallCommand[] = "dpkg --add-architecture i386 && apt-get update && apt-get install ";
 
     // A program of that name on PATH, looked up at each call (tests put their own first).
     std::optional<fs::path> findOnPath(const std::string& name)
@@ -233,13 +233,13 @@ std::string wineStartProblem(const fs::path& program, const std::optional<fs::pa
         return name
             + " is a Windows program and starts through Wine, but there is no wine on PATH.\n"
               "Install Wine with its 32-bit part (as root):\n"
-              "dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386";
+            + kInstallCommand + "wine wine32:i386";
     const std::optional<PeHeader> header = readPeHeader(program);
     if (header && header->machine == kMachineI386 && !runs32Bit(*wine))
         return name + " is a 32-bit Windows program, and the Wine installed (" + wine->string()
             + ") cannot run 32-bit programs: wine32 is missing.\n"
               "Install it (as root):\n"
-            + kInstallWine32
+            + kInstallCommand + "wine32:i386"
             + "\nA Wine prefix made while wine32 was missing stays broken: make it anew afterwards.";
     return {};
 }
