@@ -270,10 +270,7 @@ long decodeUtf8At(std::string_view text, std::size_t& pos)
     const auto b = static_cast<unsigned char>(text[pos++]);
     if (b < 0x80)
         return b;
-    const int len = b >= 0xC2 && b <= 0xDF ? 2
-        : b >= 0xE0 && b <= 0xEF           ? 3
-        : b >= 0xF0 && b <= 0xF4           ? 4
-                                           : 0;
+    const int len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     if (len == 0 || pos + static_cast<std::size_t>(len - 1) > text.size())
         return -1;
     long c = b & (0x7F >> len);

@@ -179,7 +179,8 @@ bool ProcGameProbe::isOurs(const fs::path& process) const
     const std::optional<std::string> environment = readEnvironment(process / "environ");
     if (!environment)
         return false;
-    const fs::path prefix = winePrefixFor(variable(*environment, "WINEPREFIX"), variable(*environment, "HOME"));
+    const fs::path prefix
+        = winePrefixFor(variable(*environment, "WINEPREFIX"), variable(*environment, "HOME"));
     // Wine refuses a relative prefix, so such a process runs no game of ours.
     return prefix.is_absolute() && sameFolder(prefix, winePrefix_);
 }

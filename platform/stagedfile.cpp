@@ -27,12 +27,16 @@ namespace {
 
     std::string describe(int err) { return std::strerror(err); }
 
-    fs::path folderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : "."; }
+    fs::path folderOf(const fs::path& target)
+    {
+        return target.has_parent_path() ? target.parent_path() : ".";
+    }
 
     // The one place the name of a temporary is made: ".<name>.tmp-" and the suffix.
     std::string temporaryName(const fs::path& target, std::string_view suffix)
     {
-        return (folderOf(target) / ("." + target.filename().string() + ".tmp-" + std::string(suffix))).string();
+        return (folderOf(target) / ("." + target.filename().string() + ".tmp-" + std::string(suffix)))
+            .string();
     }
 
     mode_t newFileMode()
@@ -75,7 +79,7 @@ namespace {
     template <typename Open> int openWithRoom(Open open)
     {
         int fd = open();
-        rlimit limit { };
+        rlimit limit {};
         if (fd < 0 && errno == EMFILE && ::getrlimit(RLIMIT_NOFILE, &limit) == 0
             && limit.rlim_cur < limit.rlim_max) {
             limit.rlim_cur = limit.rlim_max;

@@ -202,8 +202,7 @@ TEST(Registry, RawBytesAreUtf8WhenTheyFormASequenceElseWindows1252)
         std::u16string text;
     } cases[] = {
         { "M\xC3\xBC\xE2\x82\xAC", u"Mü€" }, // UTF-8
-        { "\xF0\x9F\x98\x80", u"\U0001F600" },
-        { "J\xFCrgen", u"Jürgen" }, // 1252
+        { "\xF0\x9F\x98\x80", u"\U0001F600" }, { "J\xFCrgen", u"Jürgen" }, // 1252
         { "\xF8\x80\x80", u"ø€€" }, // no UTF-8 lead byte
         { "\xE0\x82\x80", u"à‚€" }, // overlong
         { "\xED\xA0\x80", u"\u00ED\u00A0\u20AC" }, // a surrogate

@@ -157,8 +157,8 @@ TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
         for (const auto& e : fs::directory_iterator(tmp.path()))
             names.insert(e.path().filename().string());
         EXPECT_EQ(names,
-            (std::set<std::string> {
-                "options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-InUse1" }));
+            (std::set<std::string> { "options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd",
+                ".options.cfg.tmp-InUse1" }));
         EXPECT_EQ(testutil::readFile(f), "1\r\n");
     }
 }
@@ -183,7 +183,9 @@ TEST(StagedFile, WrittenInPiecesAndPutInPlaceOnlyByTheCommit)
     EXPECT_EQ(names(), std::set<std::string> { "ZARN_START" }) << "an uncommitted file leaves nothing";
 
     platform::StagedFile staged(f);
-    const std::string body = "\x7f" "ELF" + std::string(20, '\2') + "tail";
+    const std::string body = "\x7f"
+                             "ELF"
+        + std::string(20, '\2') + "tail";
     for (std::size_t at = 0; at < body.size(); at += 5)
         staged.write(body.substr(at, 5));
     EXPECT_EQ(testutil::readFile(f), "old");
