@@ -261,37 +261,37 @@ constexpr std::array<CodePage, 10> kPages = {{
         }
     }
 
-    // The character of the UTF-8 sequence at text[pos], pos moved past it; -1 for a byte that
-    // begins no valid sequence (pos moved past that byte only).
-    long nextCodePoint(std::string_view text, std::size_t& pos)
-    {
-        const auto b = static_cast<unsigned char>(text[pos++]);
-        if (b < 0x80)
-            return b;
-        const int len = b >= 0xC2 && b <= 0xDF ? 2
-            : b >= 0xE0 && b <= 0xEF           ? 3
-            : b >= 0xF0 && b <= 0xF4           ? 4
-                                               : 0;
-        if (len == 0 || pos + static_cast<std::size_t>(len - 1) > text.size())
-            return -1;
-        long c = b & (0x7F >> len);
-        for (int i = 1; i < len; ++i) {
-            const auto t = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i - 1)]);
-            if ((t & 0xC0) != 0x80)
-                return -1;
-            c = (c << 6) | (t & 0x3F);
-        }
-        // Overlong forms and surrogates are not UTF-8.
-        static constexpr long kLeast[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            return -1;
-        pos += static_cast<std::size_t>(len - 1);
-        return c;
-    }
-
     std::atomic<int> gAnsiCodePage { kDefaultCodePage };
 
 } // namespace
+
+long decodeUtf8At(std::string_view text, std::size_t& pos)
+{
+    const auto b = static_cast<unsigned char>(text[pos++]);
+    if (b < 0x80)
+        return b;
+    const int len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (len == 0 || pos + static_cast<std::size_t>(len - 1) > text.size())
+        return -1;
+    long c = b & (0x7F >> len);
+    for (int i = 1; i < len; ++i) {
+        const auto t = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i - 1)]);
+        if ((t & 0xC0) != 0x80)
+            return -1;
+        c = (c << 6) | (t & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    static constexpr long kLeast[] = { 0, 0, 0x80, 0x800, 0x10000 };
+    if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return -1;
+    pos += static_cast<std::size_t>(len - 1);
+    return c;
+}
+
+char16_t codePageChar(int codePage, unsigned char byte)
+{
+    return byte < 0x80 ? char16_t { byte } : pageOrDefault(codePage).high[byte - 0x80];
+}
 
 bool isKnownCodePage(int codePage) { return find(codePage) != nullptr; }
 
@@ -323,7 +323,7 @@ std::string encodeCodePage(int codePage, std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
-        const long c = nextCodePoint(utf8, pos);
+        const long c = decodeUtf8At(utf8, pos);
         if (c >= 0 && c < 0x80) {
             out.push_back(static_cast<char>(c));
             continue;

@@ -30,6 +30,14 @@ std::string decodeCodePage(int codePage, std::string_view bytes);
 // UTF-8) becomes '?'.
 std::string encodeCodePage(int codePage, std::string_view utf8);
 
+// The character of the UTF-8 sequence at text[pos] (pos < text.size()), pos moved past it; -1
+// for a byte that begins no valid sequence (overlong forms and surrogates included), pos moved
+// past that byte only.
+long decodeUtf8At(std::string_view text, std::size_t& pos);
+
+// The character of one byte of a code page (see decodeCodePage).
+char16_t codePageChar(int codePage, unsigned char byte);
+
 // The same with the process-wide code page.
 std::string decodeAnsi(std::string_view bytes);
 std::string encodeAnsi(std::string_view utf8);

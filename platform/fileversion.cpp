@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fileversion.h"
 
+#include "platform/byteorder.h"
 #include "platform/paths.h"
 
 #include <QString>
@@ -69,9 +70,6 @@ namespace {
             v |= static_cast<std::uint64_t>(p[bigEndian ? size - 1 - i : i]) << (8 * i);
         return v;
     }
-
-    std::uint32_t le32(const unsigned char* p) { return static_cast<std::uint32_t>(number(p, 4, false)); }
-    std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(number(p, 2, false)); }
 
     constexpr std::uint64_t kMaxTableBytes = 1u << 20;
 
@@ -217,17 +215,26 @@ namespace {
             static_cast<std::uint16_t>(ls >> 16), static_cast<std::uint16_t>(ls & 0xFFFF) };
     }
 
-    std::optional<FileVersion> peVersion(FileBytes& f)
+    std::optional<PeHeader> peHeader(FileBytes& f)
     {
         unsigned char dos[64];
-        if (!f.read(0, dos, 64))
+        if (!f.read(0, dos, 64) || dos[0] != 'M' || dos[1] != 'Z')
             return std::nullopt;
-        const std::uint32_t peOffset = le32(dos + 60);
+        const std::uint32_t offset = le32(dos + 60);
         unsigned char head[24];
-        if (!f.read(peOffset, head, 24) || std::memcmp(head, "PE\0\0", 4) != 0)
+        if (!f.read(offset, head, 24) || std::memcmp(head, "PE\0\0", 4) != 0)
             return std::nullopt;
-        const std::uint16_t sectionCount = le16(head + 6);
-        const std::uint16_t optionalSize = le16(head + 20);
+        return PeHeader { offset, le16(head + 4), le16(head + 6), le16(head + 20) };
+    }
+
+    std::optional<FileVersion> peVersion(FileBytes& f)
+    {
+        const std::optional<PeHeader> header = peHeader(f);
+        if (!header)
+            return std::nullopt;
+        const std::uint32_t peOffset = header->offset;
+        const std::uint16_t sectionCount = header->sectionCount;
+        const std::uint16_t optionalSize = header->optionalHeaderSize;
         std::vector<unsigned char> opt;
         if (optionalSize < 2 || !f.bytes(peOffset + 24, optionalSize, opt))
             return std::nullopt;
@@ -304,6 +311,15 @@ std::optional<FileVersion> fileVersionOfImage(std::string_view image)
 {
     FileBytes f(image);
     return versionOf(f);
+}
+
+std::optional<PeHeader> readPeHeader(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec))
+        return std::nullopt;
+    FileBytes f(file);
+    return peHeader(f);
 }
 
 std::optional<FileVersion> readProgramVersion(const PathResolver& paths, std::string_view windowsPath)

@@ -30,6 +30,16 @@ std::optional<FileVersion> fileVersionOfImage(std::string_view image);
 // also finds a native program "X" beside it (letter case ignored), as program starts do.
 std::optional<FileVersion> readProgramVersion(const PathResolver& paths, std::string_view windowsPath);
 
+// The header of a Windows PE file: "MZ", the offset at 60, "PE\0\0" and the file header.
+struct PeHeader {
+    std::uint32_t offset = 0; // of "PE\0\0"
+    std::uint16_t machine = 0; // 0x14C i386, 0x8664 amd64
+    std::uint16_t sectionCount = 0;
+    std::uint16_t optionalHeaderSize = 0;
+};
+// nullopt when the file is missing or has no whole PE header.
+std::optional<PeHeader> readPeHeader(const std::filesystem::path& file);
+
 // "4.0.5.3", or noVersionText.
 std::string fileVersionText(const std::optional<FileVersion>& version);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/gameprobe.h"
 
+#include "platform/paths.h"
+
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -116,15 +118,6 @@ namespace {
         return std::nullopt;
     }
 
-    // The prefix as Wine takes it from an environment: WINEPREFIX, or HOME/.wine when that is unset
-    // or empty.
-    fs::path prefixOf(const std::optional<std::string>& winePrefix, const std::optional<std::string>& home)
-    {
-        if (winePrefix && !winePrefix->empty())
-            return fs::path(*winePrefix);
-        return fs::path(home && !home->empty() ? *home : std::string("/")) / ".wine";
-    }
-
     bool sameFolder(const fs::path& a, const fs::path& b)
     {
         std::error_code ec;
@@ -186,7 +179,8 @@ bool ProcGameProbe::isOurs(const fs::path& process) const
     const std::optional<std::string> environment = readEnvironment(process / "environ");
     if (!environment)
         return false;
-    const fs::path prefix = prefixOf(variable(*environment, "WINEPREFIX"), variable(*environment, "HOME"));
+    const fs::path prefix
+        = winePrefixFor(variable(*environment, "WINEPREFIX"), variable(*environment, "HOME"));
     // Wine refuses a relative prefix, so such a process runs no game of ours.
     return prefix.is_absolute() && sameFolder(prefix, winePrefix_);
 }

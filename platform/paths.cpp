@@ -61,13 +61,20 @@ PathResolver::PathResolver(fs::path winePrefix)
 {
 }
 
+fs::path winePrefixFor(const std::optional<std::string>& winePrefix, const std::optional<std::string>& home)
+{
+    if (winePrefix && !winePrefix->empty())
+        return fs::path(*winePrefix);
+    return fs::path(home && !home->empty() ? *home : std::string("/")) / ".wine";
+}
+
 PathResolver PathResolver::fromEnvironment()
 {
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (prefix && *prefix)
-        return PathResolver(fs::path(prefix));
-    const char* home = std::getenv("HOME");
-    return PathResolver(fs::path(home && *home ? home : "/") / ".wine");
+    const auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    return PathResolver(winePrefixFor(variable("WINEPREFIX"), variable("HOME")));
 }
 
 fs::path PathResolver::resolve(std::string_view text) const

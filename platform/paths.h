@@ -6,15 +6,21 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
+// The Wine prefix of an environment with these values: WINEPREFIX when set and not empty, else
+// HOME (or "/" when that is unset or empty) + "/.wine".
+std::filesystem::path winePrefixFor(
+    const std::optional<std::string>& winePrefix, const std::optional<std::string>& home);
+
 class PathResolver {
 public:
     explicit PathResolver(std::filesystem::path winePrefix);
-    // WINEPREFIX when set, else ~/.wine.
+    // The prefix of this process's environment (winePrefixFor).
     static PathResolver fromEnvironment();
 
     const std::filesystem::path& winePrefix() const { return prefix_; }

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include "platform/cmdline.h"
+#include "platform/fileversion.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
@@ -33,7 +34,9 @@ namespace {
     constexpr int kBadFormat = 11;
     constexpr int kNoAssociation = 31;
 
-    bool isPe(const fs::path& file)
+    // The mark of DOS and Windows programs. A file with it goes to Wine even without a whole PE
+    // header (readPeHeader), which a 32-bit check needs: Wine says what it makes of it.
+    bool hasProgramMark(const fs::path& file)
     {
         std::ifstream in(file, std::ios::binary);
         char magic[2] = {};
@@ -46,30 +49,7 @@ namespace {
         return fs::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0;
     }
 
-    std::uint32_t little(const unsigned char* p, int bytes)
-    {
-        std::uint32_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            v = (v << 8) | p[i];
-        return v;
-    }
-
-    constexpr std::uint32_t kMachineI386 = 0x14C;
-
-    // The machine field of a PE file's header; 0 when the file has no whole PE header.
-    std::uint32_t peMachine(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        unsigned char dos[64];
-        if (!in.read(reinterpret_cast<char*>(dos), sizeof dos) || dos[0] != 'M' || dos[1] != 'Z')
-            return 0;
-        const std::uint32_t at = little(dos + 60, 4);
-        unsigned char pe[6];
-        if (at < sizeof dos || at > (1u << 20) || !in.seekg(at)
-            || !in.read(reinterpret_cast<char*>(pe), sizeof pe) || std::memcmp(pe, "PE\0\0", 4) != 0)
-            return 0;
-        return little(pe + 4, 2);
-    }
+    constexpr std::uint16_t kMachineI386 = 0x14C;
 
     // 32 or 64 for an ELF file, 0 for anything else.
     int elfBits(const fs::path& file)
@@ -125,8 +105,8 @@ namespace {
         return true;
     }
 
-    constexpr char kInstallWine32[]
-        = "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386";
+    // Followed by the packages to install.
+    constexpr char kInstallCommand[] = "dpkg --add-architecture i386 && apt-get update && apt-get install ";
 
     // A program of that name on PATH, looked up at each call (tests put their own first).
     std::optional<fs::path> findOnPath(const std::string& name)
@@ -245,7 +225,7 @@ namespace {
 std::string wineStartProblem(const fs::path& program, const std::optional<fs::path>& wine)
 {
     const std::string name = program.filename().string();
-    if (!isPe(program))
+    if (!hasProgramMark(program))
         return program.string()
             + " is not a Windows program, so Wine cannot start it.\n"
               "Install the game into the Wine prefix again, or choose another game program.";
@@ -253,12 +233,13 @@ std::string wineStartProblem(const fs::path& program, const std::optional<fs::pa
         return name
             + " is a Windows program and starts through Wine, but there is no wine on PATH.\n"
               "Install Wine with its 32-bit part (as root):\n"
-              "dpkg --add-architecture i386 && apt-get update && apt-get install wine wine32:i386";
-    if (peMachine(program) == kMachineI386 && !runs32Bit(*wine))
+            + kInstallCommand + "wine wine32:i386";
+    const std::optional<PeHeader> header = readPeHeader(program);
+    if (header && header->machine == kMachineI386 && !runs32Bit(*wine))
         return name + " is a 32-bit Windows program, and the Wine installed (" + wine->string()
             + ") cannot run 32-bit programs: wine32 is missing.\n"
               "Install it (as root):\n"
-            + kInstallWine32
+            + kInstallCommand + "wine32:i386"
             + "\nA Wine prefix made while wine32 was missing stays broken: make it anew afterwards.";
     return {};
 }
@@ -326,7 +307,7 @@ int LinuxProgramStarter::shellExecute(const std::string& verb, const std::string
 
     // Programs on Linux (wine included) take their arguments in UTF-8, as the texts are.
     const std::vector<std::string> args = splitWindowsCommandLine(params);
-    if (isPe(target)) {
+    if (hasProgramMark(target)) {
         std::optional<fs::path> wine = findOnPath("wine");
         wineProblem_ = wineStartProblem(target, wine);
         if (!wineProblem_.empty())

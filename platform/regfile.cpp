@@ -27,27 +27,12 @@ namespace {
     // The prefix's code page cannot be used here: it is read from these files.)
     void appendRaw(std::string_view text, std::size_t& pos, std::u16string& out)
     {
-        auto b = static_cast<unsigned char>(text[pos]);
-        int len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 0;
-        if (b >= 0x80 && len > 0 && pos + static_cast<std::size_t>(len) <= text.size()) {
-            char32_t cp = b & (0x3F >> (len - 1));
-            bool ok = true;
-            for (int i = 1; i < len; ++i) {
-                auto c = static_cast<unsigned char>(text[pos + static_cast<std::size_t>(i)]);
-                if ((c & 0xC0) != 0x80) {
-                    ok = false;
-                    break;
-                }
-                cp = (cp << 6) | (c & 0x3F);
-            }
-            if (ok && cp >= 0x80 && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                appendCodePoint(out, cp);
-                pos += static_cast<std::size_t>(len);
-                return;
-            }
-        }
-        out.push_back(toQt(decodeCodePage(1252, text.substr(pos, 1))).at(0).unicode());
-        ++pos;
+        const std::size_t at = pos;
+        const long cp = decodeUtf8At(text, pos);
+        if (cp >= 0)
+            appendCodePoint(out, static_cast<char32_t>(cp));
+        else
+            out.push_back(codePageChar(1252, static_cast<unsigned char>(text[at])));
     }
 
     // The digits of a \x escape from pos, at most four: one UTF-16 unit ("x" itself without digits).

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/sound.h"
 
+#include "platform/byteorder.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -16,18 +18,6 @@ namespace {
 
     constexpr int kMinFrequency = 37;
     constexpr int kMaxFrequency = 32767;
-
-    std::uint32_t le32(const char* p)
-    {
-        return static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8
-            | static_cast<std::uint8_t>(p[2]) << 16
-            | static_cast<std::uint32_t>(static_cast<std::uint8_t>(p[3])) << 24;
-    }
-    std::uint16_t le16(const char* p)
-    {
-        return static_cast<std::uint16_t>(
-            static_cast<std::uint8_t>(p[0]) | static_cast<std::uint8_t>(p[1]) << 8);
-    }
 
     // One open playback stream on the default device; closed (after draining) with the object.
     class Pcm {

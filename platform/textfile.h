@@ -30,11 +30,10 @@ std::vector<std::string> readLines(const std::filesystem::path& file);
 // Whether a save may replace an existing file that the user may not write (a read-only file).
 enum class ReadOnlyFile { Kept, Replaced };
 
-// Writes every line with CR LF through a temporary file in the same folder, then renames it
-// over the target, so a failure leaves the previous file whole. A character the code page
+// Writes every line with CR LF as a StagedFile (stagedfile.h), so a failure leaves the previous
+// file whole and what killed saves of the file left behind is removed. A character the code page
 // cannot hold is written as '?'. Throws IoError, also for an existing file that the user may
-// not write, which stays as it is. Temporaries that an earlier save of the file left behind
-// (a kill between write and rename) are removed.
+// not write, which stays as it is.
 void writeLinesAtomic(const std::filesystem::path& file, const std::vector<std::string>& lines,
     ReadOnlyFile readOnly = ReadOnlyFile::Kept);
 

@@ -193,3 +193,24 @@ TEST(Registry, EscapesWineWritesDecodeToTheExactText)
     EXPECT_EQ(platform::prefixCodePage(r), 1250);
     EXPECT_EQ(platform::prefixCodePage(Prefix(kSystem64, nullptr).registry()), std::nullopt);
 }
+
+TEST(Registry, RawBytesAreUtf8WhenTheyFormASequenceElseWindows1252)
+{
+    // Hand-made files may hold characters as they are, not as escapes.
+    struct Case {
+        std::string raw;
+        std::u16string text;
+    } cases[] = {
+        { "M\xC3\xBC\xE2\x82\xAC", u"Mü€" }, // UTF-8
+        { "\xF0\x9F\x98\x80", u"\U0001F600" }, { "J\xFCrgen", u"Jürgen" }, // 1252
+        { "\xF8\x80\x80", u"ø€€" }, // no UTF-8 lead byte
+        { "\xE0\x82\x80", u"à‚€" }, // overlong
+        { "\xED\xA0\x80", u"\u00ED\u00A0\u20AC" }, // a surrogate
+        { "\xC3", u"Ã" }, // cut short
+    };
+    for (const Case& c : cases) {
+        const platform::RegFile f = platform::parseRegFile("[K] 1\n\"v\"=\"" + c.raw + "\"\n");
+        ASSERT_EQ(f.keys.count("k"), 1u) << testing::PrintToString(c.raw);
+        EXPECT_EQ(f.keys.at("k").at("v").text, c.text) << testing::PrintToString(c.raw);
+    }
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "codepage_guard.h"
 #include "platform/errors.h"
+#include "platform/stagedfile.h"
 #include "platform/textfile.h"
 #include "test_utils.h"
 
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -123,31 +125,76 @@ TEST(TextFile, LinesAreReadAndWrittenInTheCodePage)
 
 TEST(TextFile, TemporariesLeftByAnInterruptedSaveGoWithTheNextSave)
 {
-    // A kill between the write and the rename leaves such names beside the file.
+    // A kill between the write and the rename leaves such names beside the file. A save of lines
+    // and a staged download of the same file both remove them.
+    const std::function<void(const fs::path&)> saves[] = {
+        [](const fs::path& f) { platform::writeLinesAtomic(f, { "1" }); },
+        [](const fs::path& f) {
+            platform::StagedFile staged(f);
+            staged.write("1\r\n");
+            staged.commit();
+        },
+    };
+    for (const auto& save : saves) {
+        testutil::TempDir tmp;
+        const fs::path f = tmp.path() / "options.cfg";
+        testutil::writeFile(f, "0\r\n");
+        for (const char* stale :
+            { ".options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-zzzzzz", ".options.cfg.tmp-000000" })
+            testutil::writeFile(tmp.path() / stale, "half");
+        // Those of another file, and other names, are not this save's business.
+        testutil::writeFile(tmp.path() / ".sound.INI.tmp-Ab12Cd", "half");
+        testutil::writeFile(tmp.path() / "options.cfg.tmp-Ab12Cd", "mine");
+        // Nor is the temporary of a save at work in another program, which holds its lock.
+        testutil::writeFile(tmp.path() / ".options.cfg.tmp-InUse1", "busy");
+        const int busy = ::open((tmp.path() / ".options.cfg.tmp-InUse1").c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+        save(f);
+        ::close(busy);
+
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            names.insert(e.path().filename().string());
+        EXPECT_EQ(names,
+            (std::set<std::string> { "options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd",
+                ".options.cfg.tmp-InUse1" }));
+        EXPECT_EQ(testutil::readFile(f), "1\r\n");
+    }
+}
+
+TEST(StagedFile, WrittenInPiecesAndPutInPlaceOnlyByTheCommit)
+{
     testutil::TempDir tmp;
-    const fs::path f = tmp.path() / "options.cfg";
-    testutil::writeFile(f, "0\r\n");
-    for (const char* stale :
-        { ".options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-zzzzzz", ".options.cfg.tmp-000000" })
-        testutil::writeFile(tmp.path() / stale, "half");
-    // Those of another file, and other names, are not this save's business.
-    testutil::writeFile(tmp.path() / ".sound.INI.tmp-Ab12Cd", "half");
-    testutil::writeFile(tmp.path() / "options.cfg.tmp-Ab12Cd", "mine");
-    // Nor is the temporary of a save at work in another program, which holds its lock.
-    testutil::writeFile(tmp.path() / ".options.cfg.tmp-InUse1", "busy");
-    const int busy = ::open((tmp.path() / ".options.cfg.tmp-InUse1").c_str(), O_RDONLY);
-    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    const fs::path f = tmp.path() / "ZARN_START";
+    testutil::writeFile(f, "old");
+    const auto names = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            out.insert(e.path().filename().string());
+        return out;
+    };
+    {
+        platform::StagedFile dropped(f);
+        dropped.write("never");
+        dropped.finish();
+    }
+    EXPECT_EQ(testutil::readFile(f), "old");
+    EXPECT_EQ(names(), std::set<std::string> { "ZARN_START" }) << "an uncommitted file leaves nothing";
 
-    platform::writeLinesAtomic(f, { "1" });
-    ::close(busy);
-
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(tmp.path()))
-        names.insert(e.path().filename().string());
-    EXPECT_EQ(names,
-        (std::set<std::string> {
-            "options.cfg", ".sound.INI.tmp-Ab12Cd", "options.cfg.tmp-Ab12Cd", ".options.cfg.tmp-InUse1" }));
-    EXPECT_EQ(testutil::readFile(f), "1\r\n");
+    platform::StagedFile staged(f);
+    const std::string body = "\x7f"
+                             "ELF"
+        + std::string(20, '\2') + "tail";
+    for (std::size_t at = 0; at < body.size(); at += 5)
+        staged.write(body.substr(at, 5));
+    EXPECT_EQ(testutil::readFile(f), "old");
+    staged.commit();
+    EXPECT_EQ(testutil::readFile(f), body);
+    EXPECT_EQ(staged.head(), body.substr(0, 16));
+    EXPECT_EQ(staged.size(), body.size());
+    EXPECT_EQ(names(), std::set<std::string> { "ZARN_START" });
+    EXPECT_THROW(staged.write("more"), platform::IoError);
 }
 
 TEST(TextFile, AFileTheUserMayNotWriteStaysAsItIs)

@@ -32,6 +32,7 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -437,18 +438,35 @@ TEST_F(OptionsWindow, AReadOnlyOptionsFileStopsTheSaveAndStaysAsItWas)
 
 TEST_F(OptionsWindow, TemporariesOfInterruptedSavesGoWithTheNextSave)
 {
-    // What saves ended by a kill between write and rename leave behind.
-    for (const char* stale :
-        { ".options.cfg.tmp-k1Ll3d", ".options.cfg.tmp-Zz09aB", ".addons.txt.tmp-k1Ll3d" })
-        testutil::writeFile(start / "txt" / "cfg" / stale, "half");
     TZARN_START& win = window();
     addMods(win, { true });
+    // A save killed between its write and its rename: a child whose write passes the file size
+    // limit, with the signal of that at its default, which ends the process there.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit none {};
+        ::setrlimit(RLIMIT_CORE, &none);
+        rlimit tiny {};
+        ::getrlimit(RLIMIT_FSIZE, &tiny);
+        tiny.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        std::signal(SIGXFSZ, SIG_DFL);
+        win.Speichern();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not interrupted";
+    EXPECT_FALSE(fs::exists(cfg("options.cfg")));
+
     win.Speichern();
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(start / "txt" / "cfg"))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_THAT(names, ElementsAre("addons.txt", "options.cfg"));
+    EXPECT_THAT(testutil::readFile(cfg("options.cfg")), Not(IsEmpty()));
 }
 
 TEST_F(OptionsWindow, ServerListFileGivesOneEntryPerLine)
