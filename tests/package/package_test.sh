@@ -71,6 +71,7 @@ contents() {
     # Dependencies: worked out from the binaries, plus what the programs start; Wine only recommended.
     field() { dpkg-deb -f "$(deb)" "$1"; }
     check "Depends names the Qt libraries" grep -q 'libqt6widgets6' <<<"$(field Depends)"
+    check "Depends names libcurl4 (loaded with dlopen)" grep -qw 'libcurl4' <<<"$(field Depends)"
     check "Depends names xdg-utils and the fonts" grep -q 'xdg-utils.*fonts-liberation2 | fonts-liberation' <<<"$(field Depends)"
     check "wine is recommended" grep -qw wine <<<"$(field Recommends)"
     if grep -qw wine <<<"$(field Depends)"; then fail "wine is a hard dependency"; fi
