@@ -56,9 +56,18 @@ install(CODE "
     configure_file(\"${pkg_src}/\${id}.desktop.in\" \"\${out}\" @ONLY)
   endforeach()")
 # AppStream takes screenshots from the web only: the address where docs/launcher-demo.png is
-# published.
-set(ZARN_SCREENSHOT_URL "https://zarn-start.example.org/docs/launcher-demo.png"
-  CACHE STRING "Web address of the launcher's screenshot for the AppStream metainfo")
+# published. Without one the metainfo names no screenshot.
+set(ZARN_SCREENSHOT_URL "" CACHE STRING "Web address of the launcher's screenshot for the AppStream metainfo")
+set(ZARN_SCREENSHOTS "")
+if(ZARN_SCREENSHOT_URL)
+  string(CONCAT ZARN_SCREENSHOTS
+    "  <screenshots>\n"
+    "    <screenshot type=\"default\">\n"
+    "      <caption>The launcher watching a server that waits for players</caption>\n"
+    "      <image>${ZARN_SCREENSHOT_URL}</image>\n"
+    "    </screenshot>\n"
+    "  </screenshots>\n")
+endif()
 configure_file(${pkg_src}/${ZARN_APP_ID}.metainfo.xml.in ${pkg_out}/${ZARN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${pkg_out}/${ZARN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
