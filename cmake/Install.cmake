@@ -71,30 +71,26 @@ endif()
 configure_file(${pkg_src}/${ZARN_APP_ID}.metainfo.xml.in ${pkg_out}/${ZARN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${pkg_out}/${ZARN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Icons are drawn at each size (a disc like the tray icon's, with a magnifier for Trovel)
-# rather than scaled up from the 32-pixel tray icon.
+# Icons are drawn at each size by the script that draws the tray icons (the green disc, and
+# the yellow one with a magnifier for Trovel) rather than scaled up from 32 pixels.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZARN_ICON_SIZES 16 22 24 32 48 64 128 256)
-find_program(ZARN_CONVERT convert)
-if(ZARN_CONVERT)
-  set(icon_files)
-  foreach(size ${ZARN_ICON_SIZES})
-    foreach(pair "${ZARN_APP_ID};launcher" "${ZARN_TROVEL_ID};trovel")
-      list(GET pair 0 id)
-      list(GET pair 1 kind)
-      set(out ${pkg_out}/icons/${size}x${size}/apps/${id}.png)
-      add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -DCONVERT=${ZARN_CONVERT} -DSIZE=${size} -DKIND=${kind} -DOUT=${out}
-                -P ${pkg_src}/make-icon.cmake
-        DEPENDS ${pkg_src}/make-icon.cmake
-        COMMENT "Icon ${id} ${size}x${size}" VERBATIM)
-      list(APPEND icon_files ${out})
-    endforeach()
+set(draw_icons ${CMAKE_SOURCE_DIR}/scripts/make-trayicons.py)
+set(icon_files)
+foreach(size ${ZARN_ICON_SIZES})
+  foreach(pair "${ZARN_APP_ID};launcher" "${ZARN_TROVEL_ID};trovel")
+    list(GET pair 0 id)
+    list(GET pair 1 kind)
+    set(out ${pkg_out}/icons/${size}x${size}/apps/${id}.png)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${Python3_EXECUTABLE} ${draw_icons} --png ${size} ${kind} ${out}
+      DEPENDS ${draw_icons}
+      COMMENT "Icon ${id} ${size}x${size}" VERBATIM)
+    list(APPEND icon_files ${out})
   endforeach()
-  add_custom_target(zarn_icons ALL DEPENDS ${icon_files})
-  install(DIRECTORY ${pkg_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-else()
-  message(WARNING "ImageMagick's convert not found: no icons are made or installed")
-endif()
+endforeach()
+add_custom_target(zarn_icons ALL DEPENDS ${icon_files})
+install(DIRECTORY ${pkg_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 # --- manuals (games in section 6), changelog, copyright ---
 set(doc_files)
