@@ -20,11 +20,7 @@ set(pkg_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${pkg_out}/links)
 
 # --- programs ---
-foreach(prog ZARN_START update Trovel Depak)
-  if(TARGET ${prog})
-    install(TARGETS ${prog} RUNTIME DESTINATION ${ZARN_PROGDIR})
-  endif()
-endforeach()
+install(TARGETS ZARN_START update Trovel Depak RUNTIME DESTINATION ${ZARN_PROGDIR})
 
 # The script and the links find the programs relative to their own folder, so an unpacked
 # package works wherever it lies.
