@@ -129,7 +129,8 @@ TEST_F(ProgramsFixture, AWindowsProgramStartsThroughWineInTheGameFolder)
     testutil::writeFile(game / "FlashpointResistance.exe", std::string("MZ\x90\0\3\0", 6));
     const std::string gameText = game.string(); // a native folder text, as the registry may hold
     EXPECT_EQ(
-        run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=127.0.0.4", gameText), 42);
+        run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=127.0.0.4", gameText),
+        42);
     std::vector<std::string> expected { game.string(), (bin / "wine").string(),
         (game / "FlashpointResistance.exe").string(), "-nosplash", "-mod=Res;My Mod", "-connect=127.0.0.4" };
     EXPECT_EQ(record("wine"), expected);
