@@ -28,7 +28,6 @@ function(_zarn_collect_links target out)
 endfunction()
 
 function(zarn_check_layers)
-  get_property(dirs DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
   set(all_targets)
   set(queue ${CMAKE_SOURCE_DIR})
   while(queue)

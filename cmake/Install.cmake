@@ -20,11 +20,7 @@ set(pkg_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${pkg_out}/links)
 
 # --- programs ---
-foreach(prog ZARN_START update Trovel Depak)
-  if(TARGET ${prog})
-    install(TARGETS ${prog} RUNTIME DESTINATION ${ZARN_PROGDIR})
-  endif()
-endforeach()
+install(TARGETS ZARN_START update Trovel Depak RUNTIME DESTINATION ${ZARN_PROGDIR})
 
 # The script and the links find the programs relative to their own folder, so an unpacked
 # package works wherever it lies.
@@ -56,36 +52,41 @@ install(CODE "
     configure_file(\"${pkg_src}/\${id}.desktop.in\" \"\${out}\" @ONLY)
   endforeach()")
 # AppStream takes screenshots from the web only: the address where docs/launcher-demo.png is
-# published.
-set(ZARN_SCREENSHOT_URL "https://zarn-start.example.org/docs/launcher-demo.png"
-  CACHE STRING "Web address of the launcher's screenshot for the AppStream metainfo")
+# published. Without one the metainfo names no screenshot.
+set(ZARN_SCREENSHOT_URL "" CACHE STRING "Web address of the launcher's screenshot for the AppStream metainfo")
+set(ZARN_SCREENSHOTS "")
+if(ZARN_SCREENSHOT_URL)
+  string(CONCAT ZARN_SCREENSHOTS
+    "  <screenshots>\n"
+    "    <screenshot type=\"default\">\n"
+    "      <caption>The launcher watching a server that waits for players</caption>\n"
+    "      <image>${ZARN_SCREENSHOT_URL}</image>\n"
+    "    </screenshot>\n"
+    "  </screenshots>\n")
+endif()
 configure_file(${pkg_src}/${ZARN_APP_ID}.metainfo.xml.in ${pkg_out}/${ZARN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${pkg_out}/${ZARN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# Icons are drawn at each size (a disc like the tray icon's, with a magnifier for Trovel)
-# rather than scaled up from the 32-pixel tray icon.
+# Icons are drawn at each size by the script that draws the tray icons (the green disc, and
+# the yellow one with a magnifier for Trovel) rather than scaled up from 32 pixels.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZARN_ICON_SIZES 16 22 24 32 48 64 128 256)
-find_program(ZARN_CONVERT convert)
-if(ZARN_CONVERT)
-  set(icon_files)
-  foreach(size ${ZARN_ICON_SIZES})
-    foreach(pair "${ZARN_APP_ID};launcher" "${ZARN_TROVEL_ID};trovel")
-      list(GET pair 0 id)
-      list(GET pair 1 kind)
-      set(out ${pkg_out}/icons/${size}x${size}/apps/${id}.png)
-      add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_COMMAND} -DCONVERT=${ZARN_CONVERT} -DSIZE=${size} -DKIND=${kind} -DOUT=${out}
-                -P ${pkg_src}/make-icon.cmake
-        DEPENDS ${pkg_src}/make-icon.cmake
-        COMMENT "Icon ${id} ${size}x${size}" VERBATIM)
-      list(APPEND icon_files ${out})
-    endforeach()
+set(draw_icons ${CMAKE_SOURCE_DIR}/scripts/make-trayicons.py)
+set(icon_files)
+foreach(size ${ZARN_ICON_SIZES})
+  foreach(pair "${ZARN_APP_ID};launcher" "${ZARN_TROVEL_ID};trovel")
+    list(GET pair 0 id)
+    list(GET pair 1 kind)
+    set(out ${pkg_out}/icons/${size}x${size}/apps/${id}.png)
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${Python3_EXECUTABLE} ${draw_icons} --png ${size} ${kind} ${out}
+      DEPENDS ${draw_icons}
+      COMMENT "Icon ${id} ${size}x${size}" VERBATIM)
+    list(APPEND icon_files ${out})
   endforeach()
-  add_custom_target(zarn_icons ALL DEPENDS ${icon_files})
-  install(DIRECTORY ${pkg_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-else()
-  message(WARNING "ImageMagick's convert not found: no icons are made or installed")
-endif()
+endforeach()
+add_custom_target(zarn_icons ALL DEPENDS ${icon_files})
+install(DIRECTORY ${pkg_out}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
 # --- manuals (games in section 6), changelog, copyright ---
 set(doc_files)
@@ -123,10 +124,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the programs start or need at run time besides their libraries: xdg-open for folders
-# and documents, the fonts the windows are laid out for; Wine runs the game, but Depak and
-# Trovel are of use without it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils, fonts-liberation2 | fonts-liberation")
+# What the programs start or need at run time besides the libraries they link: libcurl, which
+# they load with dlopen (so no binary names it), xdg-open for folders and documents, the fonts
+# the windows are laid out for; Wine runs the game, but Depak and Trovel are of use without it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, xdg-utils, fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcpp-httplib-dev
   xvfb xauth dbus libglib2.0-bin trayer
-  imagemagick
+  imagemagick python3
   sox libarchive-tools qstat iproute2 util-linux
   clang-format clang-tidy
   dpkg-dev lintian desktop-file-utils appstream man-db

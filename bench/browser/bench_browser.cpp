@@ -4,6 +4,8 @@
 // qstat) querying the same servers, each run as a program of its own: wall time, peak memory (maximum
 // resident set), and for the browser the longest pause of its event loop during the scan. Runs itself in a
 // network namespace with loopback only.
+#include "bench/launcher/first_paint.h"
+#include "bench/netns.h"
 #include "launcher/browser/ui/server_scan.h"
 #include "launcher/browser/ui/tservers.h"
 
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,11 +72,17 @@ int childScan(int argc, char** argv, bool withWindow)
         last = now;
     });
     std::size_t answered = 0, silent = 0;
+    std::unique_ptr<AfterNextPaint> lastPaint;
     QObject::connect(&scan, &browser::ServerScan::finished, &app, [&] {
         for (const auto& r : scan.rows())
             (r.status == browser::ServerRow::Status::Answered ? answered : silent)++;
-        // The window's last batch and its painting, then the end.
-        QTimer::singleShot(withWindow ? 150 : 0, &app, [] { QCoreApplication::quit(); });
+        if (!window) {
+            QCoreApplication::quit();
+            return;
+        }
+        // The window's painting of the last batch, then the end.
+        lastPaint = std::make_unique<AfterNextPaint>(window.get(), [] { QCoreApplication::quit(); });
+        window->update();
     });
     clock.start();
     tick.start();
@@ -125,6 +135,39 @@ Run runChild(const std::vector<std::string>& args)
     return r;
 }
 
+// Waits until the stand-in master says it is listening (its list file is written by then), at
+// most 10 s; false when it does not.
+bool waitListening(int fd)
+{
+    std::string said;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (said.find("listening") == std::string::npos) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p { fd, POLLIN, 0 };
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        said.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// quakestat's raw lines of the servers that answered: "GPS,address,..." without DOWN or TIMEOUT.
+std::size_t answeredBy(const Run& r)
+{
+    std::istringstream lines(r.out);
+    std::size_t n = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("GPS,", 0) == 0 && line.find("DOWN") == std::string::npos
+            && line.find("TIMEOUT") == std::string::npos)
+            ++n;
+    return n;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -152,34 +195,42 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--child-window") == 0)
         return childScan(argc, argv, true);
 
-    // Loopback only: run again inside a network namespace of our own.
-    if (!std::getenv("ZARN_BENCH_NETNS")) {
-        setenv("ZARN_BENCH_NETNS", "1", 1);
-        std::vector<const char*> args { "unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"",
-            "sh" };
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("unshare", const_cast<char**>(args.data()));
-        std::perror("bench_browser: unshare -n");
-        return 1;
-    }
+    bench::ownNetwork(argc, argv);
 
     const int servers = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const bool faults = argc > 3 && std::strcmp(argv[3], "--faults") == 0;
-    const std::string list = "/tmp/bench_browser_list.txt";
+    char dirName[] = "/tmp/bench_browser_XXXXXX";
+    if (!mkdtemp(dirName)) {
+        std::perror("bench_browser: mkdtemp");
+        return 1;
+    }
+    const std::string dir = dirName, list = dir + "/list.txt";
+    int said[2];
+    if (::pipe(said) != 0) {
+        std::perror("bench_browser: pipe");
+        return 1;
+    }
     const pid_t master = fork();
     if (master == 0) {
+        dup2(said[1], 1);
+        ::close(said[0]);
+        ::close(said[1]);
         const std::string count = std::to_string(servers), port = std::to_string(kMasterPort);
         execl(ZARN_BIN_DIR "/zarn-master-standin", "zarn-master-standin", "--port", port.c_str(), "--servers",
             count.c_str(), "--first", "127.0.100.1", "--faults", faults ? "mixed" : "none", "--list-file",
             list.c_str(), "--lifetime", "600", static_cast<char*>(nullptr));
         _exit(127);
     }
-    usleep(200 * 1000 + servers * 200);
+    ::close(said[1]);
+    if (!waitListening(said[0])) {
+        std::fprintf(stderr, "bench_browser: the stand-in master did not start\n");
+        kill(master, SIGTERM);
+        waitpid(master, nullptr, 0);
+        return 1;
+    }
     // quakestat's list: the servers' query ports (game port + 1).
-    const std::string qlist = "/tmp/bench_browser_qstat.txt";
+    const std::string qlist = dir + "/qstat.txt";
     {
         std::ifstream in(list);
         std::ofstream out(qlist);
@@ -211,20 +262,6 @@ int main(int argc, char** argv)
         qlike.push_back(runChild({ "quakestat", "-f", qlist, "-P", "-R", "-raw", ",", "-nh", "-retry", "1",
             "-interval", "1", "-maxsim", "64" }));
     }
-    auto answeredBy = [](const Run& r) {
-        std::size_t n = 0, at = 0;
-        while ((at = r.out.find("\nGPS,", at)) != std::string::npos) {
-            const auto end = r.out.find('\n', at + 1);
-            if (r.out.compare(at, 1, "\n") == 0
-                && r.out.substr(at, end - at).find("DOWN") == std::string::npos
-                && r.out.substr(at, end - at).find("TIMEOUT") == std::string::npos)
-                ++n;
-            at = end == std::string::npos ? r.out.size() : end;
-        }
-        if (r.out.rfind("GPS,", 0) == 0)
-            ++n;
-        return std::to_string(n) + " answered";
-    };
     std::printf("%d servers on loopback, %d rounds each, median (min-max):\n\n", servers, rounds);
     std::printf("| run | wall | peak memory | notes |\n|---|---|---|---|\n");
     row("browser scan (master list + status of each)", ours,
@@ -235,11 +272,15 @@ int main(int argc, char** argv)
         "longest event-loop pause " + std::to_string(static_cast<long>(median(windowGaps))) + " ms (max "
             + std::to_string(static_cast<long>(*std::max_element(windowGaps.begin(), windowGaps.end())))
             + ")");
-    row("quakestat -f list -P -R (defaults)", qdefault, answeredBy(qdefault.back()));
-    row("quakestat ... -retry 1 -interval 1 -maxsim 64", qlike, answeredBy(qlike.back()));
+    row("quakestat -f list -P -R (defaults)", qdefault,
+        std::to_string(answeredBy(qdefault.back())) + " answered");
+    row("quakestat ... -retry 1 -interval 1 -maxsim 64", qlike,
+        std::to_string(answeredBy(qlike.back())) + " answered");
     kill(master, SIGTERM);
     waitpid(master, nullptr, 0);
+    ::close(said[0]);
     ::unlink(list.c_str());
     ::unlink(qlist.c_str());
+    ::rmdir(dir.c_str());
     return 0;
 }

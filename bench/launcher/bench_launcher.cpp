@@ -7,6 +7,7 @@
 //   bench_launcher --prepare DIR   only lay out DIR/start and DIR/prefix
 //   bench_launcher --stages        one measured start of each, with the launcher's stage times
 #include "bench/netns.h"
+#include "bench/start_folder.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -56,12 +57,7 @@ void prepare(const fs::path& root, int mods)
     fs::create_directories(root / "runtime");
     fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     const fs::path start = root / "start";
-    // Every shipped data file, as an installation has them: the tray icons of every state,
-    // the generator's lists, the positions file.
-    fs::create_directories(start);
-    fs::copy(fs::path(ZARN_SOURCE_DIR) / "data", start,
-        fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::create_directories(start / "txt" / "cfg");
+    bench::shippedStartFolder(start);
     std::string marks;
     for (int i = 0; i < mods; ++i)
         marks += i % 2 ? "1\r\n" : "0\r\n";

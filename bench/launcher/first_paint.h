@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <utility>
 
 // With BENCH_T0 set to the starter's CLOCK_MONOTONIC time in nanoseconds, prints the time since
 // then at a named point of the start-up.
@@ -22,10 +24,12 @@ inline void benchStage(const char* name)
     std::fprintf(stderr, "%s %.1f ms\n", name, ms);
 }
 
-class ExitAfterFirstPaint : public QObject {
+// Calls then() once the window's next paint is done (painted and flushed).
+class AfterNextPaint : public QObject {
 public:
-    explicit ExitAfterFirstPaint(QObject* window)
+    AfterNextPaint(QObject* window, std::function<void()> then)
         : window_(window)
+        , then_(std::move(then))
     {
         window->installEventFilter(this);
     }
@@ -33,15 +37,26 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == window_ && event->type() == QEvent::UpdateRequest) {
-            window_->removeEventFilter(this);
-            QCoreApplication::sendEvent(window_, event); // paints and flushes the window
-            benchStage("painted");
-            std::_Exit(0);
-        }
-        return false;
+        if (watched != window_ || event->type() != QEvent::UpdateRequest)
+            return false;
+        window_->removeEventFilter(this);
+        QCoreApplication::sendEvent(window_, event); // paints and flushes the window
+        then_();
+        return true;
     }
 
 private:
     QObject* window_;
+    std::function<void()> then_;
+};
+
+class ExitAfterFirstPaint : public AfterNextPaint {
+public:
+    explicit ExitAfterFirstPaint(QObject* window)
+        : AfterNextPaint(window, [] {
+            benchStage("painted");
+            std::_Exit(0);
+        })
+    {
+    }
 };

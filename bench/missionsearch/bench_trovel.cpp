@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One search key over 50,000 mission files spread over both folders, against `find` doing the
 // same match over the same folders. Usage: bench_trovel [files] [text]
+#include "fake_services.h"
 #include "missionsearch/missionlisting.h"
 #include "missionsearch/tform1.h"
-#include "platform/gui/messagebox.h"
-#include "platform/paths.h"
-#include "platform/process.h"
-#include "platform/registry.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -27,33 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class BenchRegistry : public platform::Registry {
-public:
-    std::string game;
-    std::optional<std::string> readString(
-        platform::Hive, std::string_view, std::string_view name) const override
-    {
-        return name == "MAIN" ? std::optional<std::string>(game) : std::nullopt;
-    }
-};
-class NoStarter : public platform::ProgramStarter {
-public:
-    int shellExecute(
-        const std::string&, const std::string&, const std::string&, const std::string&, int) override
-    {
-        return 42;
-    }
-};
-class PrintMessages : public platform::MessageBoxes {
-public:
-    int messageBox(QWidget*, const QString&, const QString&, unsigned) override { return platform::IDOK; }
-    void showError(const QString& m) override
-    {
-        std::fprintf(stderr, "error: %s\n", m.toLocal8Bit().constData());
-    }
-    void showMessage(const QString&) override { }
-};
 
 double medianMs(int runs, const std::function<void()>& work)
 {
@@ -122,12 +92,12 @@ int main(int argc, char** argv)
             + missionsearch::listMatching(game / "MPMissions", matcher).size();
     });
 
-    BenchRegistry registry;
-    registry.game = game.string();
-    const platform::PathResolver paths(root / "prefix");
-    NoStarter starter;
-    PrintMessages messages;
-    TForm1 form(TrovelServices { registry, paths, starter, messages, [&] { return root; } });
+    fakes::FakeServices fake(root / "prefix");
+    fake.registry.set(
+        platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN", game.string());
+    TrovelServices services = trovelServices(fake.services());
+    services.desktopFolder = [&] { return root; };
+    TForm1 form(services);
     form.Edit1->setText(QString::fromStdString(text));
     const double key = medianMs(runs, [&] { form.Edit1KeyUp(); });
     const int shown = form.ListBox1->count() + form.ListBox2->count();
@@ -148,6 +118,8 @@ int main(int argc, char** argv)
             ++findLines;
     }
 
+    for (const fakes::ShownBox& box : fake.boxes.shown)
+        std::fprintf(stderr, "message: %s\n", box.text.toLocal8Bit().constData());
     std::printf("matches: listing %zu, window %d, find %zu\n", found, shown, findLines);
     std::printf("floor: reading both folders:          %8.2f ms (%zu entries)\n", floor, entries);
     std::printf("listing both folders (logic):        %8.2f ms\n", logic);
@@ -157,5 +129,5 @@ int main(int argc, char** argv)
     std::printf("ratio window key / find:              %8.2f\n", key / find);
     std::printf("ratio logic / find:                   %8.2f\n", logic / find);
     fs::remove_all(root);
-    return found == findLines ? 0 : 1;
+    return found == findLines && fake.boxes.shown.empty() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // fails at once, and against a silent server, whose wait must end at 1000 ms. Runs in a network
 // namespace of its own (loopback only).
 #include "bench/netns.h"
+#include "bench/start_folder.h"
 #include "fake_services.h"
 #include "launcher/monitor/status_query.h"
 #include "launcher/tzarn_start.h"
@@ -119,11 +120,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir root;
     const std::string start = root.filePath(QStringLiteral("start")).toStdString();
-    QDir().mkpath(QString::fromStdString(start + "/txt/cfg"));
-    // The tray icon pictures that the refresh shows, as in the shipped start folder.
-    const QDir shipped(QStringLiteral(ZARN_SOURCE_DIR "/data/txt"));
-    for (const QString& icon : shipped.entryList({ QStringLiteral("*.ico") }, QDir::Files))
-        QFile::copy(shipped.filePath(icon), QString::fromStdString(start + "/txt/") + icon);
+    bench::shippedStartFolder(start);
     QDir::setCurrent(QString::fromStdString(start));
     fakes::FakeServices fake(root.filePath(QStringLiteral("prefix")).toStdString());
     platform::PosixUdpExchange udp;

@@ -12,8 +12,10 @@
 //                         registry of the prefix) instead of silent ones; BENCH_SHOW=1 shows
 //                         the window
 //
-// Run it in a network namespace of its own; it talks to its status responder on loopback:
-//   unshare -n sh -c 'ip link set lo up; build/bin/bench_refresh_memory 3000'
+// Runs itself in a network namespace of its own (loopback only), where it talks to its status
+// responder.
+#include "bench/netns.h"
+#include "bench/start_folder.h"
 #include "fake_services.h"
 #include "launcher/tzarn_start.h"
 #include "monitor_responder.h"
@@ -65,16 +67,6 @@ double heldKb()
     return static_cast<double>(m.arena + m.hblkhd) / 1024.0;
 }
 
-void copyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    const QDir dir(from);
-    for (const QString& name : dir.entryList(QDir::Files))
-        QFile::copy(dir.filePath(name), to + QLatin1Char('/') + name);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-        copyTree(dir.filePath(name), to + QLatin1Char('/') + name);
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -86,6 +78,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
+    bench::ownNetwork(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -96,8 +89,7 @@ int main(int argc, char** argv)
     // A start folder as shipped, a prefix whose registry names a game folder with mods.
     QTemporaryDir root;
     const QString start = root.filePath(QStringLiteral("start"));
-    copyTree(QStringLiteral(ZARN_SOURCE_DIR "/data"), start);
-    QDir().mkpath(start + QStringLiteral("/txt/cfg"));
+    bench::shippedStartFolder(start.toStdString());
     writeFile(start + QStringLiteral("/no.update"), {});
     const QString prefix = root.filePath(QStringLiteral("prefix"));
     for (const char* mod : { "@ECP", "@CSLA", "@FFUR" })

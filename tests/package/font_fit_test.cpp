@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every caption of the windows is whole in the font the package depends on: each control's
 // text, measured in that font, fits the room the style leaves it at the control's fixed size.
-#include "fake_messageboxes.h"
-#include "fake_programs.h"
-#include "fake_registry.h"
 #include "launcher/favourites/ui/favourites_window.h"
 #include "launcher/missiongen/ui/tmissioncreate.h"
 #include "missionsearch/tform1.h"
@@ -169,20 +166,13 @@ TEST_F(FontFit, MissionGeneratorAndFavourites)
 
 TEST_F(FontFit, Trovel)
 {
-    fakes::FakeRegistry reg;
-    fakes::FakePrograms starter;
-    fakes::FakeMessageBoxes messages;
-    TForm1 form(TrovelServices { reg, *paths, starter, messages, [] { return std::filesystem::path(); } });
+    TForm1 form(trovelServices(fake.services()));
     expectWhole(form);
 }
 
 TEST_F(FontFit, Updater)
 {
-    fakes::FakeMessageBoxes messages;
-    fakes::FakePrograms starter;
-    updater::TForm1 form(
-        updater::UpdaterServices { http, messages, starter, *paths, start.string(), [](int) {} },
-        std::nullopt);
+    updater::TForm1 form(updater::updaterServices(fake.services(), start.string(), [](int) {}), std::nullopt);
     expectWhole(form);
 }
 

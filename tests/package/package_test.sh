@@ -71,6 +71,7 @@ contents() {
     # Dependencies: worked out from the binaries, plus what the programs start; Wine only recommended.
     field() { dpkg-deb -f "$(deb)" "$1"; }
     check "Depends names the Qt libraries" grep -q 'libqt6widgets6' <<<"$(field Depends)"
+    check "Depends names libcurl4 (loaded with dlopen)" grep -qw 'libcurl4' <<<"$(field Depends)"
     check "Depends names xdg-utils and the fonts" grep -q 'xdg-utils.*fonts-liberation2 | fonts-liberation' <<<"$(field Depends)"
     check "wine is recommended" grep -qw wine <<<"$(field Recommends)"
     if grep -qw wine <<<"$(field Depends)"; then fail "wine is a hard dependency"; fi
@@ -130,11 +131,12 @@ stop_launcher() {
     kill "$launcher_pid" 2>/dev/null || true
     wait "$launcher_pid" 2>/dev/null || true
 }
-# Waits until the launcher runs in folder $1 and has made its folders there (below $2, txt).
+# Waits until the launcher (program $3, the installed one unless given) runs in folder $1 and has
+# made its folders there (below $2, txt).
 wait_launcher_in() {
-    local folder=$1 txt=${2:-txt} i
+    local folder=$1 txt=${2:-txt} exe=${3:-$root/usr/libexec/zarn-start/ZARN_START} i
     for i in $(seq 100); do
-        if [ "$(readlink "/proc/$launcher_pid/exe" 2>/dev/null)" = "$root/usr/libexec/zarn-start/ZARN_START" ] &&
+        if [ "$(readlink "/proc/$launcher_pid/exe" 2>/dev/null)" = "$exe" ] &&
             [ "$(readlink "/proc/$launcher_pid/cwd")" = "$folder" ] &&
             [ -d "$folder/$txt/Cfg" ] && [ -d "$folder/$txt/Mission" ]; then
             return 0
@@ -180,6 +182,22 @@ start_folder() {
         check "a removed data file is copied again" cmp -s "$source/data/txt/ammo.txt" "$sf/txt/ammo.txt"
         check "no.update is not made again" test ! -e "$sf/no.update"
         check "unknown arguments reach the launcher" grep -qx -- --browser <(tr '\0' '\n' <"/proc/$launcher_pid/cmdline")
+    fi
+    stop_launcher
+
+    # With updates on, the updater has put a launcher of its own into the folder: that one runs.
+    # A link of the player's own stays; one that leads nowhere is pointed at this installation.
+    rm "$sf/ZARN_START"
+    cp "$root/usr/libexec/zarn-start/ZARN_START" "$sf/ZARN_START"
+    mkdir -p "$home/mybuild"
+    printf 'my trovel\n' >"$home/mybuild/Trovel"
+    ln -sfn "$home/mybuild/Trovel" "$sf/Trovel"
+    ln -sfn /nonexistent/zarn-start/update "$sf/update"
+    start_launcher "${base[@]}" "$zs"
+    if wait_launcher_in "$sf" txt "$sf/ZARN_START"; then
+        check "the player's link to their own Trovel stays" test "$(readlink "$sf/Trovel")" = "$home/mybuild/Trovel"
+        check "a dangling update link is pointed at this installation" \
+            test "$(readlink -f "$sf/update")" = "$root/usr/libexec/zarn-start/update"
     fi
     stop_launcher
 
