@@ -215,12 +215,13 @@ namespace {
         Archive* a, DestFolder& dest, const std::string& rel, const char* destName, const std::string& target)
     {
         const Place p = placeFor(dest, rel, destName);
-        clearPlace(p);
         const bool allowed = rel.empty()
             ? !target.empty() && target[0] != '/'
             : linkTargetAllowed(p.depth, target) && dest.staysInside(p.dir, p.depth, target);
         if (!allowed)
             throw RarError(ERAR_ECREATE, "refused link leading out of the destination folder: " + p.shown);
+        // Only a link that is made replaces what stood under its name.
+        clearPlace(p);
         if (::symlinkat(target.c_str(), p.dir, p.name.c_str()) != 0)
             throw RarError(ERAR_ECREATE, "cannot create link " + p.shown);
         remember(a, rel, { Made::Kind::Link, target });

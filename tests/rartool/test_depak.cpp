@@ -337,6 +337,7 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
         rarwriter::Options o;
         o.rar5 = c.rar5;
         rarwriter::write(work / "evil.rar", { { "ok.txt", "fine" }, c.m, { "after.txt", "never" } }, o);
+        testutil::writeFile(work / "up", "mine"); // the user's file under the refused link's name
         const Result r = runDepak({ QStringLiteral("x"), QStringLiteral("evil.rar") }, work);
         EXPECT_TRUE(r.out.ends_with("File create error")) << r.out;
         EXPECT_TRUE(fs::exists(work / "ok.txt"));
@@ -346,8 +347,10 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
 
         std::error_code ec;
         EXPECT_FALSE(fs::is_symlink(work / "up", ec));
+        EXPECT_EQ(testutil::readFile(work / "up"), "mine");
         fs::remove(work / "ok.txt");
     }
+    fs::remove(work / "up");
     // Links that climb out through other links: the second one is refused.
     rarwriter::Member self { "d", "" };
     self.symlinkTarget = ".";
