@@ -243,10 +243,10 @@ OutFile::OutFile(const Place& p)
             throw RarError(ERAR_ECREATE, "cannot create " + path_);
     }
     const int at = p.dir == AT_FDCWD ? AT_FDCWD : dir_.get();
-    struct stat st { };
-    if (::fstatat(at, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        ::unlinkat(at, name_.c_str(), 0);
-    fd_ = ::openat(at, name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // A new file, never one written in place: a link would be followed, and a file with other
+    // names (hard links, perhaps outside the folder) would change under all of them.
+    clearPlace(Place { at, name_, path_, p.depth });
+    fd_ = ::openat(at, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ < 0)
         throw RarError(ERAR_ECREATE, "cannot create " + path_);
     buf_.reserve(1u << 20);

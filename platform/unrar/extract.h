@@ -83,7 +83,8 @@ struct Place {
 // Removes what stands at the place, unless it is a folder. Throws RarError(ERAR_ECREATE).
 void clearPlace(const Place& p);
 
-// A file being written; replaces what stood at the place (a link is replaced, never followed).
+// A file being written; replaces what stood at the place, unless a folder (a link or another
+// name of a file is removed, never written through).
 class OutFile {
 public:
     explicit OutFile(const Place& p); // throws RarError(ERAR_ECREATE)

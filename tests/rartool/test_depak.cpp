@@ -380,6 +380,13 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
     EXPECT_EQ(testutil::readFile(work / "hard.txt"), "fine");
     EXPECT_EQ(testutil::readFile(work / "copy.txt"), "fine");
     EXPECT_FALSE(fs::exists(work / "away.txt"));
+    // A file of the folder that is also a name of a file outside is replaced, not written through.
+    testutil::writeFile(dir.path() / "backup.txt", "kept");
+    fs::create_hard_link(dir.path() / "backup.txt", work / "shared.txt");
+    rarwriter::write(work / "over.rar", { { "shared.txt", "new" } });
+    EXPECT_TRUE(runDepak({ QStringLiteral("x"), QStringLiteral("over.rar") }, work).out.ends_with(" Ok"));
+    EXPECT_EQ(testutil::readFile(work / "shared.txt"), "new");
+    EXPECT_EQ(testutil::readFile(dir.path() / "backup.txt"), "kept");
     // A link inside the folder is made.
     rarwriter::Member inside { "sub/link", "" };
     inside.symlinkTarget = "../ok.txt";
