@@ -170,8 +170,10 @@ namespace {
     DestFolder& destFolder(Archive* a, const char* destPath)
     {
         const std::string root = destPath && *destPath ? destPath : ".";
-        if (!a->dest || a->dest->root() != root)
+        if (!a->dest || a->dest->root() != root) {
             a->dest = std::make_unique<DestFolder>(root);
+            a->made.clear(); // what was extracted elsewhere is not below this folder
+        }
         return *a->dest;
     }
 

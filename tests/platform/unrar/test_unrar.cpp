@@ -931,6 +931,46 @@ TEST(UnrarNames, OnlyNamesBelowTheFolderAreAccepted)
         EXPECT_EQ(linkTargetAllowed(depth, target), ok) << depth << " " << target;
 }
 
+TEST(UnrarBuilt, HardLinksNameOnlyMembersExtractedIntoTheirOwnFolder)
+{
+    testutil::TempDir dir;
+    rarwriter::Member h { "h", "" };
+    h.symlinkTarget = "x";
+    h.redirType = 4;
+    rarwriter::Options five;
+    five.rar5 = true;
+    const auto p = rarwriter::write(dir.path() / "l.rar", { { "x", "from the archive" }, h }, five);
+    const fs::path a = dir.path() / "a", b = dir.path() / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    testutil::writeFile(b / "x", "the user's");
+    // The link into the folder of its target is made; into another folder, where a file of the
+    // same name stands that extraction did not write, it is refused.
+    for (const fs::path& linkDest : { b, a }) {
+        SCOPED_TRACE(linkDest);
+        RAROpenArchiveDataEx d {};
+        const std::string name = p[0].string();
+        d.ArcName = name.c_str();
+        d.OpenMode = RAR_OM_EXTRACT;
+        HANDLE arc = RAROpenArchiveEx(&d);
+        ASSERT_NE(arc, nullptr);
+        RARHeaderData hd {};
+        ASSERT_EQ(RARReadHeader(arc, &hd), 0);
+        EXPECT_EQ(RARProcessFile(arc, RAR_EXTRACT, a.string().c_str(), nullptr), 0);
+        ASSERT_EQ(RARReadHeader(arc, &hd), 0);
+        const int linked = RARProcessFile(arc, RAR_EXTRACT, linkDest.string().c_str(), nullptr);
+        RARCloseArchive(arc);
+        if (linkDest == a) {
+            EXPECT_EQ(linked, 0);
+            EXPECT_TRUE(fs::equivalent(a / "x", a / "h"));
+        } else {
+            EXPECT_EQ(linked, ERAR_ECREATE);
+            EXPECT_FALSE(fs::exists(b / "h"));
+        }
+    }
+    EXPECT_EQ(testutil::readFile(b / "x"), "the user's");
+}
+
 TEST(UnrarChecksum, Blake2spMatchesItsPublishedValues)
 {
     const auto hex = [](const std::string& data, std::size_t piece) {
