@@ -660,16 +660,21 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
 TEST(UnrarBuilt, OldStyleFileCommentsThatDoNotFitBreakOnlyTheirHeader)
 {
     testutil::TempDir dir;
-    // Block sizes below the comment header, beyond the file header, and a CRC that fails.
-    for (std::uint16_t size : { std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(0) }) {
+    // Block sizes below the comment header, beyond the file header, no room at all after the
+    // name (size 1 here), and a CRC that fails.
+    for (std::uint16_t size : { std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(1), std::uint16_t(0) }) {
         SCOPED_TRACE(size);
         rarwriter::Member m { "bad.txt", "b" };
         m.unpVer = 20;
         m.oldComment = "comment";
-        if (size != 0)
+        if (size == 1) {
+            m.oldComment.clear();
+            m.extraFlags = 0x0008; // the comment flag, and the header ends after the name
+        } else if (size != 0) {
             m.oldCommentSize = size;
-        else
+        } else {
             m.oldCommentPacked = rarwriter::PackedComment { 7, 20, 0x30, 0x4321 };
+        }
         const auto p
             = rarwriter::write(dir.path() / "bad.rar", { { "ok.txt", "fine" }, m, { "next.txt", "n" } });
         Calls calls;
