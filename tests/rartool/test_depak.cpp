@@ -397,19 +397,6 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
 
 namespace {
 
-// Every entry below `root` that is a symbolic link resolves below it, as far as it resolves.
-void expectAllInside(const fs::path& root)
-{
-    const fs::path r = fs::canonical(root);
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_symlink())
-            continue;
-        const fs::path to = fs::weakly_canonical(entry.path());
-        const auto rel = to.lexically_relative(r);
-        EXPECT_TRUE(!rel.empty() && *rel.begin() != "..") << entry.path() << " -> " << to;
-    }
-}
-
 rarwriter::Member redirect(std::string name, std::string target, unsigned type)
 {
     rarwriter::Member m { std::move(name), "" };
@@ -464,7 +451,7 @@ TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
         const Result r = runDepak({ QStringLiteral("x"), q(dir.path() / "l.rar") }, work);
         EXPECT_TRUE(r.out.ends_with(c.ok ? " Ok" : "File create error")) << r.out;
         fs::remove(work / "p");
-        expectAllInside(work);
+        EXPECT_EQ(rarwriter::linksLeadingOut(work), std::vector<fs::path> {});
         std::error_code ec;
         EXPECT_FALSE(fs::exists(fs::symlink_status(work / "h", ec)));
         EXPECT_FALSE(fs::exists(work / "sub" / "file"));

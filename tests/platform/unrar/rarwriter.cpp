@@ -316,4 +316,62 @@ std::vector<std::filesystem::path> write(
     return w.paths;
 }
 
+namespace {
+
+    namespace fs = std::filesystem;
+
+    // Where the link at `link` leads: its target followed through the links that exist, and
+    // taken as written where nothing exists; empty for a loop or a link that cannot be read.
+    fs::path resolve(const fs::path& link, int hops = 0)
+    {
+        if (hops > 40)
+            return {};
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(link, ec);
+        if (ec)
+            return {};
+        if (target.is_absolute())
+            return target.lexically_normal();
+        fs::path cur = fs::canonical(link.parent_path(), ec);
+        bool written = false;
+        for (const fs::path& c : target) {
+            if (c.empty() || c == ".")
+                continue;
+            if (c == "..") {
+                cur = cur.parent_path();
+                continue;
+            }
+            const fs::path next = cur / c;
+            if (!written && fs::is_symlink(fs::symlink_status(next, ec))) {
+                cur = resolve(next, hops + 1);
+                if (cur.empty())
+                    return {};
+                continue;
+            }
+            if (!written && !fs::is_directory(fs::symlink_status(next, ec)))
+                written = true;
+            cur = next;
+        }
+        return cur.lexically_normal();
+    }
+
+} // namespace
+
+std::vector<fs::path> linksLeadingOut(const fs::path& root, const fs::path& skip)
+{
+    std::error_code ec;
+    const fs::path r = fs::canonical(root, ec);
+    std::vector<fs::path> out;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->path() == skip || !it->is_symlink(ec))
+            continue;
+        const fs::path to = resolve(it->path());
+        const fs::path rel = to.lexically_relative(r);
+        if (!to.empty() && (rel.empty() || *rel.begin() == ".."))
+            out.push_back(it->path());
+    }
+    return out;
+}
+
 } // namespace rarwriter
