@@ -443,7 +443,7 @@ TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
         testutil::TempDir dir;
         const fs::path work = dir.path() / "work";
         fs::create_directories(work);
-        fs::create_directory_symlink(dir.path(), work / "p");
+        fs::create_directory_symlink("..", work / "p"); // relative, counted against the depth
         testutil::writeFile(dir.path() / "secret", "outside");
         rarwriter::Options five;
         five.rar5 = true;
