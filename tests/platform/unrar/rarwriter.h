@@ -70,8 +70,6 @@ struct Options {
 std::vector<std::filesystem::path> write(
     const std::filesystem::path& first, const std::vector<Member>& members, const Options& opt = {});
 
-std::uint32_t crc32(const std::string& data);
-
 // The symbolic links below `root` (except `skip`) that lead out of it: each target followed
 // through the links that stand there, taken as written where nothing stands; a loop leads
 // nowhere, so not out.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive library against real archives and archives built here.
 #include "platform/unrar/blake2sp.h"
+#include "platform/unrar/bytes.h"
 #include "platform/unrar/extract.h"
 #include "platform/unrar/format.h"
 #include "platform/unrar/minimalarchive.h"
@@ -452,7 +453,7 @@ TEST(UnrarBuilt, PackedSizesAboveFourGibibytesLeadToTheNextHeader)
             s += char((v >> (8 * i)) & 0xff);
     };
     const auto block = [](const std::string& body) {
-        const std::uint32_t c = rarwriter::crc32(body);
+        const std::uint32_t c = unrar::crc32(body);
         return std::string { char(c & 0xff), char((c >> 8) & 0xff) } + body;
     };
     const auto fileHeader = [&](const std::string& name, std::uint64_t pack) {
