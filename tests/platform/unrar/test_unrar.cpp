@@ -84,8 +84,9 @@ struct Listing {
     int end = 0; // the last RARReadHeaderEx result
 };
 
-// Opens, reads every header and processes each member with `op`.
-Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_EXTRACT)
+// Opens, reads every header and processes each member with `op`; stops after the first member
+// that fails unless told to go on.
+Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_EXTRACT, bool stopOnError = true)
 {
     Listing l;
     std::vector<char> cmt(16384);
@@ -125,7 +126,7 @@ Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_E
         m.result = RARProcessFile(h, op, nullptr, nullptr);
         m.sha = sha256(calls.data);
         l.members.push_back(m);
-        if (m.result != 0)
+        if (m.result != 0 && stopOnError)
             break;
     }
     RARCloseArchive(h);
@@ -637,24 +638,15 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
         EXPECT_EQ(l.members[3].cmtState, 0u);
 
         // Tested member by member: the 1.5 method alone is unknown, the stored data is verified.
-        RAROpenArchiveDataEx d {};
-        const std::string name = p[0].string();
-        d.ArcName = name.c_str();
-        d.OpenMode = RAR_OM_EXTRACT;
-        HANDLE h = RAROpenArchiveEx(&d);
-        ASSERT_NE(h, nullptr);
-        RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
+        const Listing t = walk(p[0], RAR_TEST, calls, RAR_OM_EXTRACT, false);
         std::vector<int> results;
-        std::vector<std::string> data;
-        RARHeaderData hd {};
-        while (RARReadHeader(h, &hd) == 0) {
-            calls.data.clear();
-            results.push_back(RARProcessFile(h, RAR_TEST, nullptr, nullptr));
-            data.push_back(calls.data);
+        std::vector<std::string> sha;
+        for (const Member& m : t.members) {
+            results.push_back(m.result);
+            sha.push_back(m.sha);
         }
-        RARCloseArchive(h);
         EXPECT_EQ(results, (std::vector<int> { 0, ERAR_UNKNOWN_FORMAT, 0, 0 }));
-        EXPECT_EQ(data, (std::vector<std::string> { "alpha", "", "gamma", "delta" }));
+        EXPECT_EQ(sha, (std::vector<std::string> { sha256("alpha"), kEmpty, sha256("gamma"), sha256("delta") }));
     }
 }
 
