@@ -70,8 +70,8 @@ std::string noise(std::size_t n, unsigned seed)
 
 // Writes the archive and beside it "<first volume>.list": the files it holds, "name size" a
 // line in byte order, for run.sh to check the extracted tree against.
-void writeListed(const fs::path& first, const std::vector<rarwriter::Member>& members,
-    const rarwriter::Options& o = {})
+void writeListed(
+    const fs::path& first, const std::vector<rarwriter::Member>& members, const rarwriter::Options& o = {})
 {
     rarwriter::write(first, members, o);
     std::vector<std::string> lines;

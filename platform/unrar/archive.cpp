@@ -215,9 +215,8 @@ namespace {
         Archive* a, DestFolder& dest, const std::string& rel, const char* destName, const std::string& target)
     {
         const Place p = placeFor(dest, rel, destName);
-        const bool allowed = rel.empty()
-            ? !target.empty() && target[0] != '/'
-            : dest.staysInside(p.dir, p.depth, target);
+        const bool allowed
+            = rel.empty() ? !target.empty() && target[0] != '/' : dest.staysInside(p.dir, p.depth, target);
         if (!allowed)
             throw RarError(ERAR_ECREATE, "refused link leading out of the destination folder: " + p.shown);
         // Only a link that is made replaces what stood under its name.

@@ -255,7 +255,8 @@ std::vector<Rar3Block> decryptRar3Headers(std::string_view a, const char* passwo
         b.type = std::uint8_t(head[2]);
         b.flags = u16(head, 3);
         b.header = head.substr(0, size);
-        b.crcOk = size >= 7 && (unrar::crc32(std::string_view(head).substr(2, size - 2)) & 0xFFFF) == u16(head, 0);
+        b.crcOk = size >= 7
+            && (unrar::crc32(std::string_view(head).substr(2, size - 2)) & 0xFFFF) == u16(head, 0);
         blocks.push_back(b);
         if (!b.crcOk || b.type == 0x7B)
             break;

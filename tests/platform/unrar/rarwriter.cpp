@@ -42,10 +42,7 @@ namespace {
         put16(c, packed ? packed->unpSize : std::uint32_t(data.size()));
         c += char(packed ? packed->unpVer : storedVer);
         c += char(packed ? packed->method : 0x30);
-        put16(c,
-            packed ? packed->crc16
-                   : std::uint32_t(
-                       unrar::crc32(data) & 0xffff));
+        put16(c, packed ? packed->crc16 : std::uint32_t(unrar::crc32(data) & 0xffff));
         return unrar::rar4Block(c) + data;
     }
 
@@ -158,7 +155,8 @@ namespace {
             put16(b, std::uint32_t(7 + (withData ? 4 : 0) + (withData ? 0 : data.size())));
             if (withData)
                 put32(b, std::uint32_t(data.size()));
-            return unrar::rar4Block(b + (withData ? std::string() : data)) + (withData ? data : std::string());
+            return unrar::rar4Block(b + (withData ? std::string() : data))
+                + (withData ? data : std::string());
         }
 
         std::string header5(const Member& m, std::uint64_t pack, std::optional<std::uint32_t> crc,
@@ -335,8 +333,8 @@ std::vector<fs::path> linksLeadingOut(const fs::path& root, const fs::path& skip
     std::error_code ec;
     const fs::path r = fs::canonical(root, ec);
     std::vector<fs::path> out;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (it->path() == skip || !it->is_symlink(ec))
             continue;
         const fs::path to = resolve(it->path());

@@ -86,7 +86,8 @@ struct Listing {
 
 // Opens, reads every header and processes each member with `op`; stops after the first member
 // that fails unless told to go on.
-Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_EXTRACT, bool stopOnError = true)
+Listing walk(
+    const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_EXTRACT, bool stopOnError = true)
 {
     Listing l;
     std::vector<char> cmt(16384);
@@ -646,7 +647,8 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
             sha.push_back(m.sha);
         }
         EXPECT_EQ(results, (std::vector<int> { 0, ERAR_UNKNOWN_FORMAT, 0, 0 }));
-        EXPECT_EQ(sha, (std::vector<std::string> { sha256("alpha"), kEmpty, sha256("gamma"), sha256("delta") }));
+        EXPECT_EQ(
+            sha, (std::vector<std::string> { sha256("alpha"), kEmpty, sha256("gamma"), sha256("delta") }));
     }
 }
 
@@ -655,7 +657,8 @@ TEST(UnrarBuilt, OldStyleFileCommentsThatDoNotFitBreakOnlyTheirHeader)
     testutil::TempDir dir;
     // Block sizes below the comment header, beyond the file header, no room at all after the
     // name (size 1 here), and a CRC that fails.
-    for (std::uint16_t size : { std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(1), std::uint16_t(0) }) {
+    for (std::uint16_t size :
+        { std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(1), std::uint16_t(0) }) {
         SCOPED_TRACE(size);
         rarwriter::Member m { "bad.txt", "b" };
         m.unpVer = 20;
