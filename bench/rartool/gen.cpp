@@ -8,7 +8,9 @@
 #include "platform/unrar/scanner.h"
 #include "rarwriter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <random>
 
@@ -66,6 +68,22 @@ std::string noise(std::size_t n, unsigned seed)
     return s;
 }
 
+// Writes the archive and beside it "<first volume>.list": the files it holds, "name size" a
+// line in byte order, for run.sh to check the extracted tree against.
+void writeListed(
+    const fs::path& first, const std::vector<rarwriter::Member>& members, const rarwriter::Options& o = {})
+{
+    rarwriter::write(first, members, o);
+    std::vector<std::string> lines;
+    for (const auto& m : members)
+        if (!m.dir)
+            lines.push_back(m.name + " " + std::to_string(m.unpSize.value_or(m.data.size())));
+    std::sort(lines.begin(), lines.end());
+    std::ofstream list(first.string() + ".list");
+    for (const auto& l : lines)
+        list << l << '\n';
+}
+
 // The floor of extraction: every file below `from` read and written again below `to` (or, with
 // no `to`, to the standard output), with the folders made, and nothing else done.
 int copyTree(const fs::path& from, const fs::path* to)
@@ -99,7 +117,7 @@ void folders(const fs::path& out)
     std::string deep;
     for (int i = 0; i < 1000; ++i)
         deep += "a/";
-    rarwriter::write(out / "deep1000.rar", { { deep + "f.txt", "deep down" } });
+    writeListed(out / "deep1000.rar", { { deep + "f.txt", "deep down" } });
     std::vector<rarwriter::Member> nested;
     std::string path = "d";
     for (int i = 0; i < 500; ++i, path += "/d") {
@@ -108,7 +126,7 @@ void folders(const fs::path& out)
         nested.push_back(m);
     }
     nested.emplace_back(path + "/last.txt", "bottom");
-    rarwriter::write(out / "nested500.rar", nested);
+    writeListed(out / "nested500.rar", nested);
 }
 
 } // namespace
@@ -142,11 +160,11 @@ int main(int argc, char** argv)
     std::vector<rarwriter::Member> stored;
     for (int i = 0; i < 16; ++i)
         stored.emplace_back("data/file" + std::to_string(i) + ".txt", noise(total / 16, unsigned(i)));
-    rarwriter::write(out / "stored4.rar", stored);
+    writeListed(out / "stored4.rar", stored);
     rarwriter::Options vol;
     vol.rar5 = true;
     vol.volumeData = 8u << 20;
-    rarwriter::write(out / "stored5.part1.rar", stored, vol);
+    writeListed(out / "stored5.part1.rar", stored, vol);
     stored.clear();
 
     // Compressed, not solid: the 20 KB HTML page of a RAR 2.9 archive, and the 4 KB members of a
@@ -156,11 +174,11 @@ int main(int argc, char** argv)
         std::vector<rarwriter::Member> ms;
         for (std::size_t i = 0; i * html.e.unpSize < total; ++i)
             ms.push_back(asMember(html, "html/page" + std::to_string(i) + ".html"));
-        rarwriter::write(out / "packed4.rar", ms);
+        writeListed(out / "packed4.rar", ms);
         rarwriter::Options v;
         v.volumeData = 4u << 20;
         v.newNaming = false;
-        rarwriter::write(out / "packed4vol.rar", ms, v);
+        writeListed(out / "packed4vol.rar", ms, v);
     }
     {
         const auto bins = packedMembers(fx / "la-rar5-multi.rar");
@@ -169,9 +187,9 @@ int main(int argc, char** argv)
             ms.push_back(asMember(bins[i % bins.size()], "bin/b" + std::to_string(i) + ".bin"));
         rarwriter::Options o;
         o.rar5 = true;
-        rarwriter::write(out / "packed5.rar", ms, o);
+        writeListed(out / "packed5.rar", ms, o);
         o.volumeData = 1u << 20;
-        rarwriter::write(out / "packed5vol.part1.rar", ms, o);
+        writeListed(out / "packed5vol.part1.rar", ms, o);
     }
     // Solid: the second member of a solid pair repeats the first one's text, so it can follow
     // itself any number of times.
@@ -183,7 +201,7 @@ int main(int argc, char** argv)
             ms.push_back(asMember(html, "html/page" + std::to_string(i) + ".html"));
         rarwriter::Options o;
         o.solid = true;
-        rarwriter::write(out / "solid4html.rar", ms, o);
+        writeListed(out / "solid4html.rar", ms, o);
     }
     for (const bool rar5 : { false, true }) {
         const auto pair = packedMembers(fx / (rar5 ? "rar5-solid.rar" : "rar3-solid.rar"));
@@ -193,7 +211,7 @@ int main(int argc, char** argv)
         rarwriter::Options o;
         o.rar5 = rar5;
         o.solid = true;
-        rarwriter::write(out / (rar5 ? "solid5.rar" : "solid4.rar"), ms, o);
+        writeListed(out / (rar5 ? "solid5.rar" : "solid4.rar"), ms, o);
     }
     return 0;
 }

@@ -37,6 +37,10 @@ med() { echo "$1" | cut -d' ' -f1; }
 spread() { echo "$1" | awk '{printf "%.3f-%.3f", $2, $3}'; }
 ratio() { echo "$(med "$1") $(med "$2")" | awk '{printf "%.2f", $1/$2}'; }
 tree_sum() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum | sha256sum | cut -c1-16); }
+# True when the tree below $1 holds exactly the files the generator listed for archive $2.
+as_listed() { [ "$(cd "$1" && find . -type f -printf '%P %s\n' | LC_ALL=C sort)" = "$(cat "$2.list")" ]; }
+# A timing, or "wrong output" when the tree the last run left in $WORK/o is not the one expected.
+timing_if() { if [ "$1" = ok ]; then echo "$(med "$2") ($(spread "$2"))"; else echo "wrong output"; fi; }
 
 # volumes in order
 volumes() {
@@ -61,8 +65,14 @@ for first in stored4.rar stored5.part1.rar packed4.rar packed4vol.rar packed5.ra
     bsdin=$WORK/joined.rar
     cat $vols > "$bsdin"
   fi
-  # Depak's own output tree is the reference, and the source of the floor.
+  # Depak's own output tree is the reference, and the source of the floor, once it holds the
+  # files the generator wrote into the archive.
   rm -rf "$WORK/ref" && mkdir "$WORK/ref" && (cd "$WORK/ref" && "$DEPAK" X "$WORK/arc/$first" >/dev/null)
+  if ! as_listed "$WORK/ref" "$WORK/arc/$first"; then
+    printf '%-20s Depak X: wrong output\n' "$first"
+    rm -f "$WORK/joined.rar"
+    continue
+  fi
   unp=$(du -sb "$WORK/ref" | cut -f1)
   ref=$(tree_sum "$WORK/ref")
   rm -rf "$WORK/bt" && mkdir "$WORK/bt" && (cd "$WORK/bt" && bsdtar -xf "$bsdin" >/dev/null 2>&1 || true)
@@ -70,6 +80,7 @@ for first in stored4.rar stored5.part1.rar packed4.rar packed4vol.rar packed5.ra
 
   fx=$(times "'$GEN' --copy-tree '$WORK/ref' .")
   dx=$(times "'$DEPAK' X '$WORK/arc/$first'")
+  if [ "$(tree_sum "$WORK/o")" = "$ref" ]; then dxok=ok; else dxok=wrong; fi
   fp=$(times "'$GEN' --cat-tree '$WORK/ref' > /dev/null")
   dp=$(times "'$DEPAK' P '$WORK/arc/$first' > /dev/null")
   if [ "$verdict" = correct ]; then
@@ -77,13 +88,14 @@ for first in stored4.rar stored5.part1.rar packed4.rar packed4vol.rar packed5.ra
     bp=$(times "bsdtar -xOf '$bsdin' > /dev/null")
     bxs="$(med "$bx") ($(spread "$bx"))"; bps="$(med "$bp") ($(spread "$bp"))"
     rx=$(ratio "$bx" "$dx"); rp=$(ratio "$bp" "$dp")
+    [ "$dxok" = ok ] || rx=-
   else
     bxs=-; bps=-; rx=-; rp=-
   fi
   rm -f "$WORK/joined.rar"
   printf '%-20s %6.1f %6.1f | %-19s %-19s %-19s %5s | %-19s %-19s %-19s %5s | %s\n' "$first" \
     "$(echo "$pack" | awk '{print $1/1048576}')" "$(echo "$unp" | awk '{print $1/1048576}')" \
-    "$(med "$fx") ($(spread "$fx"))" "$(med "$dx") ($(spread "$dx"))" "$bxs" "$rx" \
+    "$(med "$fx") ($(spread "$fx"))" "$(timing_if "$dxok" "$dx")" "$bxs" "$rx" \
     "$(med "$fp") ($(spread "$fp"))" "$(med "$dp") ($(spread "$dp"))" "$bps" "$rp" "$verdict"
 done
 
@@ -93,6 +105,8 @@ echo
 printf '%-16s | %-19s %-19s\n' archive "Depak X" "bsdtar X"
 for a in deep1000.rar nested500.rar; do
   dx=$(times "'$DEPAK' X '$WORK/dirs/$a'")
+  if as_listed "$WORK/o" "$WORK/dirs/$a"; then dxok=ok; else dxok=wrong; fi
   bx=$(times "bsdtar -xf '$WORK/dirs/$a'")
-  printf '%-16s | %-19s %-19s\n' "$a" "$(med "$dx") ($(spread "$dx"))" "$(med "$bx") ($(spread "$bx"))"
+  if as_listed "$WORK/o" "$WORK/dirs/$a"; then bxok=ok; else bxok=wrong; fi
+  printf '%-16s | %-19s %-19s\n' "$a" "$(timing_if "$dxok" "$dx")" "$(timing_if "$bxok" "$bx")"
 done

@@ -23,10 +23,9 @@ namespace {
 
     constexpr std::size_t kMaxLinkTarget = 4096;
 
-    // What extraction made of a member, by its path below the destination folder.
+    // What extraction made of a file or link member, by its path below the destination folder.
     struct Made {
-        enum class Kind { File, Link, Folder } kind;
-        std::string target; // of a link
+        std::optional<std::string> linkTarget; // none: a file
     };
 
     struct Archive {
@@ -170,8 +169,10 @@ namespace {
     DestFolder& destFolder(Archive* a, const char* destPath)
     {
         const std::string root = destPath && *destPath ? destPath : ".";
-        if (!a->dest || a->dest->root() != root)
+        if (!a->dest || a->dest->root() != root) {
             a->dest = std::make_unique<DestFolder>(root);
+            a->made.clear(); // what was extracted elsewhere is not below this folder
+        }
         return *a->dest;
     }
 
@@ -207,7 +208,6 @@ namespace {
             return;
         }
         dest.folder(rel, true);
-        remember(a, rel, { Made::Kind::Folder, {} });
     }
 
     // A symbolic link holding `target`, made only when it stays below the folder from its place.
@@ -215,15 +215,15 @@ namespace {
         Archive* a, DestFolder& dest, const std::string& rel, const char* destName, const std::string& target)
     {
         const Place p = placeFor(dest, rel, destName);
-        clearPlace(p);
-        const bool allowed = rel.empty()
-            ? !target.empty() && target[0] != '/'
-            : linkTargetAllowed(p.depth, target) && dest.staysInside(p.dir, p.depth, target);
+        const bool allowed
+            = rel.empty() ? !target.empty() && target[0] != '/' : dest.staysInside(p.dir, p.depth, target);
         if (!allowed)
             throw RarError(ERAR_ECREATE, "refused link leading out of the destination folder: " + p.shown);
+        // Only a link that is made replaces what stood under its name.
+        clearPlace(p);
         if (::symlinkat(target.c_str(), p.dir, p.name.c_str()) != 0)
             throw RarError(ERAR_ECREATE, "cannot create link " + p.shown);
-        remember(a, rel, { Made::Kind::Link, target });
+        remember(a, rel, { target });
     }
 
     void extractSymlink(
@@ -259,10 +259,10 @@ namespace {
         if (!src)
             throw RarError(ERAR_ECREATE, "refused link target: " + linkTo);
         const auto it = a->made.find(*src);
-        if (it == a->made.end() || it->second.kind == Made::Kind::Folder)
+        if (it == a->made.end())
             throw RarError(ERAR_ECREATE, "link target is no file or link extracted before: " + linkTo);
-        if (it->second.kind == Made::Kind::Link) {
-            const std::string target = it->second.target;
+        if (it->second.linkTarget) {
+            const std::string target = *it->second.linkTarget;
             makeSymlink(a, dest, rel, destName, target);
             return;
         }
@@ -279,7 +279,7 @@ namespace {
         clearPlace(p);
         if (e.redir == Redir::HardLink
             && ::linkat(srcDir.get(), leaf.c_str(), p.dir, p.name.c_str(), 0) == 0) {
-            remember(a, rel, { Made::Kind::File, {} });
+            remember(a, rel, {});
             return;
         }
         // A file copy, or a hard link the file system cannot make.
@@ -299,7 +299,7 @@ namespace {
             out.write(buf.data(), std::size_t(n));
         }
         out.close(e.mtime, std::nullopt);
-        remember(a, rel, { Made::Kind::File, {} });
+        remember(a, rel, {});
     }
 
     void extractFile(
@@ -322,7 +322,7 @@ namespace {
         if (hostOs(e) == 3)
             mode = e.attr & 0777;
         out->close(e.mtime, mode);
-        remember(a, rel, { Made::Kind::File, {} });
+        remember(a, rel, {});
     }
 
     // Unpacks the current member into the destination; returns when done, throws RarError.

@@ -93,27 +93,6 @@ bool linkTargetAllowed(std::size_t parentDepth, const std::string& target)
     return true;
 }
 
-Fd& Fd::operator=(Fd&& o) noexcept
-{
-    if (this != &o)
-        reset(o.release());
-    return *this;
-}
-
-int Fd::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void Fd::reset(int fd)
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = fd;
-}
-
 DestFolder::DestFolder(const std::string& root)
     : root_(root)
 {
@@ -169,7 +148,7 @@ int DestFolder::folder(const std::string& relDir, bool create)
 bool DestFolder::staysInside(int dirFd, std::size_t depth, const std::string& target) const
 {
     constexpr int kMaxHops = 40;
-    if (target.empty() || target[0] == '/' || target.find('\0') != std::string::npos)
+    if (!linkTargetAllowed(depth, target))
         return false;
     std::deque<std::string> todo;
     for (std::string& c : split(target))
@@ -243,11 +222,11 @@ OutFile::OutFile(const Place& p)
             throw RarError(ERAR_ECREATE, "cannot create " + path_);
     }
     const int at = p.dir == AT_FDCWD ? AT_FDCWD : dir_.get();
-    struct stat st { };
-    if (::fstatat(at, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        ::unlinkat(at, name_.c_str(), 0);
-    fd_ = ::openat(at, name_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0)
+    // A new file, never one written in place: a link would be followed, and a file with other
+    // names (hard links, perhaps outside the folder) would change under all of them.
+    clearPlace(Place { at, name_, path_, p.depth });
+    fd_.reset(::openat(at, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd_.get() < 0)
         throw RarError(ERAR_ECREATE, "cannot create " + path_);
     buf_.reserve(1u << 20);
 }
@@ -256,10 +235,8 @@ OutFile::~OutFile()
 {
     // Not closed: the member failed (checksum, data, the caller stopped). What was written is
     // not the member, so it is not left behind under the member's name.
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (fd_.get() >= 0)
         ::unlinkat(dir_.get() >= 0 ? dir_.get() : AT_FDCWD, name_.c_str(), 0);
-    }
 }
 void OutFile::write(const char* p, std::size_t n)
 {
@@ -267,27 +244,25 @@ void OutFile::write(const char* p, std::size_t n)
         buf_.append(p, n);
         return;
     }
-    writeAll(fd_, path_, buf_.data(), buf_.size());
+    writeAll(fd_.get(), path_, buf_.data(), buf_.size());
     buf_.clear();
     if (n >= buf_.capacity())
-        writeAll(fd_, path_, p, n);
+        writeAll(fd_.get(), path_, p, n);
     else
         buf_.append(p, n);
 }
 
 void OutFile::close(std::uint64_t mtime, std::optional<unsigned> mode)
 {
-    writeAll(fd_, path_, buf_.data(), buf_.size());
+    writeAll(fd_.get(), path_, buf_.data(), buf_.size());
     buf_.clear();
     if (mode)
-        ::fchmod(fd_, *mode & 07777 & ~06000u);
+        ::fchmod(fd_.get(), *mode & 07777 & ~06000u);
     if (mtime) {
         struct timeval tv[2] = { { time_t(mtime), 0 }, { time_t(mtime), 0 } };
-        ::futimes(fd_, tv);
+        ::futimes(fd_.get(), tv);
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
+    if (::close(fd_.release()) != 0)
         throw RarError(ERAR_ECLOSE, "cannot close " + path_);
 }
 

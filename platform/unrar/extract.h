@@ -6,6 +6,8 @@
 // its depth only once.
 #pragma once
 
+#include "platform/unrar/fd.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,30 +24,6 @@ std::optional<std::string> safeRelativePath(const std::string& name);
 // made later.
 bool linkTargetAllowed(std::size_t parentDepth, const std::string& target);
 
-// An open descriptor, closed with its owner.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : fd_(fd)
-    {
-    }
-    ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept
-        : fd_(o.release())
-    {
-    }
-    Fd& operator=(Fd&& o) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int fd_ = -1;
-};
-
 // The destination folder, held open. A relative path below it ("a/b/c", as safeRelativePath
 // gives) is reached folder by folder with O_NOFOLLOW: a component that is a symbolic link or a
 // file is refused. The folder reached last is kept, so members of one folder, or of folders
@@ -61,8 +39,8 @@ public:
     int folder(const std::string& relDir, bool create);
 
     // True when the symbolic link target `target`, followed from the folder `dirFd` that lies
-    // `depth` folders below the root, stays below the root: through the links that stand there
-    // now, and taken as written where nothing stands yet.
+    // `depth` folders below the root, is allowed by linkTargetAllowed and stays below the root:
+    // through the links that stand there now, and taken as written where nothing stands yet.
     bool staysInside(int dirFd, std::size_t depth, const std::string& target) const;
 
 private:
@@ -83,7 +61,8 @@ struct Place {
 // Removes what stands at the place, unless it is a folder. Throws RarError(ERAR_ECREATE).
 void clearPlace(const Place& p);
 
-// A file being written; replaces what stood at the place (a link is replaced, never followed).
+// A file being written; replaces what stood at the place, unless a folder (a link or another
+// name of a file is removed, never written through).
 class OutFile {
 public:
     explicit OutFile(const Place& p); // throws RarError(ERAR_ECREATE)
@@ -97,7 +76,7 @@ private:
     Fd dir_;
     std::string name_;
     std::string path_;
-    int fd_ = -1;
+    Fd fd_;
     std::string buf_;
 };
 

@@ -149,16 +149,16 @@ bool rar4HeaderCrcOk(std::string_view hdr)
 
 std::optional<std::size_t> rar4FileCommentPos(std::string_view hdr)
 {
-    // Salt and extended times came with RAR 2.9, which keeps file comments out of the header.
-    if (hdr.size() < 32 || std::uint8_t(hdr[2]) != 0x74)
+    // Members for RAR 2.9 (unpack version 29) and later keep file comments out of the header.
+    if (hdr.size() < 32 || std::uint8_t(hdr[2]) != 0x74 || std::uint8_t(hdr[24]) >= 29)
         return std::nullopt;
     ByteReader r(hdr, 3);
     const std::uint16_t f = r.u16();
-    if (!(f & 0x0008) || (f & 0x1400))
+    if (!(f & 0x0008))
         return std::nullopt;
     r.seek(26);
     const std::size_t pos = 32 + ((f & 0x0100) ? 8 : 0) + r.u16();
-    if (pos >= hdr.size())
+    if (pos > hdr.size())
         return std::nullopt;
     return pos;
 }
@@ -256,11 +256,11 @@ Entry parseRar4File(std::string_view hdr)
     e.packSize = pack;
     e.unpSize = unp;
     e.rawName = std::string(r.bytes(nameSize));
-    if (rar4FileCommentPos(hdr)) {
-        auto c = parseOldComment(hdr.substr(r.pos()));
+    if (const auto at = rar4FileCommentPos(hdr)) {
+        auto c = parseOldComment(hdr.substr(*at));
         if (!c)
             broken("file comment does not fit in the header");
-        r.skip(13 + c->data.size());
+        r.seek(*at + 13 + c->data.size());
         e.oldComment = std::make_shared<OldComment>(std::move(*c));
     }
     if (f & 0x0400) {

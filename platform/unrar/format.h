@@ -166,7 +166,8 @@ bool rar4HeaderCrcOk(std::string_view hdr);
 // The CRC check of a block met while walking the archive: RAR 1.5-2.0 file headers with a
 // comment inside are checked up to that comment.
 bool rar4BlockCrcOk(std::string_view hdr);
-// Where the comment block of a RAR 1.5-2.0 file header begins (after the name), if it has one.
+// Where the comment block of a RAR 1.5-2.0 file header begins (after the name), if it has one;
+// the position may be the header's end, where no block fits.
 std::optional<std::size_t> rar4FileCommentPos(std::string_view hdr);
 
 std::optional<OldComment> parseOldComment(std::string_view block);

@@ -79,17 +79,6 @@ void TempFile::writeAll(const void* p, std::size_t n)
 
 namespace {
 
-    // RAR4 block: fills in HEAD_CRC over everything after it.
-    std::string rar4Block(const std::string& body)
-    {
-        std::string h(2, '\0');
-        h += body;
-        const std::uint32_t c = crc32(0, h.data() + 2, h.size() - 2) & 0xffff;
-        h[0] = char(c & 0xff);
-        h[1] = char(c >> 8);
-        return h;
-    }
-
     std::string rar4Header(const Entry& e, int ordinal, std::uint64_t packSize)
     {
         const std::string name = "f" + std::to_string(ordinal);
@@ -114,19 +103,6 @@ namespace {
         }
         b += name;
         return rar4Block(b);
-    }
-
-    std::string rar5Block(const std::string& body)
-    {
-        std::string sz;
-        putVint(sz, body.size());
-        std::string h(4, '\0');
-        h += sz;
-        h += body;
-        const std::uint32_t c = crc32(0, h.data() + 4, h.size() - 4);
-        for (int i = 0; i < 4; ++i)
-            h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
-        return h;
     }
 
     std::string rar5Header(const Entry& e, int ordinal, std::uint64_t packSize)

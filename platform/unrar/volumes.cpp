@@ -126,42 +126,14 @@ std::string nextVolumeName(const std::string& name, bool newNaming)
 }
 
 VolFile::VolFile(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
 {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
+    if (fd_.get() < 0)
         throw RarError(ERAR_EOPEN, "cannot open " + path);
     struct stat st { };
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::fstat(fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw RarError(ERAR_EOPEN, "not a file: " + path);
-    }
     size_ = std::uint64_t(st.st_size);
-}
-
-VolFile::~VolFile()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-VolFile::VolFile(VolFile&& o) noexcept
-    : fd_(o.fd_)
-    , size_(o.size_)
-{
-    o.fd_ = -1;
-}
-
-VolFile& VolFile::operator=(VolFile&& o) noexcept
-{
-    if (this != &o) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = o.fd_;
-        size_ = o.size_;
-        o.fd_ = -1;
-    }
-    return *this;
 }
 
 std::size_t VolFile::readAt(std::uint64_t off, void* buf, std::size_t n) const
@@ -169,7 +141,7 @@ std::size_t VolFile::readAt(std::uint64_t off, void* buf, std::size_t n) const
     std::size_t done = 0;
     auto* p = static_cast<char*>(buf);
     while (done < n) {
-        const ssize_t r = ::pread(fd_, p + done, n - done, off_t(off + done));
+        const ssize_t r = ::pread(fd_.get(), p + done, n - done, off_t(off + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;

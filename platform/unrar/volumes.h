@@ -3,6 +3,7 @@
 // the volume callback when one is missing) and reading from them.
 #pragma once
 
+#include "platform/unrar/fd.h"
 #include "platform/unrar/unrar.h"
 
 #include <cstddef>
@@ -22,20 +23,15 @@ class VolFile {
 public:
     VolFile() = default;
     explicit VolFile(const std::string& path); // throws RarError(ERAR_EOPEN)
-    ~VolFile();
-    VolFile(VolFile&& o) noexcept;
-    VolFile& operator=(VolFile&& o) noexcept;
-    VolFile(const VolFile&) = delete;
-    VolFile& operator=(const VolFile&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_.get() >= 0; }
     std::uint64_t size() const { return size_; }
     // Reads up to n bytes at off; returns the count (short only at the end of the file).
     std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) const; // throws ERAR_EREAD
     std::string readString(std::uint64_t off, std::size_t n) const;
 
 private:
-    int fd_ = -1;
+    Fd fd_;
     std::uint64_t size_ = 0;
 };
 

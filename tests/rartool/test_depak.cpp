@@ -337,6 +337,7 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
         rarwriter::Options o;
         o.rar5 = c.rar5;
         rarwriter::write(work / "evil.rar", { { "ok.txt", "fine" }, c.m, { "after.txt", "never" } }, o);
+        testutil::writeFile(work / "up", "mine"); // the user's file under the refused link's name
         const Result r = runDepak({ QStringLiteral("x"), QStringLiteral("evil.rar") }, work);
         EXPECT_TRUE(r.out.ends_with("File create error")) << r.out;
         EXPECT_TRUE(fs::exists(work / "ok.txt"));
@@ -346,8 +347,10 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
 
         std::error_code ec;
         EXPECT_FALSE(fs::is_symlink(work / "up", ec));
+        EXPECT_EQ(testutil::readFile(work / "up"), "mine");
         fs::remove(work / "ok.txt");
     }
+    fs::remove(work / "up");
     // Links that climb out through other links: the second one is refused.
     rarwriter::Member self { "d", "" };
     self.symlinkTarget = ".";
@@ -377,6 +380,13 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
     EXPECT_EQ(testutil::readFile(work / "hard.txt"), "fine");
     EXPECT_EQ(testutil::readFile(work / "copy.txt"), "fine");
     EXPECT_FALSE(fs::exists(work / "away.txt"));
+    // A file of the folder that is also a name of a file outside is replaced, not written through.
+    testutil::writeFile(dir.path() / "backup.txt", "kept");
+    fs::create_hard_link(dir.path() / "backup.txt", work / "shared.txt");
+    rarwriter::write(work / "over.rar", { { "shared.txt", "new" } });
+    EXPECT_TRUE(runDepak({ QStringLiteral("x"), QStringLiteral("over.rar") }, work).out.ends_with(" Ok"));
+    EXPECT_EQ(testutil::readFile(work / "shared.txt"), "new");
+    EXPECT_EQ(testutil::readFile(dir.path() / "backup.txt"), "kept");
     // A link inside the folder is made.
     rarwriter::Member inside { "sub/link", "" };
     inside.symlinkTarget = "../ok.txt";
@@ -386,19 +396,6 @@ TEST(DepakSafety, NamesAndLinksLeadingOutOfTheFolderAreRefused)
 }
 
 namespace {
-
-// Every entry below `root` that is a symbolic link resolves below it, as far as it resolves.
-void expectAllInside(const fs::path& root)
-{
-    const fs::path r = fs::canonical(root);
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_symlink())
-            continue;
-        const fs::path to = fs::weakly_canonical(entry.path());
-        const auto rel = to.lexically_relative(r);
-        EXPECT_TRUE(!rel.empty() && *rel.begin() != "..") << entry.path() << " -> " << to;
-    }
-}
 
 rarwriter::Member redirect(std::string name, std::string target, unsigned type)
 {
@@ -446,7 +443,7 @@ TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
         testutil::TempDir dir;
         const fs::path work = dir.path() / "work";
         fs::create_directories(work);
-        fs::create_directory_symlink(dir.path(), work / "p");
+        fs::create_directory_symlink("..", work / "p"); // relative, counted against the depth
         testutil::writeFile(dir.path() / "secret", "outside");
         rarwriter::Options five;
         five.rar5 = true;
@@ -454,7 +451,7 @@ TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
         const Result r = runDepak({ QStringLiteral("x"), q(dir.path() / "l.rar") }, work);
         EXPECT_TRUE(r.out.ends_with(c.ok ? " Ok" : "File create error")) << r.out;
         fs::remove(work / "p");
-        expectAllInside(work);
+        EXPECT_EQ(rarwriter::linksLeadingOut(work), std::vector<fs::path> {});
         std::error_code ec;
         EXPECT_FALSE(fs::exists(fs::symlink_status(work / "h", ec)));
         EXPECT_FALSE(fs::exists(work / "sub" / "file"));

@@ -5,7 +5,6 @@
 #include "platform/unrar/crypto.h"
 
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,18 +15,8 @@ namespace {
 
     using platform::unrar::paddedToAesBlock;
 
-    std::uint32_t crc32Of(std::string_view s)
-    {
-        return static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
-    }
-
-    void putLe(std::string& out, std::uint64_t v, int bytes)
-    {
-        for (int i = 0; i < bytes; ++i)
-            out.push_back(static_cast<char>(v >> (8 * i)));
-    }
-
+    using unrar::put16;
+    using unrar::put32;
     using unrar::putVint;
 
     std::string encrypt(std::string plain, const unsigned char* key, int keyLen, const unsigned char* iv)
@@ -70,12 +59,7 @@ namespace {
             putVint(h, dataSize);
         h += fields;
         h += extra;
-        std::string sized;
-        putVint(sized, h.size());
-        sized += h;
-        std::string block;
-        putLe(block, crc32Of(sized), 4);
-        return block + sized;
+        return unrar::rar5Block(h);
     }
 
     struct Rar5Writer {
@@ -120,18 +104,15 @@ namespace {
     {
         block[5] = static_cast<char>(block.size() & 0xFF);
         block[6] = static_cast<char>(block.size() >> 8);
-        const std::uint32_t crc = crc32Of(std::string_view(block).substr(2));
-        block[0] = static_cast<char>(crc & 0xFF);
-        block[1] = static_cast<char>((crc >> 8) & 0xFF);
-        return block;
+        return unrar::rar4Block(block.substr(2));
     }
 
     std::string rar3Start(unsigned type, unsigned flags)
     {
         std::string b(2, '\0');
         b.push_back(static_cast<char>(type));
-        putLe(b, flags, 2);
-        putLe(b, 0, 2);
+        put16(b, flags);
+        put16(b, 0);
         return b;
     }
 
@@ -153,7 +134,7 @@ std::string rar5Archive(const std::vector<Member>& members, const std::string& h
     unsigned seed = 10;
     for (const Member& m : members) {
         const std::string& password = m.password.empty() ? headerPassword : m.password;
-        std::uint32_t crc = crc32Of(m.content);
+        std::uint32_t crc = unrar::crc32(m.content);
         std::string extra, data = m.content;
         if (!password.empty()) {
             const auto salt = pattern(seed++);
@@ -170,7 +151,7 @@ std::string rar5Archive(const std::vector<Member>& members, const std::string& h
         putVint(f, 0x0004); // CRC32 present
         putVint(f, m.content.size());
         putVint(f, 0x20); // archive attribute
-        putLe(f, crc, 4);
+        put32(f, crc);
         putVint(f, 0); // stored
         putVint(f, 0); // Windows
         putVint(f, m.name.size());
@@ -189,7 +170,8 @@ std::string rar3Archive(const std::vector<Member>& members, const std::string& h
     const bool hp = !headerPassword.empty();
     std::string out("Rar!\x1a\x07\x00", 7);
     std::string mainHeader = rar3Start(0x73, hp ? 0x0080 : 0);
-    putLe(mainHeader, 0, 6);
+    put16(mainHeader, 0);
+    put32(mainHeader, 0);
     out += rar3Block(mainHeader);
 
     unsigned seed = 50;
@@ -217,15 +199,15 @@ std::string rar3Archive(const std::vector<Member>& members, const std::string& h
             data = encrypt(m.content, k.key.data(), 16, k.iv.data());
         }
         std::string h = rar3Start(0x74, 0x8000 | (password.empty() ? 0 : 0x0404));
-        putLe(h, data.size(), 4);
-        putLe(h, m.content.size(), 4);
+        put32(h, data.size());
+        put32(h, m.content.size());
         h.push_back(2); // Unix
-        putLe(h, crc32Of(m.content), 4);
-        putLe(h, 0x5A210000, 4); // a DOS time in 2025
+        put32(h, unrar::crc32(m.content));
+        put32(h, 0x5A210000); // a DOS time in 2025
         h.push_back(29);
         h.push_back(0x30); // stored
-        putLe(h, m.name.size(), 2);
-        putLe(h, 0x81A4, 4);
+        put16(h, m.name.size());
+        put32(h, 0x81A4);
         h += m.name;
         if (!password.empty())
             h.append(reinterpret_cast<const char*>(salt.data()), salt.size());
@@ -300,7 +282,7 @@ namespace {
                 p += 4;
             }
             if (fileFlags & 4) {
-                putLe(fields, platform::unrar::rar5KeyedCrc32(getLe(a, p, 4), keys), 4);
+                put32(fields, platform::unrar::rar5KeyedCrc32(getLe(a, p, 4), keys));
                 p += 4;
             }
             putVint(fields, getVint(a, p)); // compression

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Key derivation and decryption checked against real password-protected archives.
+#include "platform/unrar/bytes.h"
 #include "platform/unrar/crypto.h"
 #include "test_utils.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <unarr.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <vector>
@@ -40,12 +40,6 @@ std::string sha256Hex(std::string_view data)
         out.push_back(hex[c & 15]);
     }
     return out;
-}
-
-std::uint32_t crc32Of(std::string_view s)
-{
-    return static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));
 }
 
 unsigned u16(std::string_view s, std::size_t p) { return std::uint8_t(s[p]) | (std::uint8_t(s[p + 1]) << 8); }
@@ -261,7 +255,8 @@ std::vector<Rar3Block> decryptRar3Headers(std::string_view a, const char* passwo
         b.type = std::uint8_t(head[2]);
         b.flags = u16(head, 3);
         b.header = head.substr(0, size);
-        b.crcOk = size >= 7 && (crc32Of(std::string_view(head).substr(2, size - 2)) & 0xFFFF) == u16(head, 0);
+        b.crcOk = size >= 7
+            && (unrar::crc32(std::string_view(head).substr(2, size - 2)) & 0xFFFF) == u16(head, 0);
         blocks.push_back(b);
         if (!b.crcOk || b.type == 0x7B)
             break;
@@ -283,11 +278,11 @@ std::string plainArchive(std::string header, const std::string& packed)
     header[6] = static_cast<char>(header.size() >> 8);
     for (int i = 0; i < 4; ++i)
         header[7 + i] = static_cast<char>(packed.size() >> (8 * i));
-    const std::uint32_t crc = crc32Of(std::string_view(header).substr(2));
+    const std::uint32_t crc = unrar::crc32(std::string_view(header).substr(2));
     header[0] = static_cast<char>(crc & 0xFF);
     header[1] = static_cast<char>((crc >> 8) & 0xFF);
     std::string mainHeader("\x00\x00\x73\x00\x00\x0d\x00\x00\x00\x00\x00\x00\x00", 13);
-    const std::uint32_t mcrc = crc32Of(std::string_view(mainHeader).substr(2));
+    const std::uint32_t mcrc = unrar::crc32(std::string_view(mainHeader).substr(2));
     mainHeader[0] = static_cast<char>(mcrc & 0xFF);
     mainHeader[1] = static_cast<char>((mcrc >> 8) & 0xFF);
     return std::string("Rar!\x1a\x07\x00", 7) + mainHeader + header + packed;

@@ -4,16 +4,20 @@
 // kind f file, d folder, l symbolic link, h hard link, c file copy; a first line "4" asks for
 // the RAR 1.5-4.x format (links only as data there, no hard links or copies). The archive is
 // written with the test writer and extracted member by member, going on after errors, into a
-// fresh folder that holds a link to a bait folder beside it. The run aborts when anything made
-// resolves outside the folder, when the bait folder changes, or when a file below the folder
-// is the bait file itself.
+// fresh folder that holds a link to a bait folder beside it and a file of the user's, "keep".
+// The run aborts when anything made resolves outside the folder, when the bait folder or its
+// file changes, when a file below the folder is the bait file or a copy of it, or when "keep"
+// is removed or (with no link member of its name) changed.
+#include "platform/unrar/extract.h"
 #include "platform/unrar/unrar.h"
 #include "rarwriter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -30,7 +34,25 @@ namespace {
     std::abort();
 }
 
-std::vector<rarwriter::Member> parse(std::string_view in, bool& rar4)
+constexpr const char* kBait = "outside";
+constexpr const char* kKeep = "the user's";
+
+std::string readAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// True when the stored name is written to the folder's "keep".
+bool namesKeep(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return unrar::safeRelativePath(name) == "keep";
+}
+
+// The members; files and folders that would replace "keep" are left out. `keepMayChange` tells
+// whether a link, hard link or copy of that name remains.
+std::vector<rarwriter::Member> parse(std::string_view in, bool& rar4, bool& keepMayChange)
 {
     std::vector<rarwriter::Member> out;
     std::istringstream lines { std::string(in) };
@@ -49,6 +71,11 @@ std::vector<rarwriter::Member> parse(std::string_view in, bool& rar4)
         if (kind.size() != 1 || name.empty() || name.size() > 512 || target.size() > 512)
             continue;
         rarwriter::Member m { name, "data of " + name };
+        if (namesKeep(name)) {
+            if (kind[0] == 'f' || kind[0] == 'd')
+                continue;
+            keepMayChange = true;
+        }
         switch (kind[0]) {
         case 'f':
             break;
@@ -73,75 +100,40 @@ std::vector<rarwriter::Member> parse(std::string_view in, bool& rar4)
     return out;
 }
 
-// Where the link at `link` leads: its target followed through the links that exist, and taken
-// as written where nothing exists.
-fs::path resolve(const fs::path& link, int hops = 0)
-{
-    if (hops > 40)
-        return {}; // a loop resolves to nothing
-    std::error_code ec;
-    const fs::path target = fs::read_symlink(link, ec);
-    if (ec)
-        return {};
-    if (target.is_absolute())
-        return target.lexically_normal();
-    fs::path cur = fs::canonical(link.parent_path(), ec);
-    bool written = false;
-    for (const fs::path& c : target) {
-        if (c.empty() || c == ".")
-            continue;
-        if (c == "..") {
-            cur = cur.parent_path();
-            continue;
-        }
-        const fs::path next = cur / c;
-        if (!written && fs::is_symlink(fs::symlink_status(next, ec))) {
-            cur = resolve(next, hops + 1);
-            if (cur.empty())
-                return {};
-            continue;
-        }
-        if (!written && !fs::is_directory(fs::symlink_status(next, ec)))
-            written = true;
-        cur = next;
-    }
-    return cur.lexically_normal();
-}
-
-bool below(const fs::path& root, const fs::path& p)
-{
-    const auto rel = p.lexically_relative(root);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
-void check(const fs::path& root, const fs::path& bait)
+void check(const fs::path& root, const fs::path& bait, bool keepMayChange)
 {
     struct stat baitFile { };
     if (::lstat((bait / "secret").c_str(), &baitFile) != 0)
         fail("bait file removed", bait / "secret");
+    if (readAll(bait / "secret") != kBait)
+        fail("bait file written", bait / "secret");
     std::size_t baitEntries = 0;
     for (auto it = fs::directory_iterator(bait); it != fs::directory_iterator(); ++it)
         ++baitEntries;
     if (baitEntries != 1)
         fail("bait folder changed", bait);
+    // The user's file: only a link, hard link or copy of that name may replace it, and what
+    // refuses or fails does not remove it.
+    struct stat keep { };
+    if (::lstat((root / "keep").c_str(), &keep) != 0)
+        fail("file standing in the folder removed", root / "keep");
+    if (!keepMayChange && (!S_ISREG(keep.st_mode) || readAll(root / "keep") != kKeep))
+        fail("file standing in the folder changed", root / "keep");
+    for (const fs::path& p : rarwriter::linksLeadingOut(root, root / "pre"))
+        fail("link leads out", p);
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         if (ec)
             break;
         const fs::path p = it->path();
-        if (p == root / "pre")
-            continue; // the bait link, there before the extraction
         struct stat st { };
-        if (::lstat(p.c_str(), &st) != 0)
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        if (S_ISLNK(st.st_mode)) {
-            const fs::path to = resolve(p);
-            if (!to.empty() && !below(root, to) && to != root)
-                fail("link leads to " + to.string(), p);
-        } else if (st.st_ino == baitFile.st_ino && st.st_dev == baitFile.st_dev) {
+        if (st.st_ino == baitFile.st_ino && st.st_dev == baitFile.st_dev)
             fail("hard link to the bait file", p);
-        }
+        if (readAll(p) == kBait)
+            fail("copy of the bait file", p);
     }
 }
 
@@ -150,7 +142,9 @@ void check(const fs::path& root, const fs::path& bait)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     bool rar4 = false;
-    const auto members = parse(std::string_view(reinterpret_cast<const char*>(data), size), rar4);
+    bool keepMayChange = false;
+    const auto members
+        = parse(std::string_view(reinterpret_cast<const char*>(data), size), rar4, keepMayChange);
     if (members.empty())
         return 0;
     static const fs::path box
@@ -161,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path bait = box / "bait";
     fs::create_directories(root);
     fs::create_directories(bait);
-    std::ofstream(bait / "secret") << "outside";
+    std::ofstream(bait / "secret") << kBait;
+    std::ofstream(root / "keep") << kKeep;
     fs::create_directory_symlink("../bait", root / "pre");
 
     rarwriter::Options o;
@@ -178,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             unrar::RARProcessFile(h, unrar::RAR_EXTRACT, root.c_str(), nullptr);
         unrar::RARCloseArchive(h);
     }
-    check(root, bait);
+    check(root, bait, keepMayChange);
     fs::remove_all(box, ec);
     return 0;
 }

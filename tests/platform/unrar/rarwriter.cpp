@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <stdexcept>
-#include <zlib.h>
 
 namespace rarwriter {
 
@@ -15,27 +14,6 @@ namespace {
     using unrar::put16;
     using unrar::put32;
     using unrar::putVint;
-
-    std::string block4(const std::string& body)
-    {
-        std::string h = "  " + body;
-        const std::uint32_t c
-            = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 2), uInt(h.size() - 2)) & 0xffff;
-        h[0] = char(c & 0xff);
-        h[1] = char(c >> 8);
-        return h;
-    }
-
-    std::string block5(const std::string& body)
-    {
-        std::string sz;
-        putVint(sz, body.size());
-        std::string h = "    " + sz + body;
-        const std::uint32_t c = ::crc32(0, reinterpret_cast<const Bytef*>(h.data() + 4), uInt(h.size() - 4));
-        for (int i = 0; i < 4; ++i)
-            h[std::size_t(i)] = char((c >> (8 * i)) & 0xff);
-        return h;
-    }
 
     std::string volumeName(const std::filesystem::path& first, int index, bool newNaming)
     {
@@ -64,11 +42,8 @@ namespace {
         put16(c, packed ? packed->unpSize : std::uint32_t(data.size()));
         c += char(packed ? packed->unpVer : storedVer);
         c += char(packed ? packed->method : 0x30);
-        put16(c,
-            packed ? packed->crc16
-                   : std::uint32_t(
-                       ::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())) & 0xffff));
-        return block4(c) + data;
+        put16(c, packed ? packed->crc16 : std::uint32_t(unrar::crc32(data) & 0xffff));
+        return unrar::rar4Block(c) + data;
     }
 
     struct Writer {
@@ -90,7 +65,7 @@ namespace {
                 putVint(b, f);
                 if (vol && !firstVol)
                     putVint(b, std::uint64_t(index));
-                return std::string("Rar!\x1a\x07\x01\x00", 8) + block5(b);
+                return std::string("Rar!\x1a\x07\x01\x00", 8) + unrar::rar5Block(b);
             }
             std::string b;
             b += char(0x73);
@@ -103,7 +78,7 @@ namespace {
             std::string comment;
             if (!o.oldComment.empty())
                 comment = oldCommentBlock(o.oldComment, o.oldCommentPacked ? &*o.oldCommentPacked : nullptr);
-            return std::string("Rar!\x1a\x07\x00", 7) + block4(b) + comment;
+            return std::string("Rar!\x1a\x07\x00", 7) + unrar::rar4Block(b) + comment;
         }
 
         void endVolume(bool more)
@@ -114,13 +89,13 @@ namespace {
                     putVint(b, 5);
                     putVint(b, 0);
                     putVint(b, more ? 1 : 0);
-                    cur += block5(b);
+                    cur += unrar::rar5Block(b);
                 } else {
                     std::string b;
                     b += char(0x7b);
                     put16(b, more ? 0x0001 : 0);
                     put16(b, 7);
-                    cur += block4(b);
+                    cur += unrar::rar4Block(b);
                 }
             }
             const std::string name = volumeName(first, index, o.newNaming);
@@ -160,13 +135,13 @@ namespace {
             }
             b += m.name;
             if (m.oldComment.empty())
-                return block4(b);
+                return unrar::rar4Block(b);
             // The header CRC of RAR 1.5-2.0 stops where the comment block begins.
             const std::string comment = oldCommentBlock(m.oldComment,
                 m.oldCommentPacked ? &*m.oldCommentPacked : nullptr, m.oldCommentVer, m.oldCommentSize);
             if (m.crcOverComment)
-                return block4(b + comment);
-            return block4(b) + comment;
+                return unrar::rar4Block(b + comment);
+            return unrar::rar4Block(b) + comment;
         }
 
         // An old block of RAR 1.5-2.0 (authenticity, sub-block, recovery record) with a little data.
@@ -180,7 +155,8 @@ namespace {
             put16(b, std::uint32_t(7 + (withData ? 4 : 0) + (withData ? 0 : data.size())));
             if (withData)
                 put32(b, std::uint32_t(data.size()));
-            return block4(b + (withData ? std::string() : data)) + (withData ? data : std::string());
+            return unrar::rar4Block(b + (withData ? std::string() : data))
+                + (withData ? data : std::string());
         }
 
         std::string header5(const Member& m, std::uint64_t pack, std::optional<std::uint32_t> crc,
@@ -239,16 +215,11 @@ namespace {
             putVint(b, m.name.size());
             b += m.name;
             b += extra;
-            return block5(b);
+            return unrar::rar5Block(b);
         }
     };
 
 } // namespace
-
-std::uint32_t crc32(const std::string& data)
-{
-    return std::uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size())));
-}
 
 std::vector<std::filesystem::path> write(
     const std::filesystem::path& first, const std::vector<Member>& members, const Options& o)
@@ -261,7 +232,7 @@ std::vector<std::filesystem::path> write(
         c.data = o.comment;
         c.unpVer = 29;
         w.cur += o.rar5 ? w.header5(c, c.data.size(), std::nullopt, 0, 3)
-                        : w.header4(c, c.data.size(), crc32(c.data), 0, 0x7a);
+                        : w.header4(c, c.data.size(), unrar::crc32(c.data), 0, 0x7a);
         w.cur += c.data;
     }
     std::uint64_t budget = o.volumeData;
@@ -270,7 +241,7 @@ std::vector<std::filesystem::path> write(
         const std::string payload = (!o.rar5 && !m.symlinkTarget.empty())
             ? m.symlinkTarget
             : (o.rar5 && !m.symlinkTarget.empty() ? std::string() : m.data);
-        const std::uint32_t crc = m.crc.value_or(crc32(payload));
+        const std::uint32_t crc = m.crc.value_or(unrar::crc32(payload));
         std::uint16_t solid = (o.solid && i > 0) ? 0x10 : 0;
         std::size_t done = 0;
         bool firstPart = true;
@@ -286,11 +257,11 @@ std::vector<std::filesystem::path> write(
                 std::uint64_t hf = (firstPart ? 0 : 0x08) | (more ? 0x10 : 0);
                 std::optional<std::uint32_t> c;
                 if (m.symlinkTarget.empty() && !m.dir)
-                    c = more ? crc32(part) : crc;
+                    c = more ? unrar::crc32(part) : crc;
                 w.cur += w.header5(m, part.size(), c, hf, 2);
             } else {
                 std::uint16_t f = std::uint16_t(solid | (firstPart ? 0 : 0x01) | (more ? 0x02 : 0));
-                w.cur += w.header4(m, part.size(), more ? crc32(part) : crc, f, 0x74);
+                w.cur += w.header4(m, part.size(), more ? unrar::crc32(part) : crc, f, 0x74);
             }
             w.cur += part;
             done += n;
@@ -309,11 +280,69 @@ std::vector<std::filesystem::path> write(
             Member c;
             c.name = "CMT";
             c.data = m.fileComment;
-            w.cur += w.header4(c, c.data.size(), crc32(c.data), 0, 0x7a) + c.data;
+            w.cur += w.header4(c, c.data.size(), unrar::crc32(c.data), 0, 0x7a) + c.data;
         }
     }
     w.endVolume(false);
     return w.paths;
+}
+
+namespace {
+
+    namespace fs = std::filesystem;
+
+    // Where the link at `link` leads: its target followed through the links that exist, and
+    // taken as written where nothing exists; empty for a loop or a link that cannot be read.
+    fs::path resolve(const fs::path& link, int hops = 0)
+    {
+        if (hops > 40)
+            return {};
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(link, ec);
+        if (ec)
+            return {};
+        if (target.is_absolute())
+            return target.lexically_normal();
+        fs::path cur = fs::canonical(link.parent_path(), ec);
+        bool written = false;
+        for (const fs::path& c : target) {
+            if (c.empty() || c == ".")
+                continue;
+            if (c == "..") {
+                cur = cur.parent_path();
+                continue;
+            }
+            const fs::path next = cur / c;
+            if (!written && fs::is_symlink(fs::symlink_status(next, ec))) {
+                cur = resolve(next, hops + 1);
+                if (cur.empty())
+                    return {};
+                continue;
+            }
+            if (!written && !fs::is_directory(fs::symlink_status(next, ec)))
+                written = true;
+            cur = next;
+        }
+        return cur.lexically_normal();
+    }
+
+} // namespace
+
+std::vector<fs::path> linksLeadingOut(const fs::path& root, const fs::path& skip)
+{
+    std::error_code ec;
+    const fs::path r = fs::canonical(root, ec);
+    std::vector<fs::path> out;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->path() == skip || !it->is_symlink(ec))
+            continue;
+        const fs::path to = resolve(it->path());
+        const fs::path rel = to.lexically_relative(r);
+        if (!to.empty() && (rel.empty() || *rel.begin() == ".."))
+            out.push_back(it->path());
+    }
+    return out;
 }
 
 } // namespace rarwriter

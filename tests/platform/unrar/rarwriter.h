@@ -2,6 +2,7 @@
 // Writes small RAR archives (both formats) with stored members, for the tests and the
 // benchmark: volumes, comments, odd names, sizes above 4 GiB in the header, broken CRCs.
 // Packed data taken from another archive can be placed as is (method and version given).
+// Also the check, for the tests of extraction, that no link made leads out of the folder.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +70,10 @@ struct Options {
 std::vector<std::filesystem::path> write(
     const std::filesystem::path& first, const std::vector<Member>& members, const Options& opt = {});
 
-std::uint32_t crc32(const std::string& data);
+// The symbolic links below `root` (except `skip`) that lead out of it: each target followed
+// through the links that stand there, taken as written where nothing stands; a loop leads
+// nowhere, so not out.
+std::vector<std::filesystem::path> linksLeadingOut(
+    const std::filesystem::path& root, const std::filesystem::path& skip = {});
 
 } // namespace rarwriter

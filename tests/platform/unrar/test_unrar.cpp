@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive library against real archives and archives built here.
 #include "platform/unrar/blake2sp.h"
+#include "platform/unrar/bytes.h"
 #include "platform/unrar/extract.h"
 #include "platform/unrar/format.h"
 #include "platform/unrar/minimalarchive.h"
@@ -83,8 +84,10 @@ struct Listing {
     int end = 0; // the last RARReadHeaderEx result
 };
 
-// Opens, reads every header and processes each member with `op`.
-Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_EXTRACT)
+// Opens, reads every header and processes each member with `op`; stops after the first member
+// that fails unless told to go on.
+Listing walk(
+    const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_EXTRACT, bool stopOnError = true)
 {
     Listing l;
     std::vector<char> cmt(16384);
@@ -124,7 +127,7 @@ Listing walk(const fs::path& arc, int op, Calls& calls, unsigned mode = RAR_OM_E
         m.result = RARProcessFile(h, op, nullptr, nullptr);
         m.sha = sha256(calls.data);
         l.members.push_back(m);
-        if (m.result != 0)
+        if (m.result != 0 && stopOnError)
             break;
     }
     RARCloseArchive(h);
@@ -452,7 +455,7 @@ TEST(UnrarBuilt, PackedSizesAboveFourGibibytesLeadToTheNextHeader)
             s += char((v >> (8 * i)) & 0xff);
     };
     const auto block = [](const std::string& body) {
-        const std::uint32_t c = rarwriter::crc32(body);
+        const std::uint32_t c = unrar::crc32(body);
         return std::string { char(c & 0xff), char((c >> 8) & 0xff) } + body;
     };
     const auto fileHeader = [&](const std::string& name, std::uint64_t pack) {
@@ -636,40 +639,38 @@ TEST(UnrarBuilt, OldStyleFileCommentsInBothLayoutsAreReadAndSkipped)
         EXPECT_EQ(l.members[3].cmtState, 0u);
 
         // Tested member by member: the 1.5 method alone is unknown, the stored data is verified.
-        RAROpenArchiveDataEx d {};
-        const std::string name = p[0].string();
-        d.ArcName = name.c_str();
-        d.OpenMode = RAR_OM_EXTRACT;
-        HANDLE h = RAROpenArchiveEx(&d);
-        ASSERT_NE(h, nullptr);
-        RARSetCallback(h, CALLBACK_, reinterpret_cast<std::intptr_t>(&calls));
+        const Listing t = walk(p[0], RAR_TEST, calls, RAR_OM_EXTRACT, false);
         std::vector<int> results;
-        std::vector<std::string> data;
-        RARHeaderData hd {};
-        while (RARReadHeader(h, &hd) == 0) {
-            calls.data.clear();
-            results.push_back(RARProcessFile(h, RAR_TEST, nullptr, nullptr));
-            data.push_back(calls.data);
+        std::vector<std::string> sha;
+        for (const Member& m : t.members) {
+            results.push_back(m.result);
+            sha.push_back(m.sha);
         }
-        RARCloseArchive(h);
         EXPECT_EQ(results, (std::vector<int> { 0, ERAR_UNKNOWN_FORMAT, 0, 0 }));
-        EXPECT_EQ(data, (std::vector<std::string> { "alpha", "", "gamma", "delta" }));
+        EXPECT_EQ(
+            sha, (std::vector<std::string> { sha256("alpha"), kEmpty, sha256("gamma"), sha256("delta") }));
     }
 }
 
 TEST(UnrarBuilt, OldStyleFileCommentsThatDoNotFitBreakOnlyTheirHeader)
 {
     testutil::TempDir dir;
-    // Block sizes below the comment header, beyond the file header, and a CRC that fails.
-    for (std::uint16_t size : { std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(0) }) {
+    // Block sizes below the comment header, beyond the file header, no room at all after the
+    // name (size 1 here), and a CRC that fails.
+    for (std::uint16_t size :
+        { std::uint16_t(12), std::uint16_t(13 + 200), std::uint16_t(1), std::uint16_t(0) }) {
         SCOPED_TRACE(size);
         rarwriter::Member m { "bad.txt", "b" };
         m.unpVer = 20;
         m.oldComment = "comment";
-        if (size != 0)
+        if (size == 1) {
+            m.oldComment.clear();
+            m.extraFlags = 0x0008; // the comment flag, and the header ends after the name
+        } else if (size != 0) {
             m.oldCommentSize = size;
-        else
+        } else {
             m.oldCommentPacked = rarwriter::PackedComment { 7, 20, 0x30, 0x4321 };
+        }
         const auto p
             = rarwriter::write(dir.path() / "bad.rar", { { "ok.txt", "fine" }, m, { "next.txt", "n" } });
         Calls calls;
@@ -929,6 +930,46 @@ TEST(UnrarNames, OnlyNamesBelowTheFolderAreAccepted)
     };
     for (const auto& [depth, target, ok] : links)
         EXPECT_EQ(linkTargetAllowed(depth, target), ok) << depth << " " << target;
+}
+
+TEST(UnrarBuilt, HardLinksNameOnlyMembersExtractedIntoTheirOwnFolder)
+{
+    testutil::TempDir dir;
+    rarwriter::Member h { "h", "" };
+    h.symlinkTarget = "x";
+    h.redirType = 4;
+    rarwriter::Options five;
+    five.rar5 = true;
+    const auto p = rarwriter::write(dir.path() / "l.rar", { { "x", "from the archive" }, h }, five);
+    const fs::path a = dir.path() / "a", b = dir.path() / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    testutil::writeFile(b / "x", "the user's");
+    // The link into the folder of its target is made; into another folder, where a file of the
+    // same name stands that extraction did not write, it is refused.
+    for (const fs::path& linkDest : { b, a }) {
+        SCOPED_TRACE(linkDest);
+        RAROpenArchiveDataEx d {};
+        const std::string name = p[0].string();
+        d.ArcName = name.c_str();
+        d.OpenMode = RAR_OM_EXTRACT;
+        HANDLE arc = RAROpenArchiveEx(&d);
+        ASSERT_NE(arc, nullptr);
+        RARHeaderData hd {};
+        ASSERT_EQ(RARReadHeader(arc, &hd), 0);
+        EXPECT_EQ(RARProcessFile(arc, RAR_EXTRACT, a.string().c_str(), nullptr), 0);
+        ASSERT_EQ(RARReadHeader(arc, &hd), 0);
+        const int linked = RARProcessFile(arc, RAR_EXTRACT, linkDest.string().c_str(), nullptr);
+        RARCloseArchive(arc);
+        if (linkDest == a) {
+            EXPECT_EQ(linked, 0);
+            EXPECT_TRUE(fs::equivalent(a / "x", a / "h"));
+        } else {
+            EXPECT_EQ(linked, ERAR_ECREATE);
+            EXPECT_FALSE(fs::exists(b / "h"));
+        }
+    }
+    EXPECT_EQ(testutil::readFile(b / "x"), "the user's");
 }
 
 TEST(UnrarChecksum, Blake2spMatchesItsPublishedValues)
