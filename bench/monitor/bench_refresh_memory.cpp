@@ -20,6 +20,8 @@
 #include "launcher/tzarn_start.h"
 #include "monitor_responder.h"
 #include "platform/gui/linux_services.h"
+#include "platform/gui/osd.h"
+#include "platform/gui/tray.h"
 #include "platform/paths.h"
 #include "platform/sound.h"
 #include "platform/udp.h"
@@ -42,11 +44,26 @@
 
 namespace {
 
-// Sound that goes nowhere and keeps nothing, so the benchmark counts only the launcher.
+// Sound, on-screen text and tray that go nowhere and keep nothing (the tests' fakes record
+// every call), so the benchmark counts only the launcher.
 class SilentSound : public platform::Sound {
 public:
-    void beep(int, int) override { }
-    void playWave(const std::filesystem::path&) override { }
+    void beep(int /*frequency*/, int /*durationMs*/) override { }
+    void playWave(const std::filesystem::path& /*file*/) override { }
+};
+
+class SilentText : public platform::DesktopText {
+public:
+    void show(const QString& /*text*/, QPoint /*pos*/) override { }
+};
+
+class SilentTray : public platform::TrayIcon {
+public:
+    void shellNotifyIcon(
+        int /*message*/, const platform::NotifyIconRecord& /*record*/, const QIcon& /*picture*/) override
+    {
+    }
+    bool available() const override { return false; }
 };
 
 long residentKb()
@@ -106,9 +123,13 @@ int main(int argc, char** argv)
     fake.registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
         "C:\\Games\\OFP");
     SilentSound sound;
+    SilentText text;
+    SilentTray tray;
     platform::PosixUdpExchange udp;
     platform::Services quiet = fake.services();
     quiet.sound = &sound;
+    quiet.osd = &text;
+    quiet.tray = &tray;
     quiet.udp = &udp;
     std::unique_ptr<platform::LinuxServices> real;
     if (std::getenv("BENCH_REAL")) {
