@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/core/serversettings.h"
 
+#include "platform/codepage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -87,6 +89,13 @@ ServerSettings readServerSettings(const std::filesystem::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     return parseServerSettings(text.str());
+}
+
+ServerSettings readServerSettingsAndCodePage(const platform::Registry& registry, const std::filesystem::path& file)
+{
+    ServerSettings settings = readServerSettings(file);
+    platform::setAnsiCodePage(platform::chooseAnsiCodePage(registry, settings.codePage));
+    return settings;
 }
 
 } // namespace launcher

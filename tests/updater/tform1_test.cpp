@@ -279,8 +279,10 @@ TEST_F(UpdaterForm, AFreshInstallationTakesTheFullListAndUnpacksTheBriefings)
 
 TEST_F(UpdaterForm, ListsAreReadInTheCodePage)
 {
-    // A Czech update folder: the list is 8-bit text of code page 1250.
-    testutil::CodePageGuard centralEuropean(1250);
+    // A Czech prefix and update folder: the list is 8-bit text of code page 1250.
+    testutil::CodePageGuard restore;
+    fake.registry.set(
+        platform::Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\Codepage", "ACP", "1250");
     server.setBody("/version.txt", "4.0.5.3\n");
     server.setBody("/fullfilelist.txt",
         "txt\\\xC8"
