@@ -14,11 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -110,9 +108,6 @@ protected:
 
         // The real program starter, with a `wine` on PATH that records what it is given.
         wine.emplace(root.path());
-        bin = wine->bin();
-        record = wine->record();
-        oldPath = wine->oldPath();
         realStarter = std::make_unique<platform::LinuxProgramStarter>(*paths);
         starter = realStarter.get();
     }
@@ -127,9 +122,6 @@ protected:
     std::unique_ptr<platform::WineRegistry> wineRegistry;
     std::unique_ptr<platform::LinuxProgramStarter> realStarter;
     std::optional<testutil::RecordingWine> wine;
-    fs::path bin;
-    fs::path record;
-    std::string oldPath;
 };
 
 } // namespace
