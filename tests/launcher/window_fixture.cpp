@@ -24,6 +24,7 @@ std::unique_ptr<TZARN_START> LauncherWindowTest::makeWindow()
     s.registry = registryService;
     s.http = httpClient;
     s.programs = starter;
+    s.udp = udpService;
     return std::make_unique<TZARN_START>(s);
 }
 
@@ -53,8 +54,9 @@ bool LauncherWindowTest::startFileExists(const std::string& relative) const
 void LauncherWindowTest::addTrayIcon()
 {
     fs::create_directories(start / "txt");
-    fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / "trayicon.ico", start / "txt" / "trayicon.ico",
-        fs::copy_options::overwrite_existing);
+    for (const auto& icon : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "data" / "txt"))
+        if (icon.path().extension() == ".ico")
+            fs::copy_file(icon.path(), start / "txt" / icon.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 void LauncherWindowTest::setUpdateAddress(const std::string& url, const std::string& extra)

@@ -43,7 +43,8 @@ protected:
     void addMod(const std::string& name, const std::string& sub = "addons");
     void writeStartFile(const std::string& relative, const std::string& bytes);
     bool startFileExists(const std::string& relative) const;
-    // The tray picture the start-up's last steps load.
+    // The tray pictures of the shipped start folder: the start-up's last steps and every
+    // refresh show them.
     void addTrayIcon();
     void setUpdateAddress(const std::string& url, const std::string& extra = {});
 
@@ -68,6 +69,7 @@ protected:
     platform::HttpClient* httpClient = &http;
     platform::Registry* registryService = &registry;
     platform::ProgramStarter* starter = &programs;
+    platform::UdpExchange* udpService = &udp;
 };
 
 inline constexpr char kGameKey[] = "Software\\Codemasters\\Operation Flashpoint";
