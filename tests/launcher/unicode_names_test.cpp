@@ -73,16 +73,19 @@ std::vector<std::string> lines(const std::string& text, const std::string& end)
 
 class UnicodeNames : public LauncherWindowTest, public ::testing::WithParamInterface<NameCase> {
 protected:
-    void SetUp() override
+    // A start folder and a prefix with letters outside ASCII; the game in drive C.
+    void layout() override
     {
-        // A start folder and a prefix with letters outside ASCII; the game in drive C.
-        const NameCase& c = GetParam();
         start = root.path() / "Start-Łódź";
         prefix = root.path() / "home" / "jürgen" / ".wine";
         game = prefix / "drive_c";
-        for (const std::string& part : lines(std::string(c.gameFolder).substr(3), "\\"))
+        for (const std::string& part : lines(std::string(GetParam().gameFolder).substr(3), "\\"))
             game /= part;
-        fs::create_directories(start);
+    }
+    void SetUp() override
+    {
+        LauncherWindowTest::SetUp();
+        const NameCase& c = GetParam();
         fs::create_directories(game / c.mod / "addons");
         testutil::writeFile(game / "FlashpointResistance.exe", "MZ\x90");
         testutil::writeFile(prefix / "system.reg",
@@ -96,9 +99,6 @@ protected:
             "WINE REGISTRY Version 2\n#arch=win64\n\n"
             "[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n\"Player Name\"=\""
                 + wineText(c.player) + "\"\n");
-        previousDir = fs::current_path();
-        fs::current_path(start);
-        paths = std::make_unique<platform::PathResolver>(prefix);
         wineRegistry = std::make_unique<platform::WineRegistry>(prefix);
         registryService = wineRegistry.get();
         addTrayIcon();

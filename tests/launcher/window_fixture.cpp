@@ -3,13 +3,19 @@
 
 namespace fs = std::filesystem;
 
-void LauncherWindowTest::SetUp()
+void LauncherWindowTest::layout()
 {
     start = root.path() / "start";
     prefix = root.path() / "prefix";
     game = prefix / "drive_c" / "Games" / "OFP";
+}
+
+void LauncherWindowTest::SetUp()
+{
+    layout();
     fs::create_directories(start);
     fs::create_directories(game);
+    paths = std::make_unique<platform::PathResolver>(prefix);
     previousDir = fs::current_path();
     fs::current_path(start);
     registry.set(platform::Hive::LocalMachine, kGameKey, "MAIN", "C:\\Games\\OFP");

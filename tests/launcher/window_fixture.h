@@ -34,6 +34,9 @@ class LauncherWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Where the start folder, the prefix and the game folder lie; SetUp makes the folders, goes
+    // into the start folder and names the game folder in the registry (MAIN).
+    virtual void layout();
 
     std::unique_ptr<TZARN_START> makeWindow();
     // A window whose start-up has run.
