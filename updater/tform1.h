@@ -50,7 +50,8 @@ struct UpdaterServices {
 inline UpdaterServices updaterServices(
     const platform::Services& s, std::string startFolder = {}, std::function<void(int ms)> wait = {})
 {
-    return { *s.http, *s.messages, *s.programs, *s.paths, std::move(startFolder), std::move(wait), {}, s.registry };
+    return { *s.http, *s.messages, *s.programs, *s.paths, std::move(startFolder), std::move(wait), {},
+        s.registry };
 }
 
 class TForm1 : public QWidget {

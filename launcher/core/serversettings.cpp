@@ -91,7 +91,8 @@ ServerSettings readServerSettings(const std::filesystem::path& file)
     return parseServerSettings(text.str());
 }
 
-ServerSettings readServerSettingsAndCodePage(const platform::Registry& registry, const std::filesystem::path& file)
+ServerSettings readServerSettingsAndCodePage(
+    const platform::Registry& registry, const std::filesystem::path& file)
 {
     ServerSettings settings = readServerSettings(file);
     platform::setAnsiCodePage(platform::chooseAnsiCodePage(registry, settings.codePage));

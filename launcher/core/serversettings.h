@@ -55,6 +55,7 @@ ServerSettings parseServerSettings(std::string_view text);
 ServerSettings readServerSettings(const std::filesystem::path& file);
 // readServerSettings, then makes the code page of every 8-bit file the settings' codePage, else
 // the prefix's (its registry's ACP), else 1252. Called before the first such file is read.
-ServerSettings readServerSettingsAndCodePage(const platform::Registry& registry, const std::filesystem::path& file);
+ServerSettings readServerSettingsAndCodePage(
+    const platform::Registry& registry, const std::filesystem::path& file);
 
 } // namespace launcher

@@ -62,7 +62,8 @@ void LauncherWindowTest::addTrayIcon()
     fs::create_directories(start / "txt");
     for (const auto& icon : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "data" / "txt"))
         if (icon.path().extension() == ".ico")
-            fs::copy_file(icon.path(), start / "txt" / icon.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy_file(
+                icon.path(), start / "txt" / icon.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 void LauncherWindowTest::setUpdateAddress(const std::string& url, const std::string& extra)

@@ -100,7 +100,8 @@ TEST_F(ProgramsFixture, AWindowsProgramStartsThroughWineInTheGameFolder)
     testutil::writeFile(game / "FlashpointResistance.exe", std::string("MZ\x90\0\3\0", 6));
     const std::string gameText = game.string(); // a native folder text, as the registry may hold
     EXPECT_EQ(
-        run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=127.0.0.4", gameText), 42);
+        run("", "flashpointresistance.exe", " -nosplash -mod=Res;\"My Mod\" -connect=127.0.0.4", gameText),
+        42);
     std::vector<std::string> expected { game.string(), (bin / "wine").string(),
         (game / "FlashpointResistance.exe").string(), "-nosplash", "-mod=Res;My Mod", "-connect=127.0.0.4" };
     EXPECT_EQ(wine.startedWith(), expected);
@@ -135,7 +136,8 @@ TEST_F(ProgramsFixture, ANativeProgramBesideTheExeNameStartsDirectly)
     const testutil::RecordingWine update(tmp.path() / "start", recorder("update", false));
     const fs::path start = update.bin();
     EXPECT_EQ(run("open", "update.exe", "5", start.string()), 42);
-    EXPECT_EQ(update.startedWith(), (std::vector<std::string> { start.string(), update.program().string(), "5" }));
+    EXPECT_EQ(
+        update.startedWith(), (std::vector<std::string> { start.string(), update.program().string(), "5" }));
     EXPECT_FALSE(fs::exists(wine.record()));
 }
 
@@ -143,7 +145,8 @@ TEST_F(ProgramsFixture, FoldersAndDocumentsOpenWithTheDesktop)
 {
     EXPECT_EQ(run("open", "", "", (game / "res").string()), 42); // an empty file opens the folder
     EXPECT_EQ(xdgOpen.startedWith(),
-        (std::vector<std::string> { (game / "Res").string(), xdgOpen.program().string(), (game / "Res").string() }));
+        (std::vector<std::string> {
+            (game / "Res").string(), xdgOpen.program().string(), (game / "Res").string() }));
     fs::remove(xdgOpen.record());
 
     testutil::writeFile(game / "Readme.txt", "text");

@@ -14,7 +14,8 @@ platform::HttpResponse ScriptedHttp::get(
         throw platform::NetworkError("Socket Error # 10061 Connection refused.");
     // As the real client: a body over the caller's bound fails the request.
     if (options.maxBodyBytes && body.size() > options.maxBodyBytes)
-        throw platform::NetworkError("The answer is larger than " + std::to_string(options.maxBodyBytes) + " bytes");
+        throw platform::NetworkError(
+            "The answer is larger than " + std::to_string(options.maxBodyBytes) + " bytes");
     return { 200, body };
 }
 

@@ -32,7 +32,8 @@ void RecordingWine::rewrite(const fs::path& wine32)
     // Written to a second name first, so a reader never sees half a record.
     writeFile(program(),
         "#!/bin/sh\n" + loader + "{ pwd; for a in " + args + "; do printf '%s\\n' \"$a\"; done; } > \""
-            + record_.string() + ".part\"\nmv \"" + record_.string() + ".part\" \"" + record_.string() + "\"\n");
+            + record_.string() + ".part\"\nmv \"" + record_.string() + ".part\" \"" + record_.string()
+            + "\"\n");
     fs::permissions(program(), fs::perms::owner_all);
 }
 

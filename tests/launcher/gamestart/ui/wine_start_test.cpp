@@ -97,8 +97,7 @@ TEST_F(WineStartTest, PlayLocallySaysWhyWineCannotStartTheGame)
                 setenv("PATH", bin.string().c_str(), 1);
             },
             "apt-get install wine wine32:i386" },
-        { "a Wine without its 32-bit loader",
-            [&] { wine->rewrite(wine32); },
+        { "a Wine without its 32-bit loader", [&] { wine->rewrite(wine32); },
             "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386" },
         { "a game file that is no Windows program",
             [&] { testutil::writeFile(game / "FlashpointResistance.exe", "broken download"); },

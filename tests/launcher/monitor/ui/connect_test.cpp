@@ -5,8 +5,6 @@
 #include "platform/process.h"
 #include "recording_wine.h"
 
-
-
 namespace {
 
 class ConnectTest : public MonitorWindowTest {

@@ -4,9 +4,9 @@
 // against status responders on loopback addresses.
 #pragma once
 
-#include "window_fixture.h"
 #include "monitor_responder.h"
 #include "platform/udp.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
