@@ -91,9 +91,9 @@ void TZARN_START::startUp()
         if (!fs::create_directory(target, ec) || ec)
             throw platform::IoError("Unable to create directory " + target.string());
     }
-    s.servers = launcher::readServerSettings(native(sd + "\\" + launcher::serverSettingsFile));
     // Before the first 8-bit file is read: the code page they are all read and written in.
-    platform::setAnsiCodePage(platform::chooseAnsiCodePage(*services_.registry, s.servers.codePage));
+    s.servers = launcher::readServerSettingsAndCodePage(
+        *services_.registry, native(sd + "\\" + launcher::serverSettingsFile));
 
     // Updater handover; results ignored.
     if (fileExists(native(sd + "\\update.exe.new"))) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/core/serversettings.h"
 #include "missionsearch/tform1.h"
-#include "platform/codepage.h"
 #include "platform/gui/linux_services.h"
 #include "platform/gui/windowlook.h"
 
@@ -16,8 +15,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Trovel"));
     const platform::LinuxServices services;
     const platform::Services& s = services.services();
-    platform::setAnsiCodePage(platform::chooseAnsiCodePage(
-        *s.registry, launcher::readServerSettings(s.paths->resolve(launcher::serverSettingsFile)).codePage));
+    // Its lists of missions and islands are 8-bit text, as the launcher's are.
+    launcher::readServerSettingsAndCodePage(*s.registry, s.paths->resolve(launcher::serverSettingsFile));
     TForm1 form(trovelServices(s));
     form.show();
     return QApplication::exec();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every check: the format of the sources, clang-tidy, the whole suite, and the
+# fuzz targets built with clang (in $BUILD_DIR-fuzz) and run from their seeds for 20,000 inputs, and the
 # whole suite again built with AddressSanitizer and UndefinedBehaviorSanitizer (in
-# $BUILD_DIR-asan). ZARN_NO_SANITIZE=1 skips that second build for a quick local run.
+# $BUILD_DIR-asan). ZARN_NO_SANITIZE=1 skips that last build for a quick local run.
 # Needs no display: widget tests use the offscreen platform. The tests run in a network
 # namespace of their own with only loopback, where the system allows it, so that no test can
 # reach beyond this machine.
@@ -29,6 +30,37 @@ run_suite() {
 }
 
 run_suite "$BUILD_DIR"
+
+# Every fuzz target must link and survive a short run of the same inputs each time. New inputs go to a temporary folder, the
+# seeds in the tree are only read; a crash leaves its input there and fails the step.
+if command -v clang++ >/dev/null; then
+  FUZZ_DIR="$BUILD_DIR-fuzz"
+  cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DZARN_FUZZ=ON >/dev/null
+  mapfile -t fuzzers < <(ninja -C "$FUZZ_DIR" -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p' | grep -v _autogen | sort -u)
+  cmake --build "$FUZZ_DIR" --parallel "$(nproc)" --target "${fuzzers[@]}"
+  fuzz_bin="$(cd "$FUZZ_DIR" && pwd)/bin"
+  found=$(mktemp -d)
+  pids=()
+  for f in "${fuzzers[@]}"; do
+    seeds=()
+    case $f in fuzz_unrar_*) seeds=("$PWD/tests/platform/unrar/corpus/${f#fuzz_unrar_}") ;; esac
+    mkdir "$found/$f"
+    # A fixed seed and run count, so that every run of the suite tries the same inputs.
+    (cd "$found/$f" && exec "$fuzz_bin/$f" -seed=1 -runs=20000 -max_total_time=20 . "${seeds[@]}" >log 2>&1) &
+    pids+=($!)
+  done
+  failed=0
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      echo "test.sh: ${fuzzers[$i]} failed; its log and input are in $found/${fuzzers[$i]}" >&2
+      failed=1
+    fi
+  done
+  if [ "$failed" != 0 ]; then exit 1; fi
+  rm -rf "$found"
+else
+  echo "test.sh: clang++ not found; the fuzz targets are not built" >&2
+fi
 
 if [ "${ZARN_NO_SANITIZE:-0}" != 1 ]; then
   SAN_DIR="$BUILD_DIR-asan"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "updater/tform1.h"
 
+#include "launcher/core/serversettings.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
 #include "platform/fileversion.h"
@@ -202,6 +203,10 @@ void TForm1::startUp()
             return;
     }
     startFolder_ = services_.startFolder.empty() ? currentFolder() : services_.startFolder;
+    // Before version.txt and the lists are read: they are 8-bit text of this code page.
+    if (services_.registry)
+        launcher::readServerSettingsAndCodePage(
+            *services_.registry, services_.paths.resolve(startFolder_ + "\\" + launcher::serverSettingsFile));
     show();
     Edit1->setText(platform::toQt(startFolder_));
 

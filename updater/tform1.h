@@ -27,6 +27,7 @@ namespace platform {
 class HttpClient;
 class MessageBoxes;
 class PathResolver;
+class Registry;
 class ProgramStarter;
 } // namespace platform
 
@@ -40,13 +41,17 @@ struct UpdaterServices {
     std::string startFolder; // a path text; empty: the current directory
     std::function<void(int ms)> wait; // empty: wait while handling window events
     TransferLimits limits = {};
+    // Whose ACP is the code page of the lists and version.txt when servers.ini names none;
+    // nullptr: the code page is left as it is.
+    const platform::Registry* registry = nullptr;
 };
 
 // The updater's part of the platform services.
 inline UpdaterServices updaterServices(
     const platform::Services& s, std::string startFolder = {}, std::function<void(int ms)> wait = {})
 {
-    return { *s.http, *s.messages, *s.programs, *s.paths, std::move(startFolder), std::move(wait) };
+    return { *s.http, *s.messages, *s.programs, *s.paths, std::move(startFolder), std::move(wait), {},
+        s.registry };
 }
 
 class TForm1 : public QWidget {

@@ -2,6 +2,7 @@
 #include "launcher/core/serversettings.h"
 
 #include "launcher/core/ascii.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 #include <charconv>
@@ -67,6 +68,14 @@ ServerSettings readServerSettings(const std::filesystem::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     return parseServerSettings(text.str());
+}
+
+ServerSettings readServerSettingsAndCodePage(
+    const platform::Registry& registry, const std::filesystem::path& file)
+{
+    ServerSettings settings = readServerSettings(file);
+    platform::setAnsiCodePage(platform::chooseAnsiCodePage(registry, settings.codePage));
+    return settings;
 }
 
 } // namespace launcher

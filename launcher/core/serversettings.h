@@ -25,6 +25,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class Registry;
+}
+
 namespace launcher {
 
 struct ServerSettings {
@@ -49,5 +53,9 @@ inline constexpr char serverSettingsFile[] = "txt\\cfg\\servers.ini";
 ServerSettings parseServerSettings(std::string_view text);
 // Missing or unreadable: the defaults.
 ServerSettings readServerSettings(const std::filesystem::path& file);
+// readServerSettings, then makes the code page of every 8-bit file the settings' codePage, else
+// the prefix's (its registry's ACP), else 1252. Called before the first such file is read.
+ServerSettings readServerSettingsAndCodePage(
+    const platform::Registry& registry, const std::filesystem::path& file);
 
 } // namespace launcher

@@ -14,11 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -75,16 +73,19 @@ std::vector<std::string> lines(const std::string& text, const std::string& end)
 
 class UnicodeNames : public LauncherWindowTest, public ::testing::WithParamInterface<NameCase> {
 protected:
-    void SetUp() override
+    // A start folder and a prefix with letters outside ASCII; the game in drive C.
+    void layout() override
     {
-        // A start folder and a prefix with letters outside ASCII; the game in drive C.
-        const NameCase& c = GetParam();
         start = root.path() / "Start-Łódź";
         prefix = root.path() / "home" / "jürgen" / ".wine";
         game = prefix / "drive_c";
-        for (const std::string& part : lines(std::string(c.gameFolder).substr(3), "\\"))
+        for (const std::string& part : lines(std::string(GetParam().gameFolder).substr(3), "\\"))
             game /= part;
-        fs::create_directories(start);
+    }
+    void SetUp() override
+    {
+        LauncherWindowTest::SetUp();
+        const NameCase& c = GetParam();
         fs::create_directories(game / c.mod / "addons");
         testutil::writeFile(game / "FlashpointResistance.exe", "MZ\x90");
         testutil::writeFile(prefix / "system.reg",
@@ -98,9 +99,6 @@ protected:
             "WINE REGISTRY Version 2\n#arch=win64\n\n"
             "[Software\\\\Codemasters\\\\Operation Flashpoint] 1\n\"Player Name\"=\""
                 + wineText(c.player) + "\"\n");
-        previousDir = fs::current_path();
-        fs::current_path(start);
-        paths = std::make_unique<platform::PathResolver>(prefix);
         wineRegistry = std::make_unique<platform::WineRegistry>(prefix);
         registryService = wineRegistry.get();
         addTrayIcon();
@@ -110,9 +108,6 @@ protected:
 
         // The real program starter, with a `wine` on PATH that records what it is given.
         wine.emplace(root.path());
-        bin = wine->bin();
-        record = wine->record();
-        oldPath = wine->oldPath();
         realStarter = std::make_unique<platform::LinuxProgramStarter>(*paths);
         starter = realStarter.get();
     }
@@ -127,9 +122,6 @@ protected:
     std::unique_ptr<platform::WineRegistry> wineRegistry;
     std::unique_ptr<platform::LinuxProgramStarter> realStarter;
     std::optional<testutil::RecordingWine> wine;
-    fs::path bin;
-    fs::path record;
-    std::string oldPath;
 };
 
 } // namespace

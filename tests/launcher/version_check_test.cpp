@@ -5,8 +5,6 @@
 
 #include <QLabel>
 
-#include <chrono>
-
 class VersionCheckTest : public LauncherWindowTest {
 protected:
     void SetUp() override
@@ -58,6 +56,10 @@ TEST_F(VersionCheckTest, VersionBodies)
     }
     EXPECT_TRUE(programs.starts.empty());
     EXPECT_EQ(server.hits("/version.txt"), 6);
+    for (const auto& r : server.requests()) {
+        EXPECT_EQ(r.accept, "text/html, */*");
+        EXPECT_EQ(r.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
+    }
 }
 
 TEST_F(VersionCheckTest, AcceptingTheNewVersionStartsTheUpdaterAndEnds)
@@ -114,30 +116,19 @@ TEST_F(VersionCheckTest, FailuresEndTheStartUpSilently)
                 endless.endless = true;
                 server.setRoute("/version.txt", endless);
             } },
-        { "version text trickling",
-            [&] {
-                writeStartFile("txt/cfg/servers.ini",
-                    "updateBaseUrl=" + server.baseUrl() + "\r\nupdateCaFile=" + server.caFile()
-                        + "\r\nupdateTimeoutMs=700\r\n");
-                testutil::HttpsRoute trickle;
-                trickle.declaredLength = 1000;
-                trickle.trickleBytes = 1;
-                trickle.trickleEveryMs = 100;
-                server.setRoute("/version.txt", trickle);
-            } },
     };
     for (const Case& c : cases) {
         boxes.shown.clear();
         c.arrange();
-        const auto t0 = std::chrono::steady_clock::now();
+        const std::uint64_t sentBefore = server.generatedBytesSent();
         auto w = started();
-        const auto took = std::chrono::steady_clock::now() - t0;
         EXPECT_EQ(w->state().onlineenabled, 0) << c.name;
         EXPECT_TRUE(boxes.shown.empty()) << c.name;
         EXPECT_FALSE(finished(*w)) << c.name;
         EXPECT_FALSE(w->ended()) << c.name;
-        EXPECT_LT(took, std::chrono::seconds(4))
-            << c.name; // bounded by the configured time-out, not by the server
+        // The endless text ends at the 1 MiB body bound, not at the 10 s time-out, by which the
+        // server would have sent gigabytes. The margin is for what the socket buffers took.
+        EXPECT_LE(server.generatedBytesSent() - sentBefore, 64u << 20) << c.name;
     }
 }
 

@@ -3,13 +3,19 @@
 
 namespace fs = std::filesystem;
 
-void LauncherWindowTest::SetUp()
+void LauncherWindowTest::layout()
 {
     start = root.path() / "start";
     prefix = root.path() / "prefix";
     game = prefix / "drive_c" / "Games" / "OFP";
+}
+
+void LauncherWindowTest::SetUp()
+{
+    layout();
     fs::create_directories(start);
     fs::create_directories(game);
+    paths = std::make_unique<platform::PathResolver>(prefix);
     previousDir = fs::current_path();
     fs::current_path(start);
     registry.set(platform::Hive::LocalMachine, kGameKey, "MAIN", "C:\\Games\\OFP");
@@ -24,6 +30,7 @@ std::unique_ptr<TZARN_START> LauncherWindowTest::makeWindow()
     s.registry = registryService;
     s.http = httpClient;
     s.programs = starter;
+    s.udp = udpService;
     return std::make_unique<TZARN_START>(s);
 }
 
@@ -53,8 +60,10 @@ bool LauncherWindowTest::startFileExists(const std::string& relative) const
 void LauncherWindowTest::addTrayIcon()
 {
     fs::create_directories(start / "txt");
-    fs::copy_file(fs::path(ZARN_SOURCE_DIR) / "data" / "txt" / "trayicon.ico", start / "txt" / "trayicon.ico",
-        fs::copy_options::overwrite_existing);
+    for (const auto& icon : fs::directory_iterator(fs::path(ZARN_SOURCE_DIR) / "data" / "txt"))
+        if (icon.path().extension() == ".ico")
+            fs::copy_file(
+                icon.path(), start / "txt" / icon.path().filename(), fs::copy_options::overwrite_existing);
 }
 
 void LauncherWindowTest::setUpdateAddress(const std::string& url, const std::string& extra)

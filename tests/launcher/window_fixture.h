@@ -34,6 +34,9 @@ class LauncherWindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Where the start folder, the prefix and the game folder lie; SetUp makes the folders, goes
+    // into the start folder and names the game folder in the registry (MAIN).
+    virtual void layout();
 
     std::unique_ptr<TZARN_START> makeWindow();
     // A window whose start-up has run.
@@ -43,7 +46,8 @@ protected:
     void addMod(const std::string& name, const std::string& sub = "addons");
     void writeStartFile(const std::string& relative, const std::string& bytes);
     bool startFileExists(const std::string& relative) const;
-    // The tray picture the start-up's last steps load.
+    // The tray pictures of the shipped start folder: the start-up's last steps and every
+    // refresh show them.
     void addTrayIcon();
     void setUpdateAddress(const std::string& url, const std::string& extra = {});
 
@@ -68,6 +72,7 @@ protected:
     platform::HttpClient* httpClient = &http;
     platform::Registry* registryService = &registry;
     platform::ProgramStarter* starter = &programs;
+    platform::UdpExchange* udpService = &udp;
 };
 
 inline constexpr char kGameKey[] = "Software\\Codemasters\\Operation Flashpoint";

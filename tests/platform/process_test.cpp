@@ -2,6 +2,7 @@
 #include "platform/cmdline.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "recording_wine.h"
 #include "test_utils.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 
 namespace fs = std::filesystem;
 using platform::splitWindowsCommandLine;
@@ -45,55 +45,25 @@ TEST(CommandLine, SplitsAsAWindowsProgramDoes)
 
 namespace {
 
-// A temporary start: a folder of fake programs first on PATH (wine, xdg-open) that record
-// their working folder and arguments, one line each, closed by "END".
+// A recorder of the working folder, the program as started and its arguments.
+testutil::RecorderOptions recorder(std::string name, bool onPath = true)
+{
+    testutil::RecorderOptions o;
+    o.name = std::move(name);
+    o.recordProgram = true;
+    o.onPath = onPath;
+    return o;
+}
+
+// A temporary start: fake programs first on PATH (wine, xdg-open) that record their working
+// folder, the program as started and its arguments, one line each.
 class ProgramsFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        bin = tmp.path() / "bin";
+        bin = wine.bin();
         game = tmp.path() / "Games" / "OFP";
-        fs::create_directories(bin);
         fs::create_directories(game / "Res");
-        writeRecorder(bin / "wine", "wine");
-        writeRecorder(bin / "xdg-open", "xdg-open");
-        const char* path = std::getenv("PATH");
-        oldPath = path ? path : "";
-        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    }
-    void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
-
-    void writeRecorder(const fs::path& file, const std::string& name)
-    {
-        const fs::path record = tmp.path() / (name + ".record");
-        testutil::writeFile(file,
-            "#!/bin/sh\n{ pwd; for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
-                + record.string() + "'\n");
-        ::chmod(file.c_str(), 0755);
-    }
-
-    // The lines a recorder wrote (working folder, program, arguments); empty after a time-out.
-    std::vector<std::string> record(const std::string& name, int waitMs = 5000)
-    {
-        const fs::path file = tmp.path() / (name + ".record");
-        for (int waited = 0; waited <= waitMs; waited += 10) {
-            if (fs::exists(file)) {
-                std::string text = testutil::readFile(file);
-                if (text.size() >= 4 && text.compare(text.size() - 4, 4, "END\n") == 0) {
-                    std::vector<std::string> lines;
-                    std::size_t pos = 0;
-                    while (pos < text.size()) {
-                        std::size_t nl = text.find('\n', pos);
-                        lines.push_back(text.substr(pos, nl - pos));
-                        pos = nl + 1;
-                    }
-                    lines.pop_back(); // END
-                    return lines;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return {};
     }
 
     int run(
@@ -105,8 +75,9 @@ protected:
     }
 
     testutil::TempDir tmp;
+    testutil::RecordingWine wine { tmp.path(), recorder("wine") };
+    testutil::RecordingWine xdgOpen { tmp.path(), recorder("xdg-open") };
     fs::path bin, game;
-    std::string oldPath;
 };
 
 class CwdGuardForTest {
@@ -133,7 +104,7 @@ TEST_F(ProgramsFixture, AWindowsProgramStartsThroughWineInTheGameFolder)
         42);
     std::vector<std::string> expected { game.string(), (bin / "wine").string(),
         (game / "FlashpointResistance.exe").string(), "-nosplash", "-mod=Res;My Mod", "-connect=127.0.0.4" };
-    EXPECT_EQ(record("wine"), expected);
+    EXPECT_EQ(wine.startedWith(), expected);
 }
 
 TEST_F(ProgramsFixture, AnAbsoluteWindowsPathThroughTheDriveLetter)
@@ -144,7 +115,7 @@ TEST_F(ProgramsFixture, AnAbsoluteWindowsPathThroughTheDriveLetter)
     const fs::path folder = tmp.path() / "prefix" / "drive_c" / "OFP";
     std::vector<std::string> expected { folder.string(), (bin / "wine").string(),
         (folder / "OFPR_Server.exe").string(), "-config=zarn_config.cfg", "-port=2302" };
-    EXPECT_EQ(record("wine"), expected);
+    EXPECT_EQ(wine.startedWith(), expected);
 }
 
 TEST_F(ProgramsFixture, NamesOutsideAsciiReachWineAsTheyStand)
@@ -157,33 +128,30 @@ TEST_F(ProgramsFixture, NamesOutsideAsciiReachWineAsTheyStand)
         42);
     std::vector<std::string> expected { folder.string(), (bin / "wine").string(),
         (folder / "FlashpointResistance.exe").string(), "-mod=@Мод;@Łódź hra", "-password=пароль", "ü" };
-    EXPECT_EQ(record("wine"), expected);
+    EXPECT_EQ(wine.startedWith(), expected);
 }
 
 TEST_F(ProgramsFixture, ANativeProgramBesideTheExeNameStartsDirectly)
 {
-    const fs::path start = tmp.path() / "start";
-    fs::create_directories(start);
-    testutil::writeFile(start / "update",
-        "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo END; } > '"
-            + (tmp.path() / "update.record").string() + "'\n");
-    ::chmod((start / "update").c_str(), 0755);
+    const testutil::RecordingWine update(tmp.path() / "start", recorder("update", false));
+    const fs::path start = update.bin();
     EXPECT_EQ(run("open", "update.exe", "5", start.string()), 42);
-    EXPECT_EQ(record("update"), (std::vector<std::string> { start.string(), "5" }));
-    EXPECT_FALSE(fs::exists(tmp.path() / "wine.record"));
+    EXPECT_EQ(
+        update.startedWith(), (std::vector<std::string> { start.string(), update.program().string(), "5" }));
+    EXPECT_FALSE(fs::exists(wine.record()));
 }
 
 TEST_F(ProgramsFixture, FoldersAndDocumentsOpenWithTheDesktop)
 {
     EXPECT_EQ(run("open", "", "", (game / "res").string()), 42); // an empty file opens the folder
-    EXPECT_EQ(record("xdg-open"),
+    EXPECT_EQ(xdgOpen.startedWith(),
         (std::vector<std::string> {
-            (game / "Res").string(), (bin / "xdg-open").string(), (game / "Res").string() }));
-    fs::remove(tmp.path() / "xdg-open.record");
+            (game / "Res").string(), xdgOpen.program().string(), (game / "Res").string() }));
+    fs::remove(xdgOpen.record());
 
     testutil::writeFile(game / "Readme.txt", "text");
     EXPECT_EQ(run("open", game.string() + "\\readme.TXT", "", ""), 42);
-    std::vector<std::string> lines = record("xdg-open");
+    std::vector<std::string> lines = xdgOpen.startedWith();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], (game / "Readme.txt").string());
 }
@@ -200,7 +168,7 @@ TEST_F(ProgramsFixture, FailuresReturnTheShellExecuteCodes)
     fs::remove(bin / "wine");
     setenv("PATH", bin.string().c_str(), 1);
     EXPECT_EQ(run("open", "OperationFlashpoint.exe", "", game.string()), 31);
-    EXPECT_FALSE(fs::exists(tmp.path() / "wine.record"));
+    EXPECT_FALSE(fs::exists(wine.record()));
 }
 
 // What speaks against starting a program through the wine found on PATH, for the layouts a
@@ -282,9 +250,7 @@ TEST(WineStart, ProblemsNameTheCauseAndTheMend)
 TEST_F(ProgramsFixture, AGameWineCannotStartIsNotStartedAndSaysWhy)
 {
     const fs::path wine32 = tmp.path() / "lib" / "wine";
-    testutil::writeFile(
-        bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n. '" + (bin / "record").string() + "'\n");
-    writeRecorder(bin / "record", "wine");
+    wine.rewrite(wine32);
     testutil::writeFile(game / "FlashpointResistance.exe", testutil::windowsProgramHead(0x14C));
     platform::PathResolver paths(tmp.path() / "prefix");
     platform::LinuxProgramStarter starter(paths);
@@ -293,7 +259,7 @@ TEST_F(ProgramsFixture, AGameWineCannotStartIsNotStartedAndSaysWhy)
                   "", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL),
         31);
     EXPECT_NE(starter.lastWineProblem().find("apt-get install wine32:i386"), std::string::npos);
-    EXPECT_TRUE(record("wine", 200).empty()) << "wine was started";
+    EXPECT_TRUE(wine.startedWith(std::chrono::milliseconds(200)).empty()) << "wine was started";
 
     testutil::writeFile(wine32, "");
     ::chmod(wine32.c_str(), 0755);
@@ -301,14 +267,14 @@ TEST_F(ProgramsFixture, AGameWineCannotStartIsNotStartedAndSaysWhy)
                   "", "FlashpointResistance.exe", "-nosplash", game.string(), platform::SW_SHOWNORMAL),
         42);
     EXPECT_EQ(starter.lastWineProblem(), "");
-    EXPECT_FALSE(record("wine").empty());
+    EXPECT_FALSE(wine.startedWith().empty());
 
     // A game file that holds no program opens no desktop application.
     testutil::writeFile(game / "OperationFlashpoint.exe", "");
     EXPECT_EQ(
         starter.shellExecute("", "OperationFlashpoint.exe", "", game.string(), platform::SW_SHOWNORMAL), 11);
     EXPECT_NE(starter.lastWineProblem().find("is not a Windows program"), std::string::npos);
-    EXPECT_TRUE(record("xdg-open", 200).empty());
+    EXPECT_TRUE(xdgOpen.startedWith(std::chrono::milliseconds(200)).empty());
 }
 
 TEST_F(ProgramsFixture, ABareProgramNameIsFoundInTheWindowsFolders)
@@ -322,5 +288,5 @@ TEST_F(ProgramsFixture, ABareProgramNameIsFoundInTheWindowsFolders)
     EXPECT_EQ(run("open", "NOTEPAD.EXE", "C:\\txt\\Positions\\Map-Positions.txt", ""), 42);
     std::vector<std::string> expected { start.string(), (bin / "wine").string(),
         (system32 / "notepad.exe").string(), "C:\\txt\\Positions\\Map-Positions.txt" };
-    EXPECT_EQ(record("wine"), expected);
+    EXPECT_EQ(wine.startedWith(), expected);
 }

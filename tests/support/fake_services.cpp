@@ -5,13 +5,17 @@
 
 namespace fakes {
 
-platform::HttpResponse ScriptedHttp::get(const std::string& url, const platform::HttpOptions& options,
-    const std::function<bool(std::uint64_t, std::uint64_t)>& /*progress*/)
+platform::HttpResponse ScriptedHttp::get(
+    const std::string& url, const platform::HttpOptions& options, const platform::HttpProgress& /*progress*/)
 {
     urls.push_back(url);
     lastOptions = options;
     if (fail)
         throw platform::NetworkError("Socket Error # 10061 Connection refused.");
+    // As the real client: a body over the caller's bound fails the request.
+    if (options.maxBodyBytes && body.size() > options.maxBodyBytes)
+        throw platform::NetworkError(
+            "The answer is larger than " + std::to_string(options.maxBodyBytes) + " bytes");
     return { 200, body };
 }
 

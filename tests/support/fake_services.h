@@ -28,8 +28,9 @@ namespace fakes {
 // Answers every request with a set body, or fails; records the URLs.
 class ScriptedHttp : public platform::HttpClient {
 public:
+    // A body over options.maxBodyBytes fails, as with the real client.
     platform::HttpResponse get(const std::string& url, const platform::HttpOptions& options,
-        const std::function<bool(std::uint64_t, std::uint64_t)>& progress = {}) override;
+        const platform::HttpProgress& progress = {}) override;
     std::vector<std::string> urls;
     platform::HttpOptions lastOptions;
     std::string body = "4.0.5.3\n";

@@ -3,7 +3,6 @@
 
 #include "test_utils.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -11,26 +10,37 @@ namespace fs = std::filesystem;
 
 namespace testutil {
 
-RecordingWine::RecordingWine(const fs::path& folder)
-    : bin_(folder / "bin")
-    , record_(folder / "wine.log")
+RecordingWine::RecordingWine(const fs::path& folder, RecorderOptions options)
+    : options_(std::move(options))
+    , bin_(folder / "bin")
+    , record_(folder / (options_.name + ".log"))
 {
     fs::create_directories(bin_);
-    // Written to a second name first, so a reader never sees half a record.
-    writeFile(bin_ / "wine",
-        "#!/bin/sh\n{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > \"" + record_.string()
-            + ".part\"\nmv \"" + record_.string() + ".part\" \"" + record_.string() + "\"\n");
-    fs::permissions(bin_ / "wine", fs::perms::owner_all);
+    rewrite(options_.wine32);
     const char* old = std::getenv("PATH");
     oldPath_ = old ? old : "";
-    setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
+    if (options_.onPath)
+        setenv("PATH", (bin_.string() + ":" + oldPath_).c_str(), 1);
 }
 
 RecordingWine::~RecordingWine() { setenv("PATH", oldPath_.c_str(), 1); }
 
-std::vector<std::string> RecordingWine::startedWith() const
+void RecordingWine::rewrite(const fs::path& wine32)
 {
-    for (int i = 0; i < 500 && !fs::exists(record_); ++i)
+    const std::string loader = wine32.empty() ? std::string() : "wine32=" + wine32.string() + "\n";
+    const std::string args = options_.recordProgram ? "\"$0\" \"$@\"" : "\"$@\"";
+    // Written to a second name first, so a reader never sees half a record.
+    writeFile(program(),
+        "#!/bin/sh\n" + loader + "{ pwd; for a in " + args + "; do printf '%s\\n' \"$a\"; done; } > \""
+            + record_.string() + ".part\"\nmv \"" + record_.string() + ".part\" \"" + record_.string()
+            + "\"\n");
+    fs::permissions(program(), fs::perms::owner_all);
+}
+
+std::vector<std::string> RecordingWine::startedWith(std::chrono::milliseconds wait) const
+{
+    for (auto waited = std::chrono::milliseconds(0); waited < wait && !fs::exists(record_);
+         waited += std::chrono::milliseconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<std::string> lines;
     const std::string text = fs::exists(record_) ? readFile(record_) : std::string();

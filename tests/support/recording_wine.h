@@ -1,18 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A `wine` first on PATH that records what it is started with (working folder, then each
-// argument on a line of its own) instead of starting anything; PATH is restored with the object.
+// A `wine` (or another program) first on PATH that records what it is started with (working
+// folder, then each argument on a line of its own) instead of starting anything; PATH is
+// restored with the object.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace testutil {
 
+struct RecorderOptions {
+    std::string name = "wine"; // the program's file name
+    bool recordProgram = false; // record $0, the program as started, after the working folder
+    bool onPath = true; // put its folder first on PATH
+    // Not empty: a "wine32=" line naming this 32-bit loader, as Debian's wrapper script has.
+    std::filesystem::path wine32;
+};
+
 class RecordingWine {
 public:
-    // folder: where the program (folder/bin/wine) and its record (folder/wine.log) go.
-    explicit RecordingWine(const std::filesystem::path& folder);
+    // folder: where the program (folder/bin/<name>) and its record (folder/<name>.log) go.
+    explicit RecordingWine(const std::filesystem::path& folder, RecorderOptions options = {});
     ~RecordingWine();
     RecordingWine(const RecordingWine&) = delete;
     RecordingWine& operator=(const RecordingWine&) = delete;
@@ -20,14 +30,18 @@ public:
     RecordingWine& operator=(RecordingWine&&) = delete;
 
     const std::filesystem::path& bin() const { return bin_; }
+    std::filesystem::path program() const { return bin_ / options_.name; }
     const std::filesystem::path& record() const { return record_; }
     // The PATH before this one was put in front.
     const std::string& oldPath() const { return oldPath_; }
-    // The working folder and the arguments of the start, once the record is there (at most 5 s);
-    // empty when wine was not started.
-    std::vector<std::string> startedWith() const;
+    // Writes the program again, with the given wine32= line (empty: none).
+    void rewrite(const std::filesystem::path& wine32 = {});
+    // The working folder and the arguments of the start, once the record is there (at most
+    // `wait`); empty when the program was not started.
+    std::vector<std::string> startedWith(std::chrono::milliseconds wait = std::chrono::seconds(5)) const;
 
 private:
+    RecorderOptions options_;
     std::filesystem::path bin_;
     std::filesystem::path record_;
     std::string oldPath_;

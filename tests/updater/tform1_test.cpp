@@ -213,6 +213,11 @@ TEST_F(UpdaterForm, ANewVersionDownloadsTheListedFilesAndRestartsTheLauncher)
     for (const auto& e : fs::recursive_directory_iterator(start))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 
+    for (const auto& r : server.requests()) {
+        EXPECT_EQ(r.accept, "text/html, */*") << r.path;
+        EXPECT_EQ(r.userAgent, "Mozilla/3.0 (compatible; Indy Library)") << r.path;
+    }
+
     // The big file moved the bar to its full size; every transfer ended with the bar at 0.
     EXPECT_NE(std::find(bar.begin(), bar.end(), std::pair<int, int> { 300000, 300000 }), bar.end());
     EXPECT_EQ(f.ProgressBar1->value(), 0);
@@ -274,8 +279,10 @@ TEST_F(UpdaterForm, AFreshInstallationTakesTheFullListAndUnpacksTheBriefings)
 
 TEST_F(UpdaterForm, ListsAreReadInTheCodePage)
 {
-    // A Czech update folder: the list is 8-bit text of code page 1250.
-    testutil::CodePageGuard centralEuropean(1250);
+    // A Czech prefix and update folder: the list is 8-bit text of code page 1250.
+    testutil::CodePageGuard restore;
+    fake.registry.set(
+        platform::Hive::LocalMachine, "System\\CurrentControlSet\\Control\\Nls\\Codepage", "ACP", "1250");
     server.setBody("/version.txt", "4.0.5.3\n");
     server.setBody("/fullfilelist.txt",
         "txt\\\xC8"
@@ -311,58 +318,6 @@ TEST_F(UpdaterForm, AnUpdateWithBriefingsFetchesTheVolumesIntoTheTxtFolder)
     EXPECT_FALSE(f.Timer1->isActive());
 }
 
-TEST_F(UpdaterForm, AFailedDownloadStopsThereAndKeepsEveryFileAsItWas)
-{
-    installLauncher();
-    testutil::writeFile(start / "txt" / "cfg" / "b.txt", "old b");
-    testutil::writeFile(start / "txt" / "cfg" / "c.txt", "old c");
-    server.setBody("/version.txt", "4.0.5.4\n");
-    server.setBody("/filelist.txt", "txt\\cfg\\a.txt\r\ntxt\\cfg\\b.txt\r\ntxt\\cfg\\c.txt\r\n");
-    server.setBody("/txt\\cfg\\a.txt", "new a");
-    server.setBody("/txt\\cfg\\b.txt", "half of a page", 500);
-    server.setBody("/txt\\cfg\\c.txt", "new c");
-    boxes.setNextAnswer(platform::IDOK);
-    boxes.setNextAnswer(platform::IDNO);
-    TForm1& f = form();
-    f.FormCreate();
-
-    ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_EQ(boxes.errors()[0], QStringLiteral("HTTP/1.1 500 Internal Server Error (txt\\cfg\\b.txt)"));
-    // a.txt arrived whole, but no file is replaced before the last one has arrived.
-    EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "a.txt"));
-    EXPECT_TRUE(temporaryFiles(start).empty());
-    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "b.txt"), "old b");
-    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "c.txt"), "old c");
-    EXPECT_EQ(server.hits("/txt\\cfg\\c.txt"), 0);
-    EXPECT_EQ(f.memoLines().back(), QStringLiteral("Downloading..."));
-    EXPECT_FALSE(f.Timer1->isActive());
-    EXPECT_TRUE(programs.starts.empty());
-    EXPECT_FALSE(f.ended());
-}
-
-TEST_F(UpdaterForm, AStalledDownloadIsAbortedAndTheOldFileStays)
-{
-    limits.lowSpeedSeconds = 1;
-    installLauncher();
-    testutil::writeFile(start / "txt" / "cfg" / "a.txt", "old a");
-    server.setBody("/version.txt", "4.0.5.4\n");
-    server.setBody("/filelist.txt", "txt\\cfg\\a.txt");
-    testutil::HttpsRoute stalled;
-    stalled.body = std::string(10000, 'n');
-    stalled.stallAfter = 0; // headers, then nothing
-    stalled.stallMs = 5000;
-    server.setRoute("/txt\\cfg\\a.txt", stalled);
-    boxes.setNextAnswer(platform::IDOK);
-    boxes.setNextAnswer(platform::IDNO);
-    TForm1& f = form();
-    f.FormCreate();
-
-    ASSERT_EQ(boxes.errors().size(), 1u);
-    EXPECT_EQ(testutil::readFile(start / "txt" / "cfg" / "a.txt"), "old a");
-    EXPECT_FALSE(f.Timer1->isActive());
-    EXPECT_EQ(f.ProgressBar1->value(), 0);
-}
-
 TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile)
 {
     // Shortened bounds; the defaults are 1 GiB a file and 1 KiB/s for 30 s.
@@ -374,27 +329,36 @@ TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile
     trickle.declaredLength = 400000;
     trickle.trickleBytes = 2;
     trickle.trickleEveryMs = 100;
+    testutil::HttpsRoute stalled; // headers, then nothing
+    stalled.body = std::string(10000, 'n');
+    stalled.stallAfter = 0;
+    stalled.stallMs = 5000;
     testutil::HttpsRoute failing;
     failing.status = 500;
     failing.body = "error page";
 
     struct Case {
         const char* name;
-        std::string list; // filelist.txt
+        std::string list; // filelist.txt, followed by an entry that must never be asked for
         std::optional<testutil::HttpsRoute> versionRoute, listRoute, lastRoute;
         const char* error; // part of the message shown
+        const char* memoEnd; // the memo's last line; nullptr: the memo stays empty
     };
     const std::string good = "txt\\cfg\\a.txt\r\nZARN_START\r\n";
     const std::vector<Case> cases {
         { "version text without end", good + "txt\\cfg\\last.txt", endless, {}, {},
-            "larger than 1048576 bytes" },
-        { "file list without end", good, {}, endless, {}, "larger than 1048576 bytes (filelist.txt)" },
-        { "file list trickling", good, {}, trickle, {}, "too slow" },
-        { "download without end", good + "txt\\cfg\\last.txt", {}, {}, endless, "larger than 524288 bytes" },
-        { "download trickling", good + "txt\\cfg\\last.txt", {}, {}, trickle, "too slow" },
-        { "failed download", good + "txt\\cfg\\last.txt", {}, {}, failing, "HTTP/1.1 500" },
-        { "refused entry", good + "..\\last.txt", {}, {}, {}, "Refused file name" },
-        { "folder the updater does not create", good + "addons\\last.pbo", {}, {}, {}, "Cannot create file" },
+            "larger than 1048576 bytes", nullptr },
+        { "file list without end", good, {}, endless, {}, "larger than 1048576 bytes (filelist.txt)", "" },
+        { "file list trickling", good, {}, trickle, {}, "too slow", "" },
+        { "download without end", good + "txt\\cfg\\last.txt", {}, {}, endless, "larger than 524288 bytes",
+            "Downloading..." },
+        { "download trickling", good + "txt\\cfg\\last.txt", {}, {}, trickle, "too slow", "Downloading..." },
+        { "download stalled", good + "txt\\cfg\\last.txt", {}, {}, stalled, "too slow", "Downloading..." },
+        { "failed download", good + "txt\\cfg\\last.txt", {}, {}, failing,
+            "HTTP/1.1 500 Internal Server Error (txt\\cfg\\last.txt)", "Downloading..." },
+        { "refused entry", good + "..\\last.txt", {}, {}, {}, "Refused file name", "Downloading..." },
+        { "folder the updater does not create", good + "addons\\last.pbo", {}, {}, {}, "Cannot create file",
+            "Downloading..." },
     };
     installLauncher();
     const std::string oldLauncher = testutil::readFile(start / "zarn_start.exe");
@@ -404,7 +368,7 @@ TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile
         testutil::writeFile(start / "txt" / "cfg" / "a.txt", "old a");
         testutil::writeFile(start / "ZARN_START", "old launcher");
         server.setBody("/version.txt", "4.0.5.4\n");
-        server.setBody("/filelist.txt", c.list);
+        server.setBody("/filelist.txt", c.list + "\r\ntxt\\cfg\\after.txt\r\n");
         server.setBody("/txt\\cfg\\a.txt", "new a");
         server.setBody("/ZARN_START",
             std::string("\x7f"
@@ -432,8 +396,17 @@ TEST_F(UpdaterForm, AFailureAnywhereLeavesTheInstalledSetWholeAndNoTemporaryFile
         EXPECT_FALSE(fs::exists(start / "txt" / "cfg" / "last.txt"));
         EXPECT_FALSE(fs::exists(start / "addons"));
         EXPECT_EQ(temporaryFiles(start), std::vector<std::string> {});
+        EXPECT_EQ(server.hits("/txt\\cfg\\after.txt"), 0);
+        if (c.memoEnd) {
+            ASSERT_FALSE(f.memoLines().empty());
+            EXPECT_EQ(f.memoLines().back(), QString::fromLatin1(c.memoEnd));
+        } else {
+            EXPECT_TRUE(f.memoLines().empty());
+        }
+        EXPECT_EQ(f.ProgressBar1->value(), 0);
         EXPECT_FALSE(f.Timer1->isActive());
         EXPECT_TRUE(programs.starts.empty());
+        EXPECT_FALSE(f.ended());
     }
 }
 

@@ -19,11 +19,7 @@ protected:
         LauncherWindowTest::SetUp();
         std::filesystem::create_directories(start / "txt" / "cfg");
         std::filesystem::create_directories(start / "txt" / "Briefings");
-        // The tray pictures that the auto-join toggle's refresh shows.
-        for (const auto& icon :
-            std::filesystem::directory_iterator(std::filesystem::path(ZARN_SOURCE_DIR) / "data" / "txt"))
-            if (icon.path().extension() == ".ico")
-                std::filesystem::copy_file(icon.path(), start / "txt" / icon.path().filename());
+        addTrayIcon(); // the auto-join toggle's refresh shows them
         w = makeWindow();
         TZARN_START::setText(w->startdir, start.string());
         TZARN_START::setText(w->path, "C:\\Games\\OFP");

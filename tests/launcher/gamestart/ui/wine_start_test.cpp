@@ -9,10 +9,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -23,9 +21,6 @@ protected:
         LauncherWindowTest::SetUp();
         addTrayIcon();
         wine.emplace(root.path());
-        bin = wine->bin();
-        record = wine->record();
-        oldPath = wine->oldPath();
         realStarter = std::make_unique<platform::LinuxProgramStarter>(*paths);
         starter = realStarter.get();
         testutil::writeFile(game / "FlashpointResistance.exe", "MZ\x90");
@@ -43,9 +38,6 @@ protected:
     std::vector<std::string> waitForWine() const { return wine->startedWith(); }
 
     std::optional<testutil::RecordingWine> wine;
-    fs::path bin;
-    fs::path record;
-    std::string oldPath;
     std::unique_ptr<platform::LinuxProgramStarter> realStarter;
 };
 
@@ -92,7 +84,7 @@ TEST_F(WineStartTest, DedicatedServerStartsFromTheGameFolder)
 // ending as if the game had started.
 TEST_F(WineStartTest, PlayLocallySaysWhyWineCannotStartTheGame)
 {
-    const std::string recorder = testutil::readFile(bin / "wine");
+    const fs::path bin = wine->bin();
     const fs::path wine32 = root.path() / "lib" / "wine";
     struct Case {
         const char* what;
@@ -105,11 +97,7 @@ TEST_F(WineStartTest, PlayLocallySaysWhyWineCannotStartTheGame)
                 setenv("PATH", bin.string().c_str(), 1);
             },
             "apt-get install wine wine32:i386" },
-        { "a Wine without its 32-bit loader",
-            [&] {
-                testutil::writeFile(
-                    bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n" + recorder.substr(10));
-            },
+        { "a Wine without its 32-bit loader", [&] { wine->rewrite(wine32); },
             "dpkg --add-architecture i386 && apt-get update && apt-get install wine32:i386" },
         { "a game file that is no Windows program",
             [&] { testutil::writeFile(game / "FlashpointResistance.exe", "broken download"); },
@@ -118,9 +106,8 @@ TEST_F(WineStartTest, PlayLocallySaysWhyWineCannotStartTheGame)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testutil::writeFile(game / "FlashpointResistance.exe", testutil::windowsProgramHead(0x14C));
-        testutil::writeFile(bin / "wine", recorder);
-        fs::permissions(bin / "wine", fs::perms::owner_all);
-        setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+        wine->rewrite();
+        setenv("PATH", (bin.string() + ":" + wine->oldPath()).c_str(), 1);
         c.arrange();
         boxes.shown.clear();
 
@@ -132,14 +119,13 @@ TEST_F(WineStartTest, PlayLocallySaysWhyWineCannotStartTheGame)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].contains(QString::fromLatin1(c.says))) << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(QStringLiteral("FlashpointResistance.exe")));
-        EXPECT_FALSE(fs::exists(record)) << "wine was started";
+        EXPECT_FALSE(fs::exists(wine->record())) << "wine was started";
         EXPECT_TRUE(w->ended()) << "the launcher goes on as after any start";
     }
 
     // With the 32-bit loader in place the same Wine starts the game.
     testutil::writeFile(game / "FlashpointResistance.exe", testutil::windowsProgramHead(0x14C));
-    testutil::writeFile(bin / "wine", "#!/bin/sh\nwine32=" + wine32.string() + "\n" + recorder.substr(10));
-    fs::permissions(bin / "wine", fs::perms::owner_all);
+    wine->rewrite(wine32);
     testutil::writeFile(wine32, "");
     fs::permissions(wine32, fs::perms::owner_all);
     boxes.shown.clear();

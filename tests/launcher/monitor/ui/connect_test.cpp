@@ -3,11 +3,7 @@
 #include "monitor_window.h"
 
 #include "platform/process.h"
-
-#include <QElapsedTimer>
-#include <QTest>
-
-#include <cstdlib>
+#include "recording_wine.h"
 
 namespace {
 
@@ -152,18 +148,9 @@ TEST_F(ConnectTest, ShutdownEndsTheLauncher)
 TEST_F(ConnectTest, GameStartsThroughWine)
 {
     namespace fs = std::filesystem;
-    const fs::path bin = root.path() / "bin";
-    const fs::path record = root.path() / "wine-call.txt";
-    fs::create_directories(bin);
-    testutil::writeFile(bin / "wine",
-        "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > '" + record.string() + ".part'\nmv '"
-            + record.string() + ".part' '" + record.string() + "'\n");
-    fs::permissions(bin / "wine", fs::perms::owner_all);
+    const testutil::RecordingWine wine(root.path());
     testutil::writeFile(prefix / "drive_c" / "Games" / "OFP" / "FlashpointResistance.exe",
         std::string("MZ\x90\0", 4) + "fake");
-    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
-    setenv("WINEPREFIX", prefix.c_str(), 1);
 
     platform::LinuxProgramStarter starter(*paths);
     platform::Services s = w->services();
@@ -177,17 +164,10 @@ TEST_F(ConnectTest, GameStartsThroughWine)
     TZARN_START::setText(w->modstring, "-connect=127.0.1.41 -port=2302 -nosplash");
     w->Button11Click();
 
-    QElapsedTimer t;
-    t.start();
-    while (!fs::exists(record) && t.elapsed() < 5000)
-        QTest::qWait(20);
-    setenv("PATH", oldPath.c_str(), 1);
-    ASSERT_TRUE(fs::exists(record)) << "wine was not started";
-    const std::string call = testutil::readFile(record);
-    EXPECT_NE(call.find("/Games/OFP\n"), std::string::npos) << call;
-    EXPECT_NE(call.find("FlashpointResistance.exe\n-connect=127.0.1.41\n-port=2302\n-nosplash\n"),
-        std::string::npos)
-        << call;
+    const fs::path folder = prefix / "drive_c" / "Games" / "OFP";
+    EXPECT_EQ(wine.startedWith(),
+        (std::vector<std::string> { folder.string(), (folder / "FlashpointResistance.exe").string(),
+            "-connect=127.0.1.41", "-port=2302", "-nosplash" }));
 }
 
 } // namespace

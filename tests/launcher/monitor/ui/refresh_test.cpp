@@ -272,8 +272,8 @@ TEST_F(MonitorWindowTest, RemoteTextsShowAsTheyStand)
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("<b>x</b>"));
 }
 
-// A server can put line breaks into its mission name; the list of missions without a picture
-// must still get one line per refresh, and nothing of the server's making.
+// A server can put line breaks into its mission name: a name with control characters names no
+// picture and writes no line to the list of missions without a picture; a plain name does.
 TEST_F(MonitorWindowTest, MissionNameWithLineBreaksAddsNoLineToTheMissingList)
 {
     StatusResponder server(QStringLiteral("127.0.1.90"), { QStringLiteral("mission=X\r\nInjected line") });
@@ -283,6 +283,16 @@ TEST_F(MonitorWindowTest, MissionNameWithLineBreaksAddsNoLineToTheMissingList)
     ASSERT_EQ(label(w->Label3), "X\r\nInjected line");
     EXPECT_FALSE(std::filesystem::exists(start / "missing.txt"));
     EXPECT_EQ(w->mapname->palette().color(QPalette::WindowText), QColor(128, 0, 0));
+    {
+        StatusResponder plain(QStringLiteral("127.0.1.91"), { QStringLiteral("mission=Plain Mission") });
+        watch("127.0.1.91");
+        w->Button10Click();
+        ASSERT_TRUE(std::filesystem::exists(start / "missing.txt"));
+        EXPECT_EQ(testutil::readFile(start / "missing.txt"), "Plain Mission\r\n");
+        watch("127.0.1.90");
+        w->Button10Click();
+        EXPECT_EQ(testutil::readFile(start / "missing.txt"), "Plain Mission\r\n");
+    }
 
     // Favourites from the map label: nothing of it reaches the favourites list.
     w->Addtofavorites1Click();

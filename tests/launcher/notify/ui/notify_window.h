@@ -58,6 +58,12 @@ protected:
 
     // The recording tray and session events that every window of the fixture gets, here with a
     // tray that shows and a session bus that delivers.
-    fakes::FakeTray& tray = (fake.tray.trayAvailable = true, fake.tray);
-    FakeSessionEvents& session = (fake.session.startResult = true, fake.session);
+    void SetUp() override
+    {
+        LauncherWindowTest::SetUp();
+        tray.trayAvailable = true;
+        session.startResult = true;
+    }
+    fakes::FakeTray& tray = fake.tray;
+    FakeSessionEvents& session = fake.session;
 };

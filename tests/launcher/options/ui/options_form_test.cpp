@@ -1,20 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The options file, the sound settings and the server list through the real main window, with
 // real files in a temporary start folder.
-#include "launcher/tzarn_start.h"
-
-#include "fake_services.h"
 #include "platform/errors.h"
-#include "platform/http.h"
-#include "platform/paths.h"
-#include "platform/udp.h"
-#include "test_utils.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,19 +51,28 @@ std::vector<std::string> items(const QComboBox* box)
     return out;
 }
 
-class OptionsWindow : public ::testing::Test {
+class OptionsWindow : public LauncherWindowTest {
 protected:
-    OptionsWindow()
+    // The game in a native folder, named so in MAIN.
+    void layout() override
     {
-        start = tmp.path() / "start";
-        game = tmp.path() / "game";
+        LauncherWindowTest::layout();
+        game = root.path() / "game";
+    }
+    void SetUp() override
+    {
+        LauncherWindowTest::SetUp();
         fs::create_directories(start / "txt" / "cfg");
         for (const char* mod : { "@alpha", "@beta" })
             fs::create_directories(game / mod / "addons");
-        registry.set(platform::Hive::LocalMachine, "Software\\Codemasters\\Operation Flashpoint", "MAIN",
-            game.string());
+        registry.set(platform::Hive::LocalMachine, kGameKey, "MAIN", game.string());
         // Offline: every request fails, every exchange goes unanswered (and is counted).
         fake.http.fail = true;
+    }
+    void TearDown() override
+    {
+        w.reset();
+        LauncherWindowTest::TearDown();
     }
 
     fs::path cfg(const char* name) const { return start / "txt" / "cfg" / name; }
@@ -79,22 +80,17 @@ protected:
     // A window whose operations run directly, without the start-up sequence.
     TZARN_START& window()
     {
-        w = std::make_unique<TZARN_START>(services);
+        w = makeWindow();
         TZARN_START::setText(w->startdir, start.string());
         return *w;
     }
 
-    // A window after the whole start-up sequence, run in the start folder.
+    // A window after the whole start-up sequence, without the version check.
     TZARN_START& started()
     {
-        testutil::writeFile(start / "no.update", "");
-        QImage(16, 16, QImage::Format_ARGB32)
-            .save(QString::fromStdString((start / "txt" / "trayicon.ico").string()), "PNG");
-        const QString before = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(start.string()));
-        w = std::make_unique<TZARN_START>(services);
-        w->FormCreate();
-        QDir::setCurrent(before);
+        writeStartFile("no.update", "");
+        addTrayIcon();
+        w = LauncherWindowTest::started();
         return *w;
     }
 
@@ -109,14 +105,7 @@ protected:
         }
     }
 
-    testutil::TempDir tmp;
-    fs::path start, game;
-    fakes::FakeServices fake { tmp.path() / "prefix" };
-    fakes::FakeRegistry& registry = fake.registry;
-    fakes::FakePrograms& programs = fake.programs;
-    fakes::FakeMessageBoxes& messages = fake.boxes;
-    fakes::SilentUdp& udp = fake.udp;
-    platform::Services services = fake.services();
+    fakes::FakeMessageBoxes& messages = boxes;
     std::unique_ptr<TZARN_START> w;
 };
 
@@ -366,9 +355,9 @@ TEST_F(OptionsWindow, UnreadableSoundSettingsAreReplacedByTheDefaults)
     TZARN_START& win = window();
     {
         // Root reads every file: the load runs as an ordinary user then.
-        const bool root = ::geteuid() == 0;
-        if (root) {
-            for (const fs::path& folder : { tmp.path(), start, start / "txt", (start / "txt" / "cfg") })
+        const bool asRoot = ::geteuid() == 0;
+        if (asRoot) {
+            for (const fs::path& folder : { root.path(), start, start / "txt", (start / "txt" / "cfg") })
                 fs::permissions(folder, fs::perms::all);
             ASSERT_EQ(::setegid(65534), 0);
             ASSERT_EQ(::seteuid(65534), 0);
@@ -376,7 +365,7 @@ TEST_F(OptionsWindow, UnreadableSoundSettingsAreReplacedByTheDefaults)
         const bool reachable = ::access((start / "txt" / "cfg").c_str(), W_OK | X_OK) == 0;
         if (reachable)
             win.entry([&] { win.Laden(); }); // nothing thrown while the user is changed
-        if (root) {
+        if (asRoot) {
             ASSERT_EQ(::seteuid(0), 0);
             ASSERT_EQ(::setegid(0), 0);
         }

@@ -8,8 +8,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <chrono>
-
 namespace {
 
 constexpr char kBoard[] = "/ofp/shoutbox/shoutbox.txt";
@@ -92,6 +90,8 @@ TEST_F(ShoutboxWindowTest, ReloadShowsTheBoardAsPlainTextWithTheNewestLinesInVie
     EXPECT_GT(trusting.lastOptions.totalTimeoutMs, 0);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, kBoard);
+    EXPECT_EQ(server.requests()[0].accept, "text/html, */*");
+    EXPECT_EQ(server.requests()[0].userAgent, "Mozilla/3.0 (compatible; Indy Library)");
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -108,10 +108,19 @@ TEST_F(ShoutboxWindowTest, FailedReloadsKeepTheBoardSilently)
     server.removeRoute(kBoard);
     w->Timer5Timer();
     server.setHanging(kBoard, 10000, "late\r\n");
-    const auto before = std::chrono::steady_clock::now();
     w->Timer5Timer();
-    // The bound ended the request long before the server would have answered.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    // The request carried the bound, and the late answer never reached the board.
+    EXPECT_GT(trusting.lastOptions.totalTimeoutMs, 0);
+    EXPECT_LE(trusting.lastOptions.totalTimeoutMs, 300);
+    testutil::HttpsRoute endless;
+    endless.endless = true;
+    server.setRoute(kBoard, endless);
+    const std::uint64_t sentBefore = server.generatedBytesSent();
+    w->shoutboxReloadTimeoutMs = 10000;
+    w->Timer5Timer();
+    // Ended by the 1 MiB body bound, not by the time-out, by which the server would have sent
+    // gigabytes; the margin is for what the socket buffers took.
+    EXPECT_LE(server.generatedBytesSent() - sentBefore, 64u << 20);
     EXPECT_EQ(w->shoutbox->toPlainText(), QStringLiteral("first\n"));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(w->Timer5->isActive());
@@ -145,6 +154,8 @@ TEST_F(ShoutboxWindowTest, EnterSendsTheEncodedMessageAndKeepsIt)
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.target,
         std::string(kPost) + "?nachricht=%5BBigBoss%7D12%5D%3Ahello%20all%20%26%20nachricht%3Dx%20%231");
+    EXPECT_EQ(r.accept, "text/html, */*");
+    EXPECT_EQ(r.userAgent, "Mozilla/3.0 (compatible; Indy Library)");
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(w->shoutboxtext->text(), QStringLiteral("hello all & nachricht=x #1"));
     EXPECT_TRUE(w->Timer5->isActive());
