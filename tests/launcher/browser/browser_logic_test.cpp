@@ -226,9 +226,9 @@ TEST(ServerLists, AddressTexts)
         const char* setting;
         const char* host;
         int port;
-    } cases[] = { { "master.example.org:28900", "master.example.org", 28900 },
-        { "127.0.0.1", "127.0.0.1", 28900 }, { " [::1]:2890 ", "::1", 2890 }, { "", "", 0 },
-        { "[::1]", "::1", 28900 }, { "host:0", "", 0 }, { "host:x", "", 0 }, { "host:99999", "", 0 } };
+    } cases[] = { { "master.invalid:28900", "master.invalid", 28900 }, { "127.0.0.1", "127.0.0.1", 28900 },
+        { " [::1]:2890 ", "::1", 2890 }, { "", "", 0 }, { "[::1]", "::1", 28900 }, { "host:0", "", 0 },
+        { "host:x", "", 0 }, { "host:99999", "", 0 } };
     for (const Case& c : cases) {
         const auto hp = browser::parseMasterAddress(c.setting);
         EXPECT_EQ(hp.host, c.host) << c.setting;

@@ -166,7 +166,7 @@ TEST(ModMarks, SelectionJoinsTickedNames)
 TEST(ModMarks, ServerTextThatCannotNameAFileInTheCfgFolder)
 {
     EXPECT_EQ(serverModFileName("127.168.0.1"), "127.168.0.1.mod");
-    EXPECT_EQ(serverModFileName("ofp.example.org"), "ofp.example.org.mod");
+    EXPECT_EQ(serverModFileName("ofp.invalid"), "ofp.invalid.mod");
     EXPECT_EQ(serverModFileName(""), ".mod");
     for (const char* bad :
         { "../../etc/x", "..", "a/b", "a\\b", "host:2302", "a*b", "a?b", "a|b", "a\"b", "a<b", "a\tb" })

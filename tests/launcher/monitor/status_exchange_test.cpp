@@ -108,7 +108,7 @@ TEST(StatusExchange, ServerTextWithAQueryPort)
         int port;
     } cases[] = {
         { "127.0.0.1", "127.0.0.1", 2303 },
-        { "game.example.org", "game.example.org", 2303 },
+        { "game.invalid", "game.invalid", 2303 },
         { "127.0.0.1:2403", "127.0.0.1", 2403 },
         { "[::1]:2404", "::1", 2404 },
         { "::1", "::1", 2303 },
