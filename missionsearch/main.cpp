@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "missionsearch/tform1.h"
-#include "platform/gui/linux_services.h"
+#include "platform/gui/messagebox.h"
 #include "platform/gui/windowlook.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/winelocale.h"
 #include "settings/serversettings.h"
 
 #include <QAbstractItemModel>
@@ -63,21 +65,22 @@ int main(int argc, char** argv)
     // "--code-page": which code page the 8-bit files and the Wine programs get, and why.
     if (launcher::printCodePageIfAsked(argc, argv))
         return 0;
-    std::unique_ptr<MissionFolders> folders;
-    {
-        const platform::PathResolver paths = platform::PathResolver::fromEnvironment();
-        folders = prefetchMissionFolders(platform::WineRegistry(paths.winePrefix()), paths);
-    }
+    // Only the services the window uses: the others (sound, tray, D-Bus, HTTP) would load and
+    // start what a mission search never needs.
+    const platform::PathResolver paths = platform::PathResolver::fromEnvironment();
+    const platform::WineRegistry registry(paths.winePrefix());
+    std::unique_ptr<MissionFolders> folders = prefetchMissionFolders(registry, paths);
     QApplication app(argc, argv);
     platform::useWindowLook();
     // The menu entry of the package, so that the desktop shows its name and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zarnstart.Trovel"));
     QApplication::setApplicationName(QStringLiteral("Trovel"));
-    const platform::LinuxServices services;
-    const platform::Services& s = services.services();
+    const platform::SystemLocales locales;
+    platform::LinuxProgramStarter programs(paths, &locales);
+    platform::QtMessageBoxes messages;
     // Its lists of missions and islands are 8-bit text, as the launcher's are.
-    launcher::readServerSettingsAndCodePage(*s.locales, s.paths->resolve(launcher::serverSettingsFile));
-    TForm1 form(trovelServices(s), nullptr, std::move(folders));
+    launcher::readServerSettingsAndCodePage(locales, paths.resolve(launcher::serverSettingsFile));
+    TForm1 form({ registry, paths, programs, messages, {} }, nullptr, std::move(folders));
     form.show();
     std::unique_ptr<BenchKey> bench;
     if (qEnvironmentVariableIsSet("TROVEL_BENCH_KEY"))

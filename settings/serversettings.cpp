@@ -5,14 +5,28 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/stagedfile.h"
+#include "platform/textfile.h"
 #include "platform/winelocale.h"
 #include "settings/ascii.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 
 namespace launcher {
+namespace {
+
+    // The file's bytes; empty when it is missing or no regular file. No stream: the programs
+    // read it at start, and a stream's locale would be set up for this one read.
+    std::string settingsText(const std::filesystem::path& file)
+    {
+        std::string text;
+        std::string why;
+        if (!platform::readRegularFile(file, text, SIZE_MAX, why))
+            text.clear();
+        return text;
+    }
+
+} // namespace
 
 ServerSettings parseServerSettings(std::string_view text)
 {
@@ -101,12 +115,7 @@ std::string withServerSetting(std::string_view text, std::string_view key, std::
 
 void writeServerSetting(const std::filesystem::path& file, std::string_view key, std::string_view value)
 {
-    std::string text;
-    if (std::ifstream in(file, std::ios::binary); in) {
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
-    }
+    const std::string text = settingsText(file);
     platform::StagedFile staged(file);
     staged.write(withServerSetting(text, key, value));
     staged.finish();
@@ -115,12 +124,7 @@ void writeServerSetting(const std::filesystem::path& file, std::string_view key,
 
 ServerSettings readServerSettings(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseServerSettings(text.str());
+    return parseServerSettings(settingsText(file));
 }
 
 ServerSettings readServerSettingsAndCodePage(
