@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListView>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -65,6 +67,9 @@ int main(int argc, char** argv)
     // "--code-page": which code page the 8-bit files and the Wine programs get, and why.
     if (launcher::printCodePageIfAsked(argc, argv))
         return 0;
+    // The two folders are read on threads of their own; an arena for each would stay mapped and
+    // touched for the program's life after a read of a few milliseconds.
+    mallopt(M_ARENA_MAX, 1);
     // Only the services the window uses: the others (sound, tray, D-Bus, HTTP) would load and
     // start what a mission search never needs.
     const platform::PathResolver paths = platform::PathResolver::fromEnvironment();
