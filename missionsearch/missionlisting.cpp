@@ -62,9 +62,7 @@ bool MissionFolder::refresh(const std::filesystem::path& folder)
         folder_ = folder;
         known_ = true;
         present_ = false;
-        names_.clear();
-        starts_.clear();
-        links_.clear();
+        clear();
         return had;
     }
     const Stamp now { st.st_dev, st.st_ino, st.st_mtim };
@@ -75,9 +73,7 @@ bool MissionFolder::refresh(const std::filesystem::path& folder)
     ::clock_gettime(CLOCK_REALTIME, &readStart);
     folder_ = folder;
     known_ = true;
-    names_.clear();
-    starts_.clear();
-    links_.clear();
+    clear();
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     present_ = dirFd >= 0;
     if (!present_)
@@ -124,37 +120,43 @@ void MissionFolder::read(int dirFd)
             continue;
         }
         if (link)
-            links_.push_back(static_cast<std::uint32_t>(starts_.size()));
-        starts_.push_back(static_cast<std::uint32_t>(names_.size()));
+            links_.push_back(static_cast<std::uint32_t>(names_.size()));
+        ++count_;
         names_.append(view);
         names_.push_back('\0');
     }
     ::closedir(dir);
 }
 
-std::string_view MissionFolder::name(std::uint32_t index) const
+void MissionFolder::clear()
 {
-    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : names_.size();
-    return { names_.data() + starts_[index], end - starts_[index] - 1 }; // without its '\0'
+    names_.clear();
+    count_ = 0;
+    links_.clear();
 }
+
+std::string_view MissionFolder::name(std::uint32_t key) const { return names_.data() + key; }
 
 std::vector<std::uint32_t> MissionFolder::matching(const MissionMatcher& matcher) const
 {
     std::vector<std::uint32_t> rows;
-    if (starts_.empty())
+    if (names_.empty())
         return rows;
     // Links lead elsewhere: where they point may change without the folder changing.
     const int dirFd = links_.empty() ? -1 : ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     auto link = links_.begin();
-    for (std::uint32_t i = 0; i < starts_.size(); ++i) {
-        const bool isLink = link != links_.end() && *link == i;
+    for (std::size_t at = 0; at < names_.size();) {
+        const auto key = static_cast<std::uint32_t>(at);
+        const std::string_view text = name(key);
+        at += text.size() + 1;
+        const bool isLink = link != links_.end() && *link == key;
         if (isLink)
             ++link;
-        if (!matcher.matches(name(i)))
+        if (!matcher.matches(text))
             continue;
-        if (isLink && (dirFd < 0 || !regularFile(dirFd, names_.data() + starts_[i])))
+        if (isLink && (dirFd < 0 || !regularFile(dirFd, text.data())))
             continue;
-        rows.push_back(i);
+        rows.push_back(key);
     }
     if (dirFd >= 0)
         ::close(dirFd);

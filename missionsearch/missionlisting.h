@@ -31,10 +31,11 @@ public:
     // goes on meanwhile; the next update waits for it. Nothing else may be called until then.
     void prefetch(const std::filesystem::path& folder);
 
-    // Indices of the names that matcher accepts, in folder order.
+    // The keys of the names that matcher accepts, in folder order; a key stands for its name
+    // until the folder is read again.
     std::vector<std::uint32_t> matching(const MissionMatcher& matcher) const;
-    std::string_view name(std::uint32_t index) const;
-    std::size_t size() const { return starts_.size(); }
+    std::string_view name(std::uint32_t key) const;
+    std::size_t size() const { return count_; }
 
     MissionFolder() = default;
     MissionFolder(const MissionFolder&) = delete;
@@ -49,6 +50,7 @@ private:
         bool operator==(const Stamp& other) const;
     };
     void read(int dirFd);
+    void clear();
     bool refresh(const std::filesystem::path& folder);
 
     std::future<bool> pending_;
@@ -57,9 +59,10 @@ private:
     bool present_ = false; // and could be read
     bool recent_ = false; // its time stamp was too close to the read to trust
     Stamp stamp_;
-    std::string names_; // every name followed by '\0'
-    std::vector<std::uint32_t> starts_;
-    std::vector<std::uint32_t> links_; // indices of symbolic links, ascending
+    // Every name followed by '\0'; a name's key is where it starts, so no table of starts is kept.
+    std::string names_;
+    std::size_t count_ = 0;
+    std::vector<std::uint32_t> links_; // keys of symbolic links, ascending
 };
 
 // Names of the matching regular files directly in folder, read afresh.
