@@ -142,6 +142,9 @@ std::vector<std::uint32_t> MissionFolder::matching(const MissionMatcher& matcher
     std::vector<std::uint32_t> rows;
     if (names_.empty())
         return rows;
+    // Room for every name at once: growing would copy the rows and hold both copies meanwhile,
+    // and the pages a short result never touches cost no memory.
+    rows.reserve(count_);
     // Links lead elsewhere: where they point may change without the folder changing.
     const int dirFd = links_.empty() ? -1 : ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     auto link = links_.begin();
