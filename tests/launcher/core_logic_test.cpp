@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace launcher;
 
 TEST(StartupTexts, ChangelogLinesEndWithLineFeedThenCarriageReturn)
@@ -115,6 +117,9 @@ TEST(ServerSettingsFile, ReadsKeysAndKeepsDefaults)
 
     testutil::TempDir dir;
     EXPECT_EQ(readServerSettings(dir.path() / "missing.ini").updateBaseUrl, "");
+    // A FIFO in its place is not waited on: the programs start with the defaults.
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.ini").c_str(), 0600), 0);
+    EXPECT_EQ(readServerSettings(dir.path() / "fifo.ini").masterServer, "master.ofpisnotdead.com:28900");
 }
 
 TEST(ServerSettings, TheCodePageReportSaysWhereTheCodePageComesFromAndHowWineIsStarted)
