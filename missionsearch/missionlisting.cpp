@@ -16,6 +16,8 @@ namespace {
     // new stamp: coarse clocks, and 2 s stamps on FAT file systems.
     constexpr std::int64_t kTrustAfterNs = 3'000'000'000;
 
+    constexpr std::string_view kSuffix = ".pbo";
+
     std::int64_t ns(const timespec& t) { return std::int64_t { t.tv_sec } * 1'000'000'000 + t.tv_nsec; }
 
     bool regularFile(int dirFd, const char* name)
@@ -119,10 +121,17 @@ void MissionFolder::read(int dirFd)
         } else if (!link && entry->d_type != DT_REG) {
             continue;
         }
+        const auto key = static_cast<std::uint32_t>(names_.size());
         if (link)
-            links_.push_back(static_cast<std::uint32_t>(names_.size()));
+            links_.push_back(key);
         ++count_;
-        names_.append(view);
+        // Nearly every name ends in ".pbo" just so: its stem is enough.
+        if (view.ends_with(kSuffix)) {
+            names_.append(view.substr(0, view.size() - kSuffix.size()));
+        } else {
+            whole_.push_back(key);
+            names_.append(view);
+        }
         names_.push_back('\0');
     }
     ::closedir(dir);
@@ -133,9 +142,16 @@ void MissionFolder::clear()
     names_.clear();
     count_ = 0;
     links_.clear();
+    whole_.clear();
 }
 
-std::string_view MissionFolder::name(std::uint32_t key) const { return names_.data() + key; }
+std::string MissionFolder::name(std::uint32_t key) const
+{
+    std::string text(names_.data() + key);
+    if (!std::binary_search(whole_.begin(), whole_.end(), key))
+        text += kSuffix;
+    return text;
+}
 
 std::vector<std::uint32_t> MissionFolder::matching(const MissionMatcher& matcher) const
 {
@@ -148,16 +164,20 @@ std::vector<std::uint32_t> MissionFolder::matching(const MissionMatcher& matcher
     // Links lead elsewhere: where they point may change without the folder changing.
     const int dirFd = links_.empty() ? -1 : ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     auto link = links_.begin();
+    auto whole = whole_.begin();
     for (std::size_t at = 0; at < names_.size();) {
         const auto key = static_cast<std::uint32_t>(at);
-        const std::string_view text = name(key);
+        const std::string_view text(names_.data() + at);
         at += text.size() + 1;
         const bool isLink = link != links_.end() && *link == key;
         if (isLink)
             ++link;
-        if (!matcher.matches(text))
+        const bool isWhole = whole != whole_.end() && *whole == key;
+        if (isWhole)
+            ++whole;
+        if (!matcher.matchesStem(isWhole ? text.substr(0, text.size() - kSuffix.size()) : text))
             continue;
-        if (isLink && (dirFd < 0 || !regularFile(dirFd, text.data())))
+        if (isLink && (dirFd < 0 || !regularFile(dirFd, name(key).c_str())))
             continue;
         rows.push_back(key);
     }

@@ -34,7 +34,7 @@ public:
     // The keys of the names that matcher accepts, in folder order; a key stands for its name
     // until the folder is read again.
     std::vector<std::uint32_t> matching(const MissionMatcher& matcher) const;
-    std::string_view name(std::uint32_t key) const;
+    std::string name(std::uint32_t key) const;
     std::size_t size() const { return count_; }
 
     MissionFolder() = default;
@@ -59,10 +59,12 @@ private:
     bool present_ = false; // and could be read
     bool recent_ = false; // its time stamp was too close to the read to trust
     Stamp stamp_;
-    // Every name followed by '\0'; a name's key is where it starts, so no table of starts is kept.
+    // Every name followed by '\0'; a name's key is where it starts, so no table of starts is
+    // kept. A name ending in ".pbo" is kept without it, any other (".PBO") whole.
     std::string names_;
     std::size_t count_ = 0;
     std::vector<std::uint32_t> links_; // keys of symbolic links, ascending
+    std::vector<std::uint32_t> whole_; // keys of names kept whole, ascending
 };
 
 // Names of the matching regular files directly in folder, read afresh.

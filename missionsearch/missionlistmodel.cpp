@@ -16,7 +16,7 @@ void MissionListModel::show(const missionsearch::MissionFolder* folder, std::vec
     endResetModel();
 }
 
-std::string_view MissionListModel::name(int row) const
+std::string MissionListModel::name(int row) const
 {
     return folder_->name(rows_[static_cast<std::size_t>(row)]);
 }
@@ -30,6 +30,6 @@ QVariant MissionListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    const std::string_view bytes = name(index.row());
+    const std::string bytes = name(index.row());
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }

@@ -8,7 +8,7 @@
 #include <QAbstractListModel>
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <vector>
 
 class MissionListModel : public QAbstractListModel {
@@ -19,7 +19,7 @@ public:
     void show(const missionsearch::MissionFolder* folder, std::vector<std::uint32_t> rows);
     void clear() { show(nullptr, {}); }
     // The native name shown in row; the row must exist.
-    std::string_view name(int row) const;
+    std::string name(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

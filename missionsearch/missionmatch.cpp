@@ -90,7 +90,13 @@ bool MissionMatcher::matches(std::string_view name) const
     for (std::size_t i = 0; i < kSuffix.size(); ++i)
         if (lowerAscii(static_cast<unsigned char>(tail[i])) != static_cast<unsigned char>(kSuffix[i]))
             return false;
-    const std::string_view stem = name.substr(0, name.size() - kSuffix.size());
+    return matchesStem(name.substr(0, name.size() - kSuffix.size()));
+}
+
+bool MissionMatcher::matchesStem(std::string_view stem) const
+{
+    if (never_)
+        return false;
     if (plain_ && needle_.empty())
         return true;
     // The common case, a text without wildcards and a name in ASCII: a search for the text in

@@ -17,6 +17,8 @@ public:
     explicit MissionMatcher(std::string_view searchText);
 
     bool matches(std::string_view name) const;
+    // Whether a name made of stem and ".pbo" (any letter case) matches.
+    bool matchesStem(std::string_view stem) const;
 
 private:
     bool never_ = false;

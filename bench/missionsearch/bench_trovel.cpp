@@ -208,8 +208,9 @@ int main(int argc, char** argv)
     row("find, same match", n);
     std::printf("ratio Trovel / floor: %s\n", spread(ratios(t.ms, f.ms), "", 2).c_str());
     std::printf("ratio Trovel / find:  %s\n", spread(ratios(t.ms, n.ms), "", 2).c_str());
-    std::printf("peak memory Trovel / find: %s; above the floor's: %s\n",
-        spread(ratios(t.mib, n.mib), "", 2).c_str(),
+    // Qt's libraries alone may lie above a bound set against find: the floor's own ratio says so.
+    std::printf("peak memory Trovel / find: %s; floor / find: %s; Trovel above the floor's: %s\n",
+        spread(ratios(t.mib, n.mib), "", 2).c_str(), spread(ratios(f.mib, n.mib), "", 2).c_str(),
         spread(
             [&] {
                 std::vector<double> d;

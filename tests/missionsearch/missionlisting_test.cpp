@@ -136,3 +136,25 @@ TEST(MissionFolder, LinksAreCheckedAtEverySearch)
     fs::create_directories(dir.path() / "target.pbo");
     EXPECT_THAT(names(files, MissionMatcher("")), IsEmpty());
 }
+
+TEST(MissionFolder, NamesComeBackByteForByteWhateverTheCaseOfTheirEnding)
+{
+    // Names ending in ".pbo" just so are kept another way than the rest: both must give the
+    // same results, and the letters of the final ending never count.
+    testutil::TempDir dir;
+    const fs::path folder = dir.path() / "MPMissions";
+    fs::create_directories(folder);
+    for (const char* name : { "a.pbo", "b.pbo.PBO", "c.PBO.pbo", "D.Pbo" })
+        testutil::writeFile(folder / name, "x");
+    testutil::writeFile(dir.path() / "target", "x");
+    fs::create_symlink(dir.path() / "target", folder / "LINK.PBO");
+    ageFolder(folder);
+    missionsearch::MissionFolder files;
+    files.update(folder);
+    EXPECT_THAT(names(files, MissionMatcher("")),
+        UnorderedElementsAre("a.pbo", "b.pbo.PBO", "c.PBO.pbo", "D.Pbo", "LINK.PBO"));
+    EXPECT_THAT(names(files, MissionMatcher("pbo")), UnorderedElementsAre("b.pbo.PBO", "c.PBO.pbo"));
+    EXPECT_THAT(names(files, MissionMatcher("C.PBO")), UnorderedElementsAre("c.PBO.pbo"));
+    fs::remove(dir.path() / "target");
+    EXPECT_THAT(names(files, MissionMatcher("link")), IsEmpty());
+}
