@@ -2,6 +2,7 @@
 #include "platform/unrar/decoder.h"
 #include "platform/unrar/crypto.h"
 #include "platform/unrar/minimalarchive.h"
+#include "platform/unrar/parallelrun.h"
 #include "platform/unrar/solidcrypt.h"
 
 #include "platform/unrar/blake2sp.h"
@@ -24,6 +25,9 @@ namespace {
     // that the temporary copy stays small and the first data comes soon.
     constexpr std::uint64_t kGroupBytes = 32u << 20;
     constexpr std::size_t kGroupMembers = 4096;
+    // Worker threads for RAR 2.9 runs through libarchive: past this, more threads only add to
+    // the memory each holds ahead.
+    constexpr unsigned kMaxDecodeThreads = 8;
 
 } // namespace
 
@@ -174,8 +178,12 @@ struct Unpacker::Engine {
     std::vector<int> ordinals;
     std::size_t next = 0; // index in ordinals of the member the decoder stands before
     bool solid = false;
-    bool viaLibarchive = false; // RAR 2.9 data through libarchive (suitsLibarchive)
+    bool viaLibarchive = false; // RAR 2.9 data through libarchive (suitsLibarchive), in `run`
     TempFile tmp;
+    // Members that suit libarchive are not copied: they are read where they lie in `vol`.
+    std::vector<RunMember> collected;
+    VolFile vol;
+    std::unique_ptr<ParallelRun> run;
     ar_stream* stream = nullptr;
     ar_archive* ar = nullptr;
     struct archive* la = nullptr;
@@ -224,6 +232,8 @@ struct Unpacker::Engine {
     void decodeNext(const Sink* sink)
     {
         ++next;
+        if (run)
+            return; // passed over: its lane decodes it only if it was already at it
         if (ar) {
             if (!ar_parse_entry(ar))
                 throw RarError(ERAR_BAD_DATA, "decoder lost the member");
@@ -315,6 +325,7 @@ namespace {
             // RAR 2.9 solid data with a password: the members are held until their real ends
             // are found (see solidcrypt.h).
             , hold_(first.format == Format::Rar4 && eng.solid && first.crypt.present)
+            , collect_(suitsLibarchive(first, eng.solid))
         {
         }
 
@@ -347,6 +358,16 @@ namespace {
                     return false;
                 ahead_.finishEntry(m_);
                 ++ord_;
+                return true;
+            }
+            if (collect_) {
+                // Unencrypted and whole in one volume: its data is read later where it lies.
+                ahead_.finishEntry(m_);
+                const Segment& s = m_.segments.front();
+                groupBytes_ += s.size;
+                unpackedBytes_ += m_.unpSize;
+                eng_.collected.push_back({ memberHeader(m_, ord_, s.size), s.offset, s.size, m_.unpSize });
+                eng_.ordinals.push_back(ord_++);
                 return true;
             }
             // Later members ask for their password when the main scanner meets them.
@@ -428,6 +449,7 @@ namespace {
         int ord_;
         Entry m_;
         bool hold_;
+        const bool collect_;
         std::deque<Entry> heldEntries_;
         std::vector<SolidMember> held_;
         std::vector<int> heldOrd_;
@@ -511,7 +533,9 @@ void Unpacker::unpackCompressed(Scanner& main, Entry& e, int ordinal, const Sink
         else
             engine_->decodeNext(&sink);
     } catch (const RarError&) {
-        engine_.reset();
+        // A run's lanes keep their places; any other decoder may have lost its own.
+        if (!engine_->run)
+            engine_.reset();
         main.finishEntry(e);
         throw;
     }
@@ -522,30 +546,15 @@ void Unpacker::unpackCompressed(Scanner& main, Entry& e, int ordinal, const Sink
 // checksum or size) is decoded again by libunarr, so its faults never reach the caller.
 void Unpacker::decodeCheckedByLibarchive(Entry& e, const Sink& sink)
 {
-    std::string& held = held_;
-    held.clear();
-    const Sink hold = [&](const char* p, std::size_t n) {
-        if (held.size() + n > e.unpSize)
-            throw RarError(ERAR_BAD_DATA, "more data than the member holds");
-        held.append(p, n);
-    };
-    bool right = false;
-    try {
-        engine_->decodeNext(&hold);
-        // libarchive fails a member whose checksum is wrong; the size it may still get wrong.
-        right = held.size() == e.unpSize;
-    } catch (const RarError&) {
-    }
-    if (right) {
+    const ParallelRun::Output out = engine_->run->take(engine_->next++);
+    if (out.ok && out.size == e.unpSize) {
         // Its checksum is the one stored: libarchive compared them.
         checkedByDecoder_ = e.hasCrc;
-        sink(held.data(), held.size());
+        sink(out.data.get(), out.size);
         return;
     }
     Entry alone = e;
     decodeAlone(alone, sink);
-    // The run's libarchive lost its place with this member: the members after it start anew.
-    engine_.reset();
 }
 
 std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal)
@@ -556,8 +565,29 @@ std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal
     eng->tmp.write(archiveStart(e.format, eng->solid));
     RunBuilder run(ctx_, *eng, scratch_, e, ordinal);
     run.readAll();
+    if (!eng->collected.empty()) {
+        eng->vol = ctx_->vols.open(e.volume);
+        if (run.unpackedBytes() >= kLibarchiveWorth) {
+            eng->viaLibarchive = true;
+            eng->run = std::make_unique<ParallelRun>(
+                eng->vol, std::move(eng->collected), decodeThreads(kMaxDecodeThreads));
+            return eng;
+        }
+        // Too little for libarchive to pay: libunarr takes the members from a copy.
+        for (const RunMember& m : eng->collected) {
+            eng->tmp.write(m.header);
+            for (std::uint64_t done = 0; done < m.packSize;) {
+                const std::size_t n = eng->vol.readAt(m.offset + done, scratch_.data(),
+                    std::size_t(std::min<std::uint64_t>(scratch_.size(), m.packSize - done)));
+                if (n == 0)
+                    throw RarError(ERAR_BAD_DATA, "unexpected end of archive");
+                eng->tmp.write(scratch_.data(), n);
+                done += n;
+            }
+        }
+        eng->collected.clear();
+    }
     eng->tmp.write(archiveEnd(e.format));
-    eng->viaLibarchive = suitsLibarchive(e, eng->solid) && run.unpackedBytes() >= kLibarchiveWorth;
     eng->open();
     return eng;
 }

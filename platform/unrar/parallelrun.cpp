@@ -1,0 +1,300 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/unrar/parallelrun.h"
+
+#include "platform/unrar/minimalarchive.h"
+
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sched.h>
+#include <thread>
+
+namespace unrar {
+
+namespace {
+
+    constexpr std::size_t kReadChunk = std::size_t(1) << 18;
+    // Decoded data a lane holds ahead of the caller. A member is at most 4 MiB, and one is always
+    // let through, so a lane holds at most about twice this.
+    constexpr std::size_t kLaneHold = std::size_t(2) << 20;
+
+    // A piece of a lane's archive: bytes in memory, or a range of the volume.
+    struct Piece {
+        const char* mem = nullptr;
+        std::uint64_t offset = 0;
+        std::uint64_t size = 0;
+    };
+
+} // namespace
+
+unsigned decodeThreads(unsigned cap)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = 1;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        cores = std::max(1, CPU_COUNT(&set));
+    return std::clamp(unsigned(cores), 1u, std::max(1u, cap));
+}
+
+struct ParallelRun::Lane {
+    Lane(const VolFile& v, std::vector<RunMember> m)
+        : vol(v)
+        , members(std::move(m))
+        , start(archiveStart(Format::Rar4, false))
+        , end(archiveEnd(Format::Rar4))
+    {
+        pieces.push_back({ start.data(), 0, start.size() });
+        for (const RunMember& r : members) {
+            pieces.push_back({ r.header.data(), 0, r.header.size() });
+            pieces.push_back({ nullptr, r.offset, r.packSize });
+        }
+        pieces.push_back({ end.data(), 0, end.size() });
+    }
+
+    ~Lane() { closeHandle(); }
+    Lane(const Lane&) = delete;
+    Lane& operator=(const Lane&) = delete;
+
+    // The handle's stream: the archive's start, then the pieces from the member it opened at.
+    la_ssize_t read(const void** out)
+    {
+        if (stop.load(std::memory_order_relaxed))
+            return ARCHIVE_FATAL;
+        while (piece < pieces.size() && pos >= pieces[piece].size)
+            advance();
+        if (piece >= pieces.size())
+            return 0;
+        const Piece& p = pieces[piece];
+        if (p.mem) {
+            *out = p.mem + pos;
+            const auto n = la_ssize_t(p.size - pos);
+            pos = p.size;
+            return n;
+        }
+        const std::size_t want = std::size_t(std::min<std::uint64_t>(kReadChunk, p.size - pos));
+        std::size_t got = 0;
+        try {
+            got = vol.readAt(p.offset + pos, buf.get(), want);
+        } catch (...) {
+            return ARCHIVE_FATAL;
+        }
+        if (got == 0)
+            return ARCHIVE_FATAL;
+        pos += got;
+        *out = buf.get();
+        return la_ssize_t(got);
+    }
+
+    la_int64_t skip(la_int64_t request)
+    {
+        la_int64_t done = 0;
+        while (done < request && piece < pieces.size()) {
+            if (pos >= pieces[piece].size) {
+                advance();
+                continue;
+            }
+            const auto k = std::min<std::uint64_t>(pieces[piece].size - pos, std::uint64_t(request - done));
+            pos += k;
+            done += la_int64_t(k);
+        }
+        return done;
+    }
+
+    void advance()
+    {
+        piece = piece == 0 ? resume : piece + 1;
+        pos = 0;
+    }
+
+    static la_ssize_t readCallback(struct archive*, void* client, const void** out)
+    {
+        return static_cast<Lane*>(client)->read(out);
+    }
+    static la_int64_t skipCallback(struct archive*, void* client, la_int64_t request)
+    {
+        return static_cast<Lane*>(client)->skip(request);
+    }
+
+    void closeHandle()
+    {
+        if (la)
+            archive_read_free(la);
+        la = nullptr;
+    }
+
+    // A handle standing before member `next`.
+    bool openHandle()
+    {
+        closeHandle();
+        piece = 0;
+        pos = 0;
+        resume = 1 + 2 * next;
+        la = archive_read_new();
+        if (!la)
+            return false;
+        archive_read_support_format_rar(la);
+        if (archive_read_open2(la, this, nullptr, readCallback, skipCallback, nullptr) != ARCHIVE_OK) {
+            closeHandle();
+            return false;
+        }
+        return true;
+    }
+
+    // Decodes member `next` (or, when not wanted, passes over it) and moves on. After a failure
+    // the handle has lost its place: the next member opens a new one.
+    Output decodeNext(bool wanted)
+    {
+        Output o;
+        const RunMember& m = members[next];
+        const bool placed = la || openHandle();
+        ++next;
+        struct archive_entry* ent = nullptr;
+        if (!placed || archive_read_next_header(la, &ent) != ARCHIVE_OK) {
+            closeHandle();
+            return o;
+        }
+        if (!wanted)
+            return o; // the next header skips its data
+        o.data.reset(new char[std::max<std::uint64_t>(m.unpSize, 1)]);
+        while (o.size < m.unpSize) {
+            const la_ssize_t n = archive_read_data(la, o.data.get() + o.size, std::size_t(m.unpSize - o.size));
+            if (n <= 0)
+                break;
+            o.size += std::size_t(n);
+        }
+        // The read that finds the end compares the checksum; more data than the header says is
+        // a failure too.
+        char extra = 0;
+        if (o.size == m.unpSize && archive_read_data(la, &extra, 1) == 0) {
+            o.ok = true;
+            return o;
+        }
+        closeHandle();
+        return {};
+    }
+
+    void work()
+    {
+        for (;;) {
+            bool wanted = false;
+            {
+                std::unique_lock lk(mu);
+                room.wait(lk, [&] { return stop || ready.empty() || readyBytes < kLaneHold; });
+                if (stop || next >= members.size())
+                    break;
+                wanted = next >= wantFrom;
+            }
+            Output o;
+            try {
+                o = decodeNext(wanted);
+            } catch (...) {
+                // the library could not be loaded: the caller decodes the member otherwise
+                o = {};
+            }
+            {
+                const std::lock_guard lk(mu);
+                readyBytes += o.size;
+                ready.push_back(std::move(o));
+            }
+            filled.notify_one();
+        }
+        {
+            const std::lock_guard lk(mu);
+            finished = true;
+        }
+        filled.notify_one();
+    }
+
+    const VolFile& vol;
+    const std::vector<RunMember> members;
+    const std::string start;
+    const std::string end;
+    std::vector<Piece> pieces;
+    std::size_t piece = 0;
+    std::uint64_t pos = 0;
+    std::size_t resume = 1;
+    struct archive* la = nullptr;
+    std::size_t next = 0; // the member the handle stands before (the worker's own)
+    std::unique_ptr<char[]> buf { new char[kReadChunk] };
+
+    std::mutex mu;
+    std::condition_variable room;
+    std::condition_variable filled;
+    std::deque<Output> ready;
+    std::size_t readyBytes = 0;
+    std::size_t taken = 0;
+    std::size_t wantFrom = 0;
+    std::atomic<bool> stop { false };
+    bool finished = false;
+    std::thread worker;
+};
+
+ParallelRun::ParallelRun(const VolFile& vol, std::vector<RunMember> members, unsigned threads)
+    : members_(members.size())
+{
+    const std::size_t n = std::max<std::size_t>(1, std::min<std::size_t>(threads, members.size()));
+    std::vector<std::vector<RunMember>> dealt(n);
+    for (std::size_t i = 0; i < members.size(); ++i)
+        dealt[i % n].push_back(std::move(members[i]));
+    for (auto& d : dealt)
+        lanes_.push_back(std::make_unique<Lane>(vol, std::move(d)));
+    if (n > 1)
+        for (auto& l : lanes_)
+            l->worker = std::thread([lane = l.get()] { lane->work(); });
+}
+
+ParallelRun::~ParallelRun()
+{
+    for (auto& l : lanes_) {
+        {
+            const std::lock_guard lk(l->mu);
+            l->stop = true;
+        }
+        l->room.notify_one();
+    }
+    for (auto& l : lanes_)
+        if (l->worker.joinable())
+            l->worker.join();
+}
+
+ParallelRun::Output ParallelRun::take(std::size_t index)
+{
+    if (index >= members_)
+        return {};
+    Lane& l = *lanes_[index % lanes_.size()];
+    const std::size_t local = index / lanes_.size();
+    if (!l.worker.joinable()) {
+        if (local < l.next)
+            return {};
+        try {
+            while (l.next < local)
+                l.decodeNext(false);
+            return l.decodeNext(true);
+        } catch (...) {
+            return {};
+        }
+    }
+    std::unique_lock lk(l.mu);
+    l.wantFrom = std::max(l.wantFrom, local);
+    if (local < l.taken)
+        return {};
+    for (;;) {
+        l.filled.wait(lk, [&] { return !l.ready.empty() || l.finished; });
+        if (l.ready.empty())
+            return {};
+        Output o = std::move(l.ready.front());
+        l.ready.pop_front();
+        l.readyBytes -= o.size;
+        const bool mine = l.taken++ == local;
+        l.room.notify_one();
+        if (mine)
+            return o;
+    }
+}
+
+} // namespace unrar
