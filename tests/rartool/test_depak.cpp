@@ -530,55 +530,158 @@ TEST(DepakOutput, AReaderThatStopsEarlyStillLeavesExitCodeZero)
     EXPECT_EQ(sh.readAllStandardOutput().trimmed().toStdString(), "0");
 }
 
-// Many RAR 2.9 members of a non-solid archive (the packed page of a real archive, repeated):
-// each comes out as the page, and one whose stored checksum is wrong is reported as such
-// after the members before it, whichever decoder took them.
-TEST(DepakOutput, ManyPackedMembersComeOutRightAndAWrongChecksumIsReported)
-{
-    const fs::path src = rarFixtures() / "la-rar4-normal.rar";
-    if (!fs::exists(src))
-        GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
-    auto ctx = std::make_shared<unrar::Context>(src.string());
-    unrar::Scanner s(ctx);
-    s.openStart();
-    unrar::Entry e;
-    while (s.next(e) && (e.isDir || e.isStored()))
-        ;
-    ASSERT_FALSE(e.isStored());
-    const std::string packed
-        = unrar::VolFile(src.string()).readString(e.segments[0].offset, e.segments[0].size);
+// Many RAR 2.9 members of a non-solid archive (the packed page of a real archive, repeated),
+// in runs of over 1 MiB with a stored member, a folder and a link between them, decoded on one
+// core and on several: each comes out as the page, extracted and printed, in order; one whose
+// stored checksum is wrong is reported as such after the members before it, and nothing after
+// it is written.
+class ManyPackedMembers : public ::testing::Test {
+protected:
+    static constexpr int kRun = 80; // members between the others: over 1 MiB
+    static constexpr int kPacked = 4 * kRun;
+    static constexpr int kBad = kRun + kRun / 2; // in the middle of the second run
 
-    testutil::TempDir dir;
-    const auto member = [&](const std::string& name) {
-        rarwriter::Member m { name, packed };
-        m.unpSize = e.unpSize;
-        m.crc = e.crc;
-        m.unpVer = e.unpVer;
-        m.method = e.method;
-        m.extraFlags = std::uint16_t(e.rawFlags & 0x00e0);
-        return m;
+    // The first compressed member of a fixture, its packed bytes and its content.
+    struct Source {
+        unrar::Entry e;
+        std::string packed;
+        std::string content;
     };
-    rarwriter::write(dir.path() / "one.rar", { member("page") });
-    std::vector<rarwriter::Member> many;
-    many.reserve(80);
-    for (int i = 0; i < 80; ++i)
-        many.push_back(member("p" + std::to_string(i)));
-    rarwriter::write(dir.path() / "many.rar", many);
-    many[50].crc = e.crc ^ 1;
-    rarwriter::write(dir.path() / "bad.rar", many);
 
-    ASSERT_TRUE(
-        runDepak({ QStringLiteral("x"), QStringLiteral("one.rar") }, dir.path()).out.ends_with(" Ok"));
-    const std::string page = testutil::readFile(dir.path() / "page");
-    ASSERT_EQ(page.size(), e.unpSize);
-    for (const char* arc : { "many.rar", "bad.rar" }) {
-        const fs::path out = dir.path() / fs::path(arc).stem();
-        fs::create_directories(out);
-        const Result r = runDepak({ QStringLiteral("x"), q(dir.path() / arc) }, out);
-        const bool bad = std::string(arc) == "bad.rar";
-        EXPECT_TRUE(r.out.ends_with(bad ? "p50" + std::string(42, ' ') + "CRC error" : " Ok")) << r.out;
-        for (int i = 0; i < (bad ? 50 : 80); ++i)
-            EXPECT_TRUE(testutil::readFile(out / ("p" + std::to_string(i))) == page) << arc << " p" << i;
-        EXPECT_FALSE(bad && fs::exists(out / "p50"));
+    void load(const std::string& fixture, Source& out)
+    {
+        const fs::path src = rarFixtures() / fixture;
+        auto ctx = std::make_shared<unrar::Context>(src.string());
+        unrar::Scanner s(ctx);
+        s.openStart();
+        while (s.next(out.e) && (out.e.isDir || out.e.isStored()))
+            ;
+        ASSERT_FALSE(out.e.isStored());
+        out.packed = unrar::VolFile(src.string()).readString(out.e.segments[0].offset, out.e.segments[0].size);
+        const fs::path one = dir_.path() / fixture;
+        rarwriter::write(one, { packedMember(out, "one") });
+        fs::create_directories(one.string() + ".out");
+        ASSERT_TRUE(runDepak({ QStringLiteral("x"), q(one) }, one.string() + ".out").out.ends_with(" Ok"));
+        out.content = testutil::readFile(one.string() + ".out/one");
+        ASSERT_EQ(out.content.size(), out.e.unpSize);
+    }
+
+    void SetUp() override
+    {
+        if (!fs::exists(rarFixtures() / "la-rar4-normal.rar"))
+            GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
+        load("la-rar4-normal.rar", page_);
+        load("ss-rar3.rar", line_);
+    }
+
+    static rarwriter::Member packedMember(const Source& src, const std::string& name)
+    {
+        rarwriter::Member m { name, src.packed };
+        m.unpSize = src.e.unpSize;
+        m.crc = src.e.crc;
+        m.unpVer = src.e.unpVer;
+        m.method = src.e.method;
+        m.extraFlags = std::uint16_t(src.e.rawFlags & 0x00e0);
+        return m;
+    }
+
+    // Every seventh member is the line, the others the page; a member out of its place shows.
+    const Source& sourceOf(int i) const { return i % 7 == 3 ? line_ : page_; }
+
+    // p0 ... p319, with "s.txt" (stored), "d" (a folder) and "l" (a link to p0) between runs.
+    std::vector<rarwriter::Member> members(int badCrcAt = -1) const
+    {
+        std::vector<rarwriter::Member> v;
+        for (int i = 0; i < kPacked; ++i) {
+            v.push_back(packedMember(sourceOf(i), "p" + std::to_string(i)));
+            if (i == badCrcAt)
+                v.back().crc = *v.back().crc ^ 1;
+            if (i == kRun - 1)
+                v.emplace_back("s.txt", "stored between runs");
+            if (i == 2 * kRun - 1) {
+                v.emplace_back("d");
+                v.back().dir = true;
+                v.back().attr = 040755;
+            }
+            if (i == 3 * kRun - 1) {
+                v.emplace_back("l");
+                v.back().symlinkTarget = "p0";
+            }
+        }
+        return v;
+    }
+
+    static std::string column(const std::string& name) { return name + std::string(45 - name.size(), ' '); }
+
+    // What P prints for the members up to `upTo` (exclusive), each ended by " Ok".
+    std::string printed(int upTo) const
+    {
+        std::string out;
+        for (const rarwriter::Member& m : members()) {
+            if (m.name == "p" + std::to_string(upTo))
+                break;
+            out += "\r\nPrinting " + column(m.name) + "\r\n";
+            if (m.name[0] == 'p')
+                out += sourceOf(std::stoi(m.name.substr(1))).content;
+            else
+                out += m.dir ? "" : !m.symlinkTarget.empty() ? m.symlinkTarget : m.data;
+            out += " Ok";
+        }
+        return out;
+    }
+
+    Result depak(const char* cmd, const fs::path& arc, const fs::path& cwd, bool oneCore) const
+    {
+        if (!oneCore)
+            return runDepak({ QString::fromLatin1(cmd), q(arc) }, cwd);
+        QProcess p;
+        p.setWorkingDirectory(q(cwd));
+        p.start(QStringLiteral("taskset"),
+            { QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(ZARN_BIN_DIR "/Depak"),
+                QString::fromLatin1(cmd), q(arc) });
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return { p.readAllStandardOutput().toStdString(), p.exitCode() };
+    }
+
+    testutil::TempDir dir_;
+    Source page_;
+    Source line_;
+};
+
+TEST_F(ManyPackedMembers, ComeOutRightAndAWrongChecksumIsReportedForItsMember)
+{
+    rarwriter::write(dir_.path() / "many.rar", members());
+    rarwriter::write(dir_.path() / "bad.rar", members(kBad));
+    for (const bool oneCore : { false, true }) {
+        for (const char* arc : { "many.rar", "bad.rar" }) {
+            SCOPED_TRACE(std::string(arc) + (oneCore ? " on one core" : " on every core"));
+            const bool bad = std::string(arc) == "bad.rar";
+            const int good = bad ? kBad : kPacked;
+            const fs::path out = dir_.path() / (fs::path(arc).stem().string() + (oneCore ? "1" : "n"));
+            fs::create_directories(out);
+            const Result x = depak("x", dir_.path() / arc, out, oneCore);
+            EXPECT_TRUE(x.out.ends_with(bad ? "p120" + std::string(41, ' ') + "CRC error" : " Ok")) << x.out;
+            for (int i = 0; i < good; ++i)
+                ASSERT_TRUE(testutil::readFile(out / ("p" + std::to_string(i))) == sourceOf(i).content) << "p" << i;
+            EXPECT_EQ(testutil::readFile(out / "s.txt"), "stored between runs");
+            EXPECT_EQ(fs::is_directory(out / "d"), !bad);
+            EXPECT_EQ(fs::exists(out / "l"), !bad);
+            if (!bad)
+                EXPECT_EQ(fs::read_symlink(out / "l"), "p0");
+            // Nothing of the failed member or after it.
+            EXPECT_FALSE(bad && (fs::exists(out / "p120") || fs::exists(out / "p121")));
+
+            const Result p = depak("p", dir_.path() / arc, out, oneCore);
+            const std::string head = block((dir_.path() / arc).string(), kNone);
+            ASSERT_TRUE(p.out.starts_with(head));
+            const std::string body = p.out.substr(head.size());
+            if (bad) {
+                const std::string expected
+                    = printed(kBad) + "\r\nPrinting " + column("p120") + "\r\nCRC error";
+                EXPECT_TRUE(body == expected) << body.size() << " bytes, expected " << expected.size();
+            } else {
+                EXPECT_TRUE(body == printed(kPacked)) << body.size() << " bytes";
+            }
+        }
     }
 }
