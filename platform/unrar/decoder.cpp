@@ -161,6 +161,25 @@ static bool suitsLibarchive(const Entry& e, bool solidArchive)
         && e.unpSize < kLibarchiveWindow;
 }
 
+bool canUnpack(const Entry& e);
+
+static unsigned laneThreads()
+{
+    static const unsigned n = decodeThreads(kMaxDecodeThreads);
+    return n;
+}
+
+// Members decoded in lanes (parallelrun.h), held whole: RAR 2.9 data that suits libarchive, and
+// RAR5 members of non-solid archives, unencrypted, whole in one volume, small enough to hold.
+// On one core RAR5 data gains nothing there: it goes to one libarchive handle as it comes.
+static bool suitsLanes(const Entry& e, bool solidArchive)
+{
+    if (e.format == Format::Rar4)
+        return suitsLibarchive(e, solidArchive);
+    return laneThreads() > 1 && !solidArchive && !e.solid && !e.crypt.present && !e.splitBefore && !e.splitAfter && !e.unpSizeUnknown
+        && !e.isStored() && e.unpSize < kLibarchiveWindow && e.dictSize <= kLibarchiveWindow && canUnpack(e);
+}
+
 bool canUnpack(const Entry& e)
 {
     if (e.isStored())
@@ -303,7 +322,7 @@ namespace {
     {
         return !(m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m)
             || m.format != first.format
-            || suitsLibarchive(m, solidArchive) != suitsLibarchive(first, solidArchive));
+            || suitsLanes(m, solidArchive) != suitsLanes(first, solidArchive));
     }
 
     // Gathers the members that one decoder run takes into the engine's temporary archive, read
@@ -325,7 +344,7 @@ namespace {
             // RAR 2.9 solid data with a password: the members are held until their real ends
             // are found (see solidcrypt.h).
             , hold_(first.format == Format::Rar4 && eng.solid && first.crypt.present)
-            , collect_(suitsLibarchive(first, eng.solid))
+            , collect_(suitsLanes(first, eng.solid))
         {
         }
 
@@ -543,13 +562,15 @@ void Unpacker::unpackCompressed(Scanner& main, Entry& e, int ordinal, const Sink
 }
 
 // libarchive's data is held until it has checked it whole; what it gets wrong (an error, a wrong
-// checksum or size) is decoded again by libunarr, so its faults never reach the caller.
+// checksum or size) is decoded again on its own (RAR 2.9 data by libunarr), so its faults never
+// reach the caller.
 void Unpacker::decodeCheckedByLibarchive(Entry& e, const Sink& sink)
 {
     const ParallelRun::Output out = engine_->run->take(engine_->next++);
     if (out.ok && out.size == e.unpSize) {
-        // Its checksum is the one stored: libarchive compared them.
-        checkedByDecoder_ = e.hasCrc;
+        // Of RAR 2.9 data libarchive compared the checksum with the one stored; RAR5 data is
+        // checked here.
+        checkedByDecoder_ = e.hasCrc && e.format == Format::Rar4;
         sink(out.data.get(), out.size);
         return;
     }
@@ -567,10 +588,10 @@ std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal
     run.readAll();
     if (!eng->collected.empty()) {
         eng->vol = ctx_->vols.open(e.volume);
-        if (run.unpackedBytes() >= kLibarchiveWorth) {
+        if (e.format == Format::Rar5 || run.unpackedBytes() >= kLibarchiveWorth) {
             eng->viaLibarchive = true;
             eng->run = std::make_unique<ParallelRun>(
-                eng->vol, std::move(eng->collected), decodeThreads(kMaxDecodeThreads));
+                e.format, eng->vol, std::move(eng->collected), laneThreads());
             return eng;
         }
         // Too little for libarchive to pay: libunarr takes the members from a copy.

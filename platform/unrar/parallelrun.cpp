@@ -20,7 +20,10 @@ namespace {
     constexpr std::size_t kReadChunk = std::size_t(1) << 18;
     // Decoded data a lane holds ahead of the caller. A member is at most 4 MiB, and one is always
     // let through, so a lane holds at most about twice this.
-    constexpr std::size_t kLaneHold = std::size_t(2) << 20;
+    constexpr std::size_t kLaneHold = std::size_t(512) << 10;
+    // Members are dealt to the lanes in turn in groups of about this much data, so that each
+    // lane reads its packed data in large blocks and holds a few groups ahead.
+    constexpr std::uint64_t kGroupBytes = std::uint64_t(128) << 10;
 
     // A piece of a lane's archive: bytes in memory, or a range of the volume.
     struct Piece {
@@ -42,11 +45,12 @@ unsigned decodeThreads(unsigned cap)
 }
 
 struct ParallelRun::Lane {
-    Lane(const VolFile& v, std::vector<RunMember> m)
-        : vol(v)
+    Lane(Format f, const VolFile& v, std::vector<RunMember> m)
+        : format(f)
+        , vol(v)
         , members(std::move(m))
-        , start(archiveStart(Format::Rar4, false))
-        , end(archiveEnd(Format::Rar4))
+        , start(archiveStart(f, false))
+        , end(archiveEnd(f))
     {
         pieces.push_back({ start.data(), 0, start.size() });
         for (const RunMember& r : members) {
@@ -61,6 +65,8 @@ struct ParallelRun::Lane {
     Lane& operator=(const Lane&) = delete;
 
     // The handle's stream: the archive's start, then the pieces from the member it opened at.
+    // Each piece goes out as one block where it fits one (libarchive copies what spans blocks);
+    // packed data is handed out from a block of the volume read ahead, with no copy.
     la_ssize_t read(const void** out)
     {
         if (stop.load(std::memory_order_relaxed))
@@ -76,18 +82,22 @@ struct ParallelRun::Lane {
             pos = p.size;
             return n;
         }
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(kReadChunk, p.size - pos));
-        std::size_t got = 0;
-        try {
-            got = vol.readAt(p.offset + pos, buf.get(), want);
-        } catch (...) {
-            return ARCHIVE_FATAL;
+        const std::uint64_t off = p.offset + pos;
+        const std::uint64_t want = std::min<std::uint64_t>(kReadChunk, p.size - pos);
+        if (off < cacheStart || off + want > cacheStart + cacheSize) {
+            try {
+                cacheSize = vol.readAt(off, cache.get(), kReadChunk);
+            } catch (...) {
+                return ARCHIVE_FATAL;
+            }
+            cacheStart = off;
         }
-        if (got == 0)
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(want, cacheStart + cacheSize - off));
+        if (n == 0)
             return ARCHIVE_FATAL;
-        pos += got;
-        *out = buf.get();
-        return la_ssize_t(got);
+        *out = cache.get() + (off - cacheStart);
+        pos += n;
+        return la_ssize_t(n);
     }
 
     la_int64_t skip(la_int64_t request)
@@ -137,7 +147,10 @@ struct ParallelRun::Lane {
         la = archive_read_new();
         if (!la)
             return false;
-        archive_read_support_format_rar(la);
+        if (format == Format::Rar5)
+            archive_read_support_format_rar5(la);
+        else
+            archive_read_support_format_rar(la);
         if (archive_read_open2(la, this, nullptr, readCallback, skipCallback, nullptr) != ARCHIVE_OK) {
             closeHandle();
             return false;
@@ -167,10 +180,10 @@ struct ParallelRun::Lane {
                 break;
             o.size += std::size_t(n);
         }
-        // The read that finds the end compares the checksum; more data than the header says is
-        // a failure too.
+        // Of RAR 2.9 data, the read that finds the end compares the checksum, and more data than
+        // the header says is a failure too; RAR5 data is checked by the caller.
         char extra = 0;
-        if (o.size == m.unpSize && archive_read_data(la, &extra, 1) == 0) {
+        if (o.size == m.unpSize && (format == Format::Rar5 || archive_read_data(la, &extra, 1) == 0)) {
             o.ok = true;
             return o;
         }
@@ -210,6 +223,7 @@ struct ParallelRun::Lane {
         filled.notify_one();
     }
 
+    const Format format;
     const VolFile& vol;
     const std::vector<RunMember> members;
     const std::string start;
@@ -220,7 +234,9 @@ struct ParallelRun::Lane {
     std::size_t resume = 1;
     struct archive* la = nullptr;
     std::size_t next = 0; // the member the handle stands before (the worker's own)
-    std::unique_ptr<char[]> buf { new char[kReadChunk] };
+    std::unique_ptr<char[]> cache { new char[kReadChunk] };
+    std::uint64_t cacheStart = 0;
+    std::size_t cacheSize = 0;
 
     std::mutex mu;
     std::condition_variable room;
@@ -234,15 +250,23 @@ struct ParallelRun::Lane {
     std::thread worker;
 };
 
-ParallelRun::ParallelRun(const VolFile& vol, std::vector<RunMember> members, unsigned threads)
-    : members_(members.size())
+ParallelRun::ParallelRun(Format format, const VolFile& vol, std::vector<RunMember> members, unsigned threads)
 {
     const std::size_t n = std::max<std::size_t>(1, std::min<std::size_t>(threads, members.size()));
     std::vector<std::vector<RunMember>> dealt(n);
-    for (std::size_t i = 0; i < members.size(); ++i)
-        dealt[i % n].push_back(std::move(members[i]));
+    std::size_t lane = 0;
+    std::uint64_t group = 0;
+    for (RunMember& m : members) {
+        if (group >= kGroupBytes) {
+            lane = (lane + 1) % n;
+            group = 0;
+        }
+        group += std::max(m.packSize, m.unpSize) + 1;
+        where_.push_back({ lane, dealt[lane].size() });
+        dealt[lane].push_back(std::move(m));
+    }
     for (auto& d : dealt)
-        lanes_.push_back(std::make_unique<Lane>(vol, std::move(d)));
+        lanes_.push_back(std::make_unique<Lane>(format, vol, std::move(d)));
     if (n > 1)
         for (auto& l : lanes_)
             l->worker = std::thread([lane = l.get()] { lane->work(); });
@@ -264,10 +288,10 @@ ParallelRun::~ParallelRun()
 
 ParallelRun::Output ParallelRun::take(std::size_t index)
 {
-    if (index >= members_)
+    if (index >= where_.size())
         return {};
-    Lane& l = *lanes_[index % lanes_.size()];
-    const std::size_t local = index / lanes_.size();
+    Lane& l = *lanes_[where_[index].first];
+    const std::size_t local = where_[index].second;
     if (!l.worker.joinable()) {
         if (local < l.next)
             return {};

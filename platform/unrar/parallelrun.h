@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// RAR 2.9 members of a non-solid archive do not depend on each other: a run of them is dealt
-// round robin to "lanes", each a minimal archive of its own read straight from the volume
+// Members of a non-solid archive (RAR 2.9 or RAR5 data) do not depend on each other: a run of
+// them is dealt in turn, in small groups, to "lanes", each a minimal archive of its own read straight from the volume
 // (headers from memory, packed data by positioned reads, no copy) and decoded by its own
 // libarchive handle, on a worker thread when more than one core is at hand. The caller takes the
 // members in order; what a lane decoded ahead is held up to a bound, so memory stays flat.
 #pragma once
 
+#include "platform/unrar/format.h"
 #include "platform/unrar/volumes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace unrar {
@@ -36,7 +38,7 @@ public:
     };
 
     // `vol` holds every member's packed data and outlives the run.
-    ParallelRun(const VolFile& vol, std::vector<RunMember> members, unsigned threads);
+    ParallelRun(Format format, const VolFile& vol, std::vector<RunMember> members, unsigned threads);
     ~ParallelRun(); // stops the workers and waits for them
     ParallelRun(const ParallelRun&) = delete;
     ParallelRun& operator=(const ParallelRun&) = delete;
@@ -49,7 +51,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Lane>> lanes_;
-    std::size_t members_;
+    std::vector<std::pair<std::size_t, std::size_t>> where_; // of each member: lane, index in it
 };
 
 } // namespace unrar
