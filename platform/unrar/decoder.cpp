@@ -151,7 +151,8 @@ static std::uint64_t packedDataSize(Context& ctx, const Entry& e)
 // (libarchive reads only the first member of a solid one), unencrypted, whole in one volume,
 // and smaller than its largest window (it writes wrong bytes once its window wraps).
 constexpr std::uint64_t kLibarchiveWindow = std::uint64_t(4) << 20;
-// Below this much data in a run, loading libarchive costs more than it saves.
+// Below this much data in a run, loading libarchive (RAR 2.9) or starting threads costs more
+// than it saves.
 constexpr std::uint64_t kLibarchiveWorth = std::uint64_t(1) << 20;
 
 static bool suitsLibarchive(const Entry& e, bool solidArchive)
@@ -588,13 +589,14 @@ std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal
     run.readAll();
     if (!eng->collected.empty()) {
         eng->vol = ctx_->vols.open(e.volume);
-        if (e.format == Format::Rar5 || run.unpackedBytes() >= kLibarchiveWorth) {
+        if (run.unpackedBytes() >= kLibarchiveWorth) {
             eng->viaLibarchive = true;
             eng->run = std::make_unique<ParallelRun>(
                 e.format, eng->vol, std::move(eng->collected), laneThreads());
             return eng;
         }
-        // Too little for libarchive to pay: libunarr takes the members from a copy.
+        // Too little for lanes (or, for RAR 2.9 data, libarchive) to pay: one decoder takes the
+        // members from a copy.
         for (const RunMember& m : eng->collected) {
             eng->tmp.write(m.header);
             for (std::uint64_t done = 0; done < m.packSize;) {

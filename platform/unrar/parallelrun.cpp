@@ -252,7 +252,11 @@ struct ParallelRun::Lane {
 
 ParallelRun::ParallelRun(Format format, const VolFile& vol, std::vector<RunMember> members, unsigned threads)
 {
-    const std::size_t n = std::max<std::size_t>(1, std::min<std::size_t>(threads, members.size()));
+    // No more lanes than groups: a thread for a few small members costs more than it saves.
+    std::uint64_t total = 0;
+    for (const RunMember& m : members)
+        total += std::max(m.packSize, m.unpSize) + 1;
+    const std::size_t n = std::size_t(std::clamp<std::uint64_t>(total / kGroupBytes + 1, 1, std::max(1u, threads)));
     std::vector<std::vector<RunMember>> dealt(n);
     std::size_t lane = 0;
     std::uint64_t group = 0;
