@@ -197,7 +197,9 @@ struct ParallelRun::Lane {
             bool wanted = false;
             {
                 std::unique_lock lk(mu);
-                room.wait(lk, [&] { return stop || ready.empty() || readyBytes < kLaneHold; });
+                // Once full, the lane waits until half is taken: no wake-up for every member.
+                if (!ready.empty() && readyBytes >= kLaneHold)
+                    room.wait(lk, [&] { return stop || ready.empty() || readyBytes <= kLaneHold / 2; });
                 if (stop || next >= members.size())
                     break;
                 wanted = next >= wantFrom;
@@ -319,7 +321,8 @@ ParallelRun::Output ParallelRun::take(std::size_t index)
         l.ready.pop_front();
         l.readyBytes -= o.size;
         const bool mine = l.taken++ == local;
-        l.room.notify_one();
+        if (l.ready.empty() || l.readyBytes <= kLaneHold / 2)
+            l.room.notify_one();
         if (mine)
             return o;
     }
