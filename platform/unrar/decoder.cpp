@@ -177,8 +177,9 @@ static bool suitsLanes(const Entry& e, bool solidArchive)
 {
     if (e.format == Format::Rar4)
         return suitsLibarchive(e, solidArchive);
-    return laneThreads() > 1 && !solidArchive && !e.solid && !e.crypt.present && !e.splitBefore && !e.splitAfter && !e.unpSizeUnknown
-        && !e.isStored() && e.unpSize < kLibarchiveWindow && e.dictSize <= kLibarchiveWindow && canUnpack(e);
+    return laneThreads() > 1 && !solidArchive && !e.solid && !e.crypt.present && !e.splitBefore
+        && !e.splitAfter && !e.unpSizeUnknown && !e.isStored() && e.unpSize < kLibarchiveWindow
+        && e.dictSize <= kLibarchiveWindow && canUnpack(e);
 }
 
 bool canUnpack(const Entry& e)
@@ -322,8 +323,7 @@ namespace {
     bool joinsRun(const Entry& m, const Entry& first, bool solidArchive)
     {
         return !(m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m)
-            || m.format != first.format
-            || suitsLanes(m, solidArchive) != suitsLanes(first, solidArchive));
+            || m.format != first.format || suitsLanes(m, solidArchive) != suitsLanes(first, solidArchive));
     }
 
     // Gathers the members that one decoder run takes into the engine's temporary archive, read
@@ -591,8 +591,8 @@ std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal
         eng->vol = ctx_->vols.open(e.volume);
         if (run.unpackedBytes() >= kLibarchiveWorth) {
             eng->viaLibarchive = true;
-            eng->run = std::make_unique<ParallelRun>(
-                e.format, eng->vol, std::move(eng->collected), laneThreads());
+            eng->run
+                = std::make_unique<ParallelRun>(e.format, eng->vol, std::move(eng->collected), laneThreads());
             return eng;
         }
         // Too little for lanes (or, for RAR 2.9 data, libarchive) to pay: one decoder takes the

@@ -175,7 +175,8 @@ struct ParallelRun::Lane {
             return o; // the next header skips its data
         o.data.reset(new char[std::max<std::uint64_t>(m.unpSize, 1)]);
         while (o.size < m.unpSize) {
-            const la_ssize_t n = archive_read_data(la, o.data.get() + o.size, std::size_t(m.unpSize - o.size));
+            const la_ssize_t n
+                = archive_read_data(la, o.data.get() + o.size, std::size_t(m.unpSize - o.size));
             if (n <= 0)
                 break;
             o.size += std::size_t(n);
@@ -258,7 +259,8 @@ ParallelRun::ParallelRun(Format format, const VolFile& vol, std::vector<RunMembe
     std::uint64_t total = 0;
     for (const RunMember& m : members)
         total += std::max(m.packSize, m.unpSize) + 1;
-    const std::size_t n = std::size_t(std::clamp<std::uint64_t>(total / kGroupBytes + 1, 1, std::max(1u, threads)));
+    const std::size_t n
+        = std::size_t(std::clamp<std::uint64_t>(total / kGroupBytes + 1, 1, std::max(1u, threads)));
     std::vector<std::vector<RunMember>> dealt(n);
     std::size_t lane = 0;
     std::uint64_t group = 0;

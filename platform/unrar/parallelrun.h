@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Members of a non-solid archive (RAR 2.9 or RAR5 data) do not depend on each other: a run of
-// them is dealt in turn, in small groups, to "lanes", each a minimal archive of its own read straight from the volume
-// (headers from memory, packed data by positioned reads, no copy) and decoded by its own
+// them is dealt in turn, in small groups, to "lanes", each a minimal archive of its own read straight from
+// the volume (headers from memory, packed data by positioned reads, no copy) and decoded by its own
 // libarchive handle, on a worker thread when more than one core is at hand. The caller takes the
 // members in order; what a lane decoded ahead is held up to a bound, so memory stays flat.
 #pragma once

@@ -569,7 +569,8 @@ protected:
         for (unrar::Entry e; s.next(e);) {
             if (e.isDir || e.isStored() || e.isSymlink())
                 continue;
-            Source m { e, unrar::VolFile(src.string()).readString(e.segments[0].offset, e.segments[0].size), {} };
+            Source m { e, unrar::VolFile(src.string()).readString(e.segments[0].offset, e.segments[0].size),
+                {} };
             // Its content as Depak extracts it alone.
             const fs::path one = dir_.path() / (fixture + std::to_string(out.size()));
             write(one / "one.rar", { packedMember(m, "one") }, rar5);
@@ -686,7 +687,8 @@ TEST_F(ManyPackedMembers, ComeOutRightAndAWrongChecksumIsReportedForItsMember)
                 EXPECT_TRUE(x.out.ends_with(failing ? "p120" + std::string(41, ' ') + "CRC error" : " Ok"))
                     << x.out.substr(x.out.size() - std::min<std::size_t>(x.out.size(), 200));
                 for (int i = 0; i < (failing ? kBad : kPacked); ++i)
-                    ASSERT_TRUE(testutil::readFile(out / ("p" + std::to_string(i))) == sourceOf(i, rar5).content)
+                    ASSERT_TRUE(
+                        testutil::readFile(out / ("p" + std::to_string(i))) == sourceOf(i, rar5).content)
                         << "p" << i;
                 EXPECT_EQ(testutil::readFile(out / "s.txt"), "stored between runs");
                 EXPECT_EQ(fs::is_directory(out / "d"), !failing);
