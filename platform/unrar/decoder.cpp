@@ -162,8 +162,6 @@ static bool suitsLibarchive(const Entry& e, bool solidArchive)
         && e.unpSize < kLibarchiveWindow;
 }
 
-bool canUnpack(const Entry& e);
-
 static unsigned laneThreads()
 {
     static const unsigned n = decodeThreads(kMaxDecodeThreads);

@@ -121,11 +121,11 @@ struct ParallelRun::Lane {
         pos = 0;
     }
 
-    static la_ssize_t readCallback(struct archive*, void* client, const void** out)
+    static la_ssize_t readCallback(struct archive* /*a*/, void* client, const void** out)
     {
         return static_cast<Lane*>(client)->read(out);
     }
-    static la_int64_t skipCallback(struct archive*, void* client, la_int64_t request)
+    static la_int64_t skipCallback(struct archive* /*a*/, void* client, la_int64_t request)
     {
         return static_cast<Lane*>(client)->skip(request);
     }

@@ -411,7 +411,9 @@ rarwriter::Member redirect(std::string name, std::string target, unsigned type)
 
 TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
 {
-    constexpr unsigned kLink = 1, kHard = 4, kCopy = 5;
+    constexpr unsigned kLink = 1;
+    constexpr unsigned kHard = 4;
+    constexpr unsigned kCopy = 5;
     struct Case {
         const char* what;
         std::vector<rarwriter::Member> members;
