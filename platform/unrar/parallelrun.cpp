@@ -17,10 +17,10 @@ namespace unrar {
 
 namespace {
 
-    constexpr std::size_t kReadChunk = std::size_t(1) << 18;
-    // Decoded data a lane holds ahead of the caller. A member is at most 4 MiB, and one is always
-    // let through, so a lane holds at most about twice this.
-    constexpr std::size_t kLaneHold = std::size_t(512) << 10;
+    constexpr std::size_t kReadChunk = std::size_t(1) << 16;
+    // Decoded data a lane holds ahead of the caller (about two groups), and one member more: a
+    // member is at most 4 MiB.
+    constexpr std::size_t kLaneHold = std::size_t(256) << 10;
     // Members are dealt to the lanes in turn in groups of about this much data, so that each
     // lane reads its packed data in large blocks and holds a few groups ahead.
     constexpr std::uint64_t kGroupBytes = std::uint64_t(128) << 10;
