@@ -4,12 +4,17 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <malloc.h>
 
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    // Without TZ, every mktime (libarchive calls it for each member's header, on every decoding
+    // thread) looks at /etc/localtime again under the C library's lock. Named, the same zone
+    // file is read once.
+    setenv("TZ", ":/etc/localtime", 0);
     // A reader that stops early (`Depak P a.rar | head`) must not end the run with a signal:
     // the exit code is 0 in every case, and extraction goes on whatever happens to the output.
     std::signal(SIGPIPE, SIG_IGN);

@@ -13,7 +13,7 @@ packages=(
   libcpp-httplib-dev
   xvfb xauth dbus libglib2.0-bin trayer
   imagemagick python3
-  sox libarchive-tools qstat iproute2 util-linux minisign
+  sox libarchive-tools qstat iproute2 util-linux minisign time
   clang-format clang-tidy clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream man-db
   fonts-liberation2 fontconfig xdg-utils

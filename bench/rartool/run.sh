@@ -4,7 +4,7 @@
 # pair by pair): extract (X) and print (P) of archives of tens of MB against
 # `bsdtar -xf`/`-xOf` and `unar` (when installed), each reading the same archive; the start of
 # small archives; then archives of deep and many nested folders. Every figure: N, median and
-# range (min-max); the ratio is Depak / peer (below 1: Depak faster).
+# range (min-max); the ratio is Depak / peer (below 1: Depak faster); peak memory (MiB) of both.
 #   bench/rartool/run.sh [MB]      (default 40; N=${BENCH_N:-5} runs each, ${BENCH_N_SMALL:-30} for
 #                                   small archives; builds into build-bench/)
 set -euo pipefail
@@ -25,24 +25,31 @@ trap 'rm -rf "$WORK"' EXIT
 HAVE_UNAR=$(command -v unar >/dev/null && echo 1 || echo 0)
 
 # A against B (each one shell command, run in $WORK), n times each in turn: prints
-# "A_median A_min A_max B_median B_min B_max ratio_median ratio_min ratio_max" of wall seconds.
+# "A_median A_min A_max B_median B_min B_max ratio_median ratio_min ratio_max" of wall seconds,
+# then the largest peak resident memory of A and of B in MiB, as GNU time reports it for the
+# command (its shell execs the program; a child forked from python would start at python's size).
 fb() {
   (cd "$WORK" && python3 - "$1" "$2" "$3" <<'PY'
 import statistics, subprocess, sys, time
 n, a, b = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 def run(cmd):
     t = time.perf_counter()
-    subprocess.run(["sh", "-c", cmd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    return time.perf_counter() - t
-ta, tb = [], []
+    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", "peak.txt", "sh", "-c", cmd],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    t = time.perf_counter() - t
+    with open("peak.txt") as f:
+        return t, int(f.read().split()[-1]) / 1024
+ta, tb, ma, mb = [], [], [], []
 for _ in range(n):
-    ta.append(run(a))
-    tb.append(run(b))
+    t, m = run(a); ta.append(t); ma.append(m)
+    t, m = run(b); tb.append(t); mb.append(m)
 r = [x / y for x, y in zip(ta, tb)]
-print(*(f"{f(v):.6f}" for v in (ta, tb, r) for f in (statistics.median, min, max)))
+print(*(f"{f(v):.6f}" for v in (ta, tb, r) for f in (statistics.median, min, max)), f"{max(ma):.1f}", f"{max(mb):.1f}")
 PY
   )
 }
+# "A MiB / B MiB" of the peak memory fields of an fb line.
+mem() { echo "$1" | awk '{printf "%s/%s", $10, $11}'; }
 # "median (min-max)" of fields i, i+1, i+2 of an fb line.
 fig() { echo "$1" | awk -v i="$2" '{printf "%.3f (%.3f-%.3f)", $i, $(i+1), $(i+2)}'; }
 rat() { echo "$1" | awk '{printf "%.2f (%.2f-%.2f)", $7, $8, $9}'; }
@@ -65,22 +72,23 @@ volumes() {
 fresh() { echo "rm -rf $1 && mkdir $1 && cd $1 && exec $2"; }
 
 echo "N=$N runs each (small archives: $NSMALL): wall seconds, median (min-max); ratio = Depak / peer"
-printf '%-20s %6s %6s | %-4s | %-21s %-21s %-17s | %-21s %-17s\n' archive packMB unpMB cmd \
-  "Depak" "bsdtar" "ratio" "unar" "ratio"
+printf '%-20s %6s %6s | %-4s | %-21s %-21s %-17s %-11s | %-21s %-17s %-11s\n' archive packMB unpMB cmd \
+  "Depak" "bsdtar" "ratio" "MiB D/b" "unar" "ratio" "MiB D/u"
 row() { # archive pack unp cmd depak-cmd bsdtar-cmd unar-cmd bsdtar-ok unar-ok n floor-cmd
-  local b="-" rb="-" u="-" ru="-" d="" line
+  local b="-" rb="-" u="-" ru="-" d="" mb="-" mu="-" line
   if [ "$8" = ok ]; then
-    line=$(fb "${10}" "$5" "$6"); d=$(fig "$line" 1); b=$(fig "$line" 4); rb=$(rat "$line")
+    line=$(fb "${10}" "$5" "$6"); d=$(fig "$line" 1); b=$(fig "$line" 4); rb=$(rat "$line"); mb=$(mem "$line")
   fi
   if [ "$9" = ok ]; then
     line=$(fb "${10}" "$5" "$7"); [ -n "$d" ] || d=$(fig "$line" 1); u=$(fig "$line" 4); ru=$(rat "$line")
+    mu=$(mem "$line")
   fi
   if [ -z "$d" ]; then # no peer wrote the right tree: Depak against the floor
     line=$(fb "${10}" "$5" "${11}"); d=$(fig "$line" 1); b="floor $(fig "$line" 4)"; rb=$(rat "$line")
   fi
   [ "$8" = ok ] || b="wrong output"
   [ "$9" = ok ] || { [ "$HAVE_UNAR" = 1 ] && u="wrong output"; }
-  printf '%-20s %6s %6s | %-4s | %-21s %-21s %-17s | %-21s %-17s\n' "$1" "$2" "$3" "$4" "$d" "$b" "$rb" "$u" "$ru"
+  printf '%-20s %6s %6s | %-4s | %-21s %-21s %-17s %-11s | %-21s %-17s %-11s\n' "$1" "$2" "$3" "$4" "$d" "$b" "$rb" "$mb" "$u" "$ru" "$mu"
 }
 for first in stored4.rar stored5.part1.rar packed4.rar packed4vol.rar packed5.rar packed5vol.part1.rar \
              solid4html.rar solid5.rar; do

@@ -2,6 +2,7 @@
 #include "platform/unrar/decoder.h"
 #include "platform/unrar/crypto.h"
 #include "platform/unrar/minimalarchive.h"
+#include "platform/unrar/parallelrun.h"
 #include "platform/unrar/solidcrypt.h"
 
 #include "platform/unrar/blake2sp.h"
@@ -24,6 +25,9 @@ namespace {
     // that the temporary copy stays small and the first data comes soon.
     constexpr std::uint64_t kGroupBytes = 32u << 20;
     constexpr std::size_t kGroupMembers = 4096;
+    // Worker threads for RAR 2.9 runs through libarchive: past this, more threads only add to
+    // the memory each holds ahead.
+    constexpr unsigned kMaxDecodeThreads = 8;
 
 } // namespace
 
@@ -147,7 +151,8 @@ static std::uint64_t packedDataSize(Context& ctx, const Entry& e)
 // (libarchive reads only the first member of a solid one), unencrypted, whole in one volume,
 // and smaller than its largest window (it writes wrong bytes once its window wraps).
 constexpr std::uint64_t kLibarchiveWindow = std::uint64_t(4) << 20;
-// Below this much data in a run, loading libarchive costs more than it saves.
+// Below this much data in a run, loading libarchive (RAR 2.9) or starting threads costs more
+// than it saves.
 constexpr std::uint64_t kLibarchiveWorth = std::uint64_t(1) << 20;
 
 static bool suitsLibarchive(const Entry& e, bool solidArchive)
@@ -155,6 +160,24 @@ static bool suitsLibarchive(const Entry& e, bool solidArchive)
     return e.format == Format::Rar4 && !solidArchive && !e.solid && !e.crypt.present && !e.splitBefore
         && !e.splitAfter && (e.unpVer == 29 || e.unpVer == 36) && !e.unpSizeUnknown
         && e.unpSize < kLibarchiveWindow;
+}
+
+static unsigned laneThreads()
+{
+    static const unsigned n = decodeThreads(kMaxDecodeThreads);
+    return n;
+}
+
+// Members decoded in lanes (parallelrun.h), held whole: RAR 2.9 data that suits libarchive, and
+// RAR5 members of non-solid archives, unencrypted, whole in one volume, small enough to hold.
+// On one core RAR5 data gains nothing there: it goes to one libarchive handle as it comes.
+static bool suitsLanes(const Entry& e, bool solidArchive)
+{
+    if (e.format == Format::Rar4)
+        return suitsLibarchive(e, solidArchive);
+    return laneThreads() > 1 && !solidArchive && !e.solid && !e.crypt.present && !e.splitBefore
+        && !e.splitAfter && !e.unpSizeUnknown && !e.isStored() && e.unpSize < kLibarchiveWindow
+        && e.dictSize <= kLibarchiveWindow && canUnpack(e);
 }
 
 bool canUnpack(const Entry& e)
@@ -174,8 +197,12 @@ struct Unpacker::Engine {
     std::vector<int> ordinals;
     std::size_t next = 0; // index in ordinals of the member the decoder stands before
     bool solid = false;
-    bool viaLibarchive = false; // RAR 2.9 data through libarchive (suitsLibarchive)
+    bool viaLibarchive = false; // RAR 2.9 data through libarchive (suitsLibarchive), in `run`
     TempFile tmp;
+    // Members that suit libarchive are not copied: they are read where they lie in `vol`.
+    std::vector<RunMember> collected;
+    VolFile vol;
+    std::unique_ptr<ParallelRun> run;
     ar_stream* stream = nullptr;
     ar_archive* ar = nullptr;
     struct archive* la = nullptr;
@@ -224,6 +251,8 @@ struct Unpacker::Engine {
     void decodeNext(const Sink* sink)
     {
         ++next;
+        if (run)
+            return; // passed over: its lane decodes it only if it was already at it
         if (ar) {
             if (!ar_parse_entry(ar))
                 throw RarError(ERAR_BAD_DATA, "decoder lost the member");
@@ -292,8 +321,7 @@ namespace {
     bool joinsRun(const Entry& m, const Entry& first, bool solidArchive)
     {
         return !(m.isDir || m.redir != Redir::None || m.isStored() || !canUnpack(m)
-            || m.format != first.format
-            || suitsLibarchive(m, solidArchive) != suitsLibarchive(first, solidArchive));
+            || m.format != first.format || suitsLanes(m, solidArchive) != suitsLanes(first, solidArchive));
     }
 
     // Gathers the members that one decoder run takes into the engine's temporary archive, read
@@ -315,6 +343,7 @@ namespace {
             // RAR 2.9 solid data with a password: the members are held until their real ends
             // are found (see solidcrypt.h).
             , hold_(first.format == Format::Rar4 && eng.solid && first.crypt.present)
+            , collect_(suitsLanes(first, eng.solid))
         {
         }
 
@@ -347,6 +376,16 @@ namespace {
                     return false;
                 ahead_.finishEntry(m_);
                 ++ord_;
+                return true;
+            }
+            if (collect_) {
+                // Unencrypted and whole in one volume: its data is read later where it lies.
+                ahead_.finishEntry(m_);
+                const Segment& s = m_.segments.front();
+                groupBytes_ += s.size;
+                unpackedBytes_ += m_.unpSize;
+                eng_.collected.push_back({ memberHeader(m_, ord_, s.size), s.offset, s.size, m_.unpSize });
+                eng_.ordinals.push_back(ord_++);
                 return true;
             }
             // Later members ask for their password when the main scanner meets them.
@@ -428,6 +467,7 @@ namespace {
         int ord_;
         Entry m_;
         bool hold_;
+        const bool collect_;
         std::deque<Entry> heldEntries_;
         std::vector<SolidMember> held_;
         std::vector<int> heldOrd_;
@@ -511,7 +551,9 @@ void Unpacker::unpackCompressed(Scanner& main, Entry& e, int ordinal, const Sink
         else
             engine_->decodeNext(&sink);
     } catch (const RarError&) {
-        engine_.reset();
+        // A run's lanes keep their places; any other decoder may have lost its own.
+        if (!engine_->run)
+            engine_.reset();
         main.finishEntry(e);
         throw;
     }
@@ -519,33 +561,20 @@ void Unpacker::unpackCompressed(Scanner& main, Entry& e, int ordinal, const Sink
 }
 
 // libarchive's data is held until it has checked it whole; what it gets wrong (an error, a wrong
-// checksum or size) is decoded again by libunarr, so its faults never reach the caller.
+// checksum or size) is decoded again on its own (RAR 2.9 data by libunarr), so its faults never
+// reach the caller.
 void Unpacker::decodeCheckedByLibarchive(Entry& e, const Sink& sink)
 {
-    std::string& held = held_;
-    held.clear();
-    const Sink hold = [&](const char* p, std::size_t n) {
-        if (held.size() + n > e.unpSize)
-            throw RarError(ERAR_BAD_DATA, "more data than the member holds");
-        held.append(p, n);
-    };
-    bool right = false;
-    try {
-        engine_->decodeNext(&hold);
-        // libarchive fails a member whose checksum is wrong; the size it may still get wrong.
-        right = held.size() == e.unpSize;
-    } catch (const RarError&) {
-    }
-    if (right) {
-        // Its checksum is the one stored: libarchive compared them.
-        checkedByDecoder_ = e.hasCrc;
-        sink(held.data(), held.size());
+    const ParallelRun::Output out = engine_->run->take(engine_->next++);
+    if (out.ok && out.size == e.unpSize) {
+        // Of RAR 2.9 data libarchive compared the checksum with the one stored; RAR5 data is
+        // checked here.
+        checkedByDecoder_ = e.hasCrc && e.format == Format::Rar4;
+        sink(out.data.get(), out.size);
         return;
     }
     Entry alone = e;
     decodeAlone(alone, sink);
-    // The run's libarchive lost its place with this member: the members after it start anew.
-    engine_.reset();
 }
 
 std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal)
@@ -556,8 +585,30 @@ std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal
     eng->tmp.write(archiveStart(e.format, eng->solid));
     RunBuilder run(ctx_, *eng, scratch_, e, ordinal);
     run.readAll();
+    if (!eng->collected.empty()) {
+        eng->vol = ctx_->vols.open(e.volume);
+        if (run.unpackedBytes() >= kLibarchiveWorth) {
+            eng->viaLibarchive = true;
+            eng->run
+                = std::make_unique<ParallelRun>(e.format, eng->vol, std::move(eng->collected), laneThreads());
+            return eng;
+        }
+        // Too little for lanes (or, for RAR 2.9 data, libarchive) to pay: one decoder takes the
+        // members from a copy.
+        for (const RunMember& m : eng->collected) {
+            eng->tmp.write(m.header);
+            for (std::uint64_t done = 0; done < m.packSize;) {
+                const std::size_t n = eng->vol.readAt(m.offset + done, scratch_.data(),
+                    std::size_t(std::min<std::uint64_t>(scratch_.size(), m.packSize - done)));
+                if (n == 0)
+                    throw RarError(ERAR_BAD_DATA, "unexpected end of archive");
+                eng->tmp.write(scratch_.data(), n);
+                done += n;
+            }
+        }
+        eng->collected.clear();
+    }
     eng->tmp.write(archiveEnd(e.format));
-    eng->viaLibarchive = suitsLibarchive(e, eng->solid) && run.unpackedBytes() >= kLibarchiveWorth;
     eng->open();
     return eng;
 }

@@ -98,7 +98,6 @@ private:
     std::shared_ptr<Context> ctx_;
     std::unique_ptr<Engine> engine_;
     ChunkBuffer scratch_;
-    std::string held_; // a member's data from libarchive, until it is checked
     bool checkedByDecoder_ = false; // the member's checksum was compared by libarchive
 };
 

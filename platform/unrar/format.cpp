@@ -17,6 +17,11 @@ namespace {
     {
         if (t == 0)
             return 0;
+        // mktime looks at the time zone file on every call; members mostly share their times.
+        thread_local std::uint32_t lastDos = 0;
+        thread_local std::uint64_t lastUnix = 0;
+        if (t == lastDos)
+            return lastUnix;
         std::tm tm {};
         tm.tm_year = int((t >> 25) & 0x7f) + 80;
         tm.tm_mon = int((t >> 21) & 0xf) - 1;
@@ -26,7 +31,9 @@ namespace {
         tm.tm_sec = int(t & 0x1f) * 2;
         tm.tm_isdst = -1;
         const std::time_t r = std::mktime(&tm);
-        return r < 0 ? 0 : std::uint64_t(r);
+        lastDos = t;
+        lastUnix = r < 0 ? 0 : std::uint64_t(r);
+        return lastUnix;
     }
 
     template <std::size_t N> void copyBytes(std::array<std::uint8_t, N>& dst, std::string_view src)

@@ -61,6 +61,10 @@ ZARN_FORWARD(libarchive, int, archive_read_support_format_rar, (struct archive *
 ZARN_FORWARD(libarchive, int, archive_read_support_format_rar5, (struct archive * a), (a))
 ZARN_FORWARD(libarchive, int, archive_read_open_fd, (struct archive * a, int _fd, size_t _block_size),
     (a, _fd, _block_size))
+ZARN_FORWARD(libarchive, int, archive_read_open2,
+    (struct archive * a, void* _client_data, archive_open_callback* _opener, archive_read_callback* _reader,
+        archive_skip_callback* _skipper, archive_close_callback* _closer),
+    (a, _client_data, _opener, _reader, _skipper, _closer))
 ZARN_FORWARD(
     libarchive, int, archive_read_next_header, (struct archive * a, struct archive_entry** e), (a, e))
 ZARN_FORWARD(

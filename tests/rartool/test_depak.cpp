@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built Depak run as a user runs it: arguments, standard input, standard output, files.
 #include "platform/unrar/scanner.h"
+#include "platform/unrar/unrar.h"
 #include "rartool/depak.h"
 #include "rarwriter.h"
 #include "test_utils.h"
@@ -410,7 +411,9 @@ rarwriter::Member redirect(std::string name, std::string target, unsigned type)
 
 TEST(DepakSafety, HardLinksAndCopiesAreMadeFromTheMemberTheyNameAndStayInside)
 {
-    constexpr unsigned kLink = 1, kHard = 4, kCopy = 5;
+    constexpr unsigned kLink = 1;
+    constexpr unsigned kHard = 4;
+    constexpr unsigned kCopy = 5;
     struct Case {
         const char* what;
         std::vector<rarwriter::Member> members;
@@ -530,55 +533,250 @@ TEST(DepakOutput, AReaderThatStopsEarlyStillLeavesExitCodeZero)
     EXPECT_EQ(sh.readAllStandardOutput().trimmed().toStdString(), "0");
 }
 
-// Many RAR 2.9 members of a non-solid archive (the packed page of a real archive, repeated):
-// each comes out as the page, and one whose stored checksum is wrong is reported as such
-// after the members before it, whichever decoder took them.
-TEST(DepakOutput, ManyPackedMembersComeOutRightAndAWrongChecksumIsReported)
-{
-    const fs::path src = rarFixtures() / "la-rar4-normal.rar";
-    if (!fs::exists(src))
-        GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
-    auto ctx = std::make_shared<unrar::Context>(src.string());
-    unrar::Scanner s(ctx);
-    s.openStart();
-    unrar::Entry e;
-    while (s.next(e) && (e.isDir || e.isStored()))
-        ;
-    ASSERT_FALSE(e.isStored());
-    const std::string packed
-        = unrar::VolFile(src.string()).readString(e.segments[0].offset, e.segments[0].size);
+// Many compressed members of a non-solid archive (packed members of real archives, repeated),
+// in runs with a stored member, a folder and a link between them, decoded on one core and on
+// several: RAR 2.9 members in runs of over 1 MiB (a page and, every seventh, a line), RAR5 ones
+// (four different 4 KiB members in turn), so a member out of its place shows. Each comes out
+// right, extracted and printed, in order; one whose stored checksum is wrong is reported as such
+// after the members before it, and nothing after it is written.
+class ManyPackedMembers : public ::testing::Test {
+protected:
+    static constexpr int kRun = 80; // members between the others: RAR 2.9, over 1 MiB
+    static constexpr int kPacked = 4 * kRun;
+    static constexpr int kBad = kRun + kRun / 2; // in the middle of the second run
 
-    testutil::TempDir dir;
-    const auto member = [&](const std::string& name) {
-        rarwriter::Member m { name, packed };
-        m.unpSize = e.unpSize;
-        m.crc = e.crc;
-        m.unpVer = e.unpVer;
-        m.method = e.method;
-        m.extraFlags = std::uint16_t(e.rawFlags & 0x00e0);
-        return m;
+    // A compressed member of a fixture: its entry, packed bytes and content.
+    struct Source {
+        unrar::Entry e;
+        std::string packed;
+        std::string content;
     };
-    rarwriter::write(dir.path() / "one.rar", { member("page") });
-    std::vector<rarwriter::Member> many;
-    many.reserve(80);
-    for (int i = 0; i < 80; ++i)
-        many.push_back(member("p" + std::to_string(i)));
-    rarwriter::write(dir.path() / "many.rar", many);
-    many[50].crc = e.crc ^ 1;
-    rarwriter::write(dir.path() / "bad.rar", many);
 
-    ASSERT_TRUE(
-        runDepak({ QStringLiteral("x"), QStringLiteral("one.rar") }, dir.path()).out.ends_with(" Ok"));
-    const std::string page = testutil::readFile(dir.path() / "page");
-    ASSERT_EQ(page.size(), e.unpSize);
-    for (const char* arc : { "many.rar", "bad.rar" }) {
-        const fs::path out = dir.path() / fs::path(arc).stem();
-        fs::create_directories(out);
-        const Result r = runDepak({ QStringLiteral("x"), q(dir.path() / arc) }, out);
-        const bool bad = std::string(arc) == "bad.rar";
-        EXPECT_TRUE(r.out.ends_with(bad ? "p50" + std::string(42, ' ') + "CRC error" : " Ok")) << r.out;
-        for (int i = 0; i < (bad ? 50 : 80); ++i)
-            EXPECT_TRUE(testutil::readFile(out / ("p" + std::to_string(i))) == page) << arc << " p" << i;
-        EXPECT_FALSE(bad && fs::exists(out / "p50"));
+    void SetUp() override
+    {
+        if (!fs::exists(rarFixtures() / "la-rar4-normal.rar"))
+            GTEST_SKIP() << "RAR fixtures absent: " << rarFixtures();
+        rar4_ = { load("la-rar4-normal.rar", false).at(0), load("ss-rar3.rar", false).at(0) };
+        rar5_ = load("la-rar5-multi.rar", true);
+        ASSERT_EQ(rar5_.size(), 4u);
+    }
+
+    std::vector<Source> load(const std::string& fixture, bool rar5)
+    {
+        const fs::path src = rarFixtures() / fixture;
+        auto ctx = std::make_shared<unrar::Context>(src.string());
+        unrar::Scanner s(ctx);
+        s.openStart();
+        std::vector<Source> out;
+        for (unrar::Entry e; s.next(e);) {
+            if (e.isDir || e.isStored() || e.isSymlink())
+                continue;
+            Source m { e, unrar::VolFile(src.string()).readString(e.segments[0].offset, e.segments[0].size),
+                {} };
+            // Its content as Depak extracts it alone.
+            const fs::path one = dir_.path() / (fixture + std::to_string(out.size()));
+            write(one / "one.rar", { packedMember(m, "one") }, rar5);
+            const Result r = runDepak({ QStringLiteral("x"), QStringLiteral("one.rar") }, one);
+            EXPECT_TRUE(r.out.ends_with(" Ok")) << r.out;
+            m.content = testutil::readFile(one / "one");
+            EXPECT_EQ(m.content.size(), e.unpSize);
+            out.push_back(std::move(m));
+        }
+        return out;
+    }
+
+    static void write(const fs::path& arc, const std::vector<rarwriter::Member>& ms, bool rar5)
+    {
+        fs::create_directories(arc.parent_path());
+        rarwriter::Options o;
+        o.rar5 = rar5;
+        rarwriter::write(arc, ms, o);
+    }
+
+    static rarwriter::Member packedMember(const Source& src, const std::string& name)
+    {
+        rarwriter::Member m { name, src.packed };
+        m.unpSize = src.e.unpSize;
+        m.crc = src.e.crc;
+        m.unpVer = src.e.unpVer;
+        m.method = src.e.method;
+        m.rar5CompInfo = src.e.compInfo;
+        m.extraFlags = std::uint16_t(src.e.rawFlags & 0x00e0);
+        return m;
+    }
+
+    const Source& sourceOf(int i, bool rar5) const
+    {
+        return rar5 ? rar5_[std::size_t(i) % rar5_.size()] : rar4_[i % 7 == 3 ? 1 : 0];
+    }
+
+    // p0 ... p319, with "s.txt" (stored), "d" (a folder) and "l" (a link to p0) between runs.
+    std::vector<rarwriter::Member> members(bool rar5, int badCrcAt = -1) const
+    {
+        std::vector<rarwriter::Member> v;
+        for (int i = 0; i < kPacked; ++i) {
+            v.push_back(packedMember(sourceOf(i, rar5), "p" + std::to_string(i)));
+            if (i == badCrcAt)
+                v.back().crc = *v.back().crc ^ 1;
+            if (i == kRun - 1)
+                v.emplace_back("s.txt", "stored between runs");
+            if (i == 2 * kRun - 1) {
+                v.emplace_back("d");
+                v.back().dir = true;
+                v.back().attr = 040755;
+            }
+            if (i == 3 * kRun - 1) {
+                v.emplace_back("l");
+                v.back().symlinkTarget = "p0";
+            }
+        }
+        return v;
+    }
+
+    static std::string column(const std::string& name) { return name + std::string(45 - name.size(), ' '); }
+
+    // What P prints for the members before p`upTo`, each ended by " Ok".
+    std::string printed(bool rar5, int upTo) const
+    {
+        std::string out;
+        for (const rarwriter::Member& m : members(rar5)) {
+            if (m.name == "p" + std::to_string(upTo))
+                break;
+            out += "\r\nPrinting " + column(m.name) + "\r\n";
+            if (m.name[0] == 'p')
+                out += sourceOf(std::stoi(m.name.substr(1)), rar5).content;
+            else if (!m.dir)
+                out += m.symlinkTarget.empty() || rar5 ? m.data : m.symlinkTarget;
+            out += " Ok";
+        }
+        return out;
+    }
+
+    static Result depak(const char* cmd, const fs::path& arc, const fs::path& cwd, bool oneCore)
+    {
+        if (!oneCore)
+            return runDepak({ QString::fromLatin1(cmd), q(arc) }, cwd);
+        QProcess p;
+        p.setWorkingDirectory(q(cwd));
+        p.start(QStringLiteral("taskset"),
+            { QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(ZARN_BIN_DIR "/Depak"),
+                QString::fromLatin1(cmd), q(arc) });
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return { p.readAllStandardOutput().toStdString(), p.exitCode() };
+    }
+
+    testutil::TempDir dir_;
+    std::vector<Source> rar4_;
+    std::vector<Source> rar5_;
+};
+
+TEST_F(ManyPackedMembers, ComeOutRightAndAWrongChecksumIsReportedForItsMember)
+{
+    for (const bool rar5 : { false, true }) {
+        const fs::path many = dir_.path() / (rar5 ? "5" : "4") / "many.rar";
+        const fs::path bad = dir_.path() / (rar5 ? "5" : "4") / "bad.rar";
+        write(many, members(rar5), rar5);
+        write(bad, members(rar5, kBad), rar5);
+        std::vector<bool> flags = kNone;
+        flags[4] = rar5; // RAR5 always names volumes .partN.rar
+        for (const bool oneCore : { false, true }) {
+            for (const fs::path& arc : { many, bad }) {
+                SCOPED_TRACE(arc.string() + (oneCore ? " on one core" : " on every core"));
+                const bool failing = arc == bad;
+                const fs::path out = arc.string() + (oneCore ? ".1" : ".n");
+                fs::create_directories(out);
+                const Result x = depak("x", arc, out, oneCore);
+                EXPECT_TRUE(x.out.ends_with(failing ? "p120" + std::string(41, ' ') + "CRC error" : " Ok"))
+                    << x.out.substr(x.out.size() - std::min<std::size_t>(x.out.size(), 200));
+                for (int i = 0; i < (failing ? kBad : kPacked); ++i)
+                    ASSERT_TRUE(
+                        testutil::readFile(out / ("p" + std::to_string(i))) == sourceOf(i, rar5).content)
+                        << "p" << i;
+                EXPECT_EQ(testutil::readFile(out / "s.txt"), "stored between runs");
+                EXPECT_EQ(fs::is_directory(out / "d"), !failing);
+                if (!failing)
+                    EXPECT_EQ(fs::read_symlink(out / "l"), "p0");
+                // Nothing of the failed member or after it.
+                EXPECT_FALSE(failing && (fs::exists(out / "p120") || fs::exists(out / "p121")));
+
+                const Result p = depak("p", arc, out, oneCore);
+                const std::string head = block(arc.string(), flags);
+                ASSERT_TRUE(p.out.starts_with(head)) << p.out.substr(0, 400);
+                const std::string body = p.out.substr(head.size());
+                // RAR5 data is checked at its end, as it comes; RAR 2.9 data before it is printed.
+                const std::string expected = failing ? printed(rar5, kBad) + "\r\nPrinting " + column("p120")
+                        + "\r\n" + (rar5 ? sourceOf(kBad, rar5).content : "") + "CRC error"
+                                                     : printed(rar5, kPacked);
+                EXPECT_TRUE(body == expected) << body.size() << " bytes, expected " << expected.size();
+            }
+        }
+    }
+}
+
+// Through the library, as a caller that takes some members and passes over others: a member
+// tested after many passed over comes out right, and a caller that stops in the middle of a
+// run (while members after it are being decoded ahead) gets the stop for that member and can
+// close the archive at once.
+TEST_F(ManyPackedMembers, PassingOverAndStoppingInTheMiddleOfARun)
+{
+    using namespace unrar;
+    struct Taken {
+        std::string data;
+        int stopAt = -1; // the member whose data is refused
+        int member = -1;
+    };
+    const auto cb = [](unsigned msg, std::intptr_t user, std::intptr_t p1, std::intptr_t p2) {
+        auto* t = reinterpret_cast<Taken*>(user);
+        if (msg != UCM_PROCESSDATA)
+            return 0;
+        if (t->member == t->stopAt)
+            return -1;
+        t->data.append(reinterpret_cast<const char*>(p1), std::size_t(p2));
+        return 0;
+    };
+    for (const bool rar5 : { false, true }) {
+        SCOPED_TRACE(rar5 ? "RAR5" : "RAR 2.9");
+        const fs::path arc = dir_.path() / (rar5 ? "5" : "4") / "api.rar";
+        write(arc, members(rar5), rar5);
+        for (const int stopAt : { -1, kBad }) {
+            RAROpenArchiveDataEx d {};
+            const std::string name = arc.string();
+            d.ArcName = name.c_str();
+            d.OpenMode = RAR_OM_EXTRACT;
+            HANDLE h = RAROpenArchiveEx(&d);
+            ASSERT_NE(h, nullptr);
+            Taken t;
+            t.stopAt = stopAt;
+            RARSetCallback(h, cb, reinterpret_cast<std::intptr_t>(&t));
+            auto hd = std::make_unique<RARHeaderDataEx>();
+            // p0 and p1 are taken, then everything up to p310 is passed over.
+            const std::vector<int> wanted = stopAt < 0 ? std::vector<int> { 0, 1, 310, kPacked - 1 }
+                                                       : std::vector<int> { 0, kBad - 1, kBad };
+            int result = 0;
+            std::vector<int> seen;
+            while (RARReadHeaderEx(h, hd.get()) == 0) {
+                const std::string n = hd->FileName;
+                const int i = n[0] == 'p' ? std::stoi(n.substr(1)) : -1;
+                if (std::find(wanted.begin(), wanted.end(), i) == wanted.end()) {
+                    ASSERT_EQ(RARProcessFile(h, RAR_SKIP, nullptr, nullptr), 0) << n;
+                    continue;
+                }
+                t.member = i;
+                t.data.clear();
+                result = RARProcessFile(h, RAR_TEST, nullptr, nullptr);
+                if (result != 0)
+                    break;
+                EXPECT_TRUE(t.data == sourceOf(i, rar5).content) << n;
+                seen.push_back(i);
+            }
+            EXPECT_EQ(RARCloseArchive(h), 0);
+            if (stopAt < 0) {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(seen, wanted);
+            } else {
+                EXPECT_EQ(result, ERAR_UNKNOWN);
+                EXPECT_EQ(seen, std::vector<int>(wanted.begin(), wanted.end() - 1));
+            }
+        }
     }
 }
