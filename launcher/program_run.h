@@ -16,6 +16,7 @@ class QWidget;
 
 namespace platform {
 class EventEntry;
+class ValueField;
 struct Services;
 } // namespace platform
 
@@ -30,11 +31,11 @@ class ProgramRun {
 public:
     // The window's fields the start-up fills, under the window's names.
     struct Fields {
-        QLabel* startdir = nullptr;
-        QLabel* mods = nullptr;
-        QLabel* path = nullptr;
+        platform::ValueField* startdir = nullptr;
+        platform::ValueField* mods = nullptr;
+        platform::ValueField* path = nullptr;
         QComboBox* ComboBox1 = nullptr;
-        QLabel* Image2 = nullptr;
+        platform::ValueField* Image2 = nullptr;
         QAbstractButton* client = nullptr;
         // Timer1, Timer3 and Timer4 start once the start-up has run (refresh, tray clock, window
         // place); all stop at the end.

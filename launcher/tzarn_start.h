@@ -31,6 +31,7 @@
 #include "launcher/program_run.h"
 #include "launcher/shoutbox/ui/shoutbox_panel.h"
 #include "platform/gui/evententry.h"
+#include "platform/gui/valuefield.h"
 #include "platform/gui/widgettext.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -203,10 +204,12 @@ public:
     static std::string text(const QLineEdit* w) { return platform::text(w); }
     static std::string text(const QComboBox* w) { return platform::text(w); }
     static std::string text(const QAbstractButton* w) { return platform::text(w); }
+    static std::string text(const platform::ValueField* w) { return platform::text(w); }
     static void setText(QLabel* w, const std::string& bytes) { platform::setText(w, bytes); }
     static void setText(QLineEdit* w, const std::string& bytes) { platform::setText(w, bytes); }
     static void setText(QComboBox* w, const std::string& bytes) { platform::setText(w, bytes); }
     static void setText(QAbstractButton* w, const std::string& bytes) { platform::setText(w, bytes); }
+    static void setText(platform::ValueField* w, const std::string& bytes) { platform::setText(w, bytes); }
     std::string startDir() const { return text(startdir); }
     // Client area of the form (420 wide; 251 collapsed, 420 expanded).
     int clientWidth() const { return clientWidth_; }
@@ -233,6 +236,10 @@ private:
     void placeLayout(int base, int missionButtonTop);
     void orderTabs(); // the Tab order of the current layout
 
+    // The window's own values (mainwindow_controls.h); the features keep theirs.
+    platform::ValueField startdirValue_ { QStringLiteral("startdir") };
+    platform::ValueField pathValue_ { QStringLiteral("path") };
+    platform::ValueField playernameValue_ { QStringLiteral("playername") };
     QScrollArea* scroll_ = nullptr;
     QWidget* form_ = nullptr;
     int clientWidth_ = 420;
