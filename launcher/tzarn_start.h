@@ -87,6 +87,9 @@ public:
 
     // ---- start and end (program_run.h), layout (tzarn_start.cpp, layout_actions.cpp) ----
     void FormCreate() { programRun_.FormCreate(); } // runs as an event-loop entry point
+    // Before FormCreate when the window shows right after it: what nothing on screen needs waits
+    // for the first paint (program_run.h).
+    void afterFirstPaint() { programRun_.afterFirstPaint(); }
     // The mission generator's window, made when it is first opened: building it at start would
     // delay the first sight of the launcher.
     void createSecondaryWindows();

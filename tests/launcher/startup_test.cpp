@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTest>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +55,46 @@ TEST_F(LauncherWindowTest, StartWithEverythingInPlaceShowsNothingAndLoadsTheTray
     EXPECT_TRUE(w->shutdown->isChecked());
     EXPECT_TRUE(w->pcspeaker->isChecked());
     EXPECT_EQ(w->Button21->text(), QStringLiteral("\\|/"));
+}
+
+// The program's own start shows the window right after the start-up: the steps that nothing on
+// screen needs (the session's events, adding the tray icon) wait for its first paint; ended
+// first, the window runs none of them.
+TEST_F(LauncherWindowTest, ShownAtOnceTheSessionAndTheTrayIconFollowTheFirstPaint)
+{
+    addTrayIcon();
+    const auto added = [this] {
+        return std::count_if(fake.tray.calls.begin(), fake.tray.calls.end(),
+            [](const fakes::FakeTray::Call& c) { return c.message == platform::NIM_ADD; });
+    };
+    fake.session.startResult = true;
+    auto w = makeWindow();
+    w->afterFirstPaint();
+    w->FormCreate();
+    settle(*w);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fake.session.started);
+    EXPECT_EQ(added(), 0);
+    EXPECT_TRUE(w->Timer1->isActive()) << "the refresh timer does not wait";
+
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.session.started; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added() == 1; }, 5000));
+    EXPECT_TRUE(w->state().sessionnotifyregistered);
+    EXPECT_TRUE(boxes.shown.empty());
+    w->BeendenClick();
+
+    fake.session.started = false;
+    fake.tray.calls.clear();
+    auto closed = makeWindow();
+    closed->afterFirstPaint();
+    closed->FormCreate();
+    settle(*closed);
+    closed->BeendenClick();
+    closed->show();
+    QTest::qWait(200);
+    EXPECT_FALSE(fake.session.started);
+    EXPECT_EQ(added(), 0);
 }
 
 TEST_F(LauncherWindowTest, ExistingCaseVariantsOfTheFoldersAreKept)
