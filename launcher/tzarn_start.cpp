@@ -182,7 +182,7 @@ void TZARN_START::buildControls()
     Label13 = watch.buildLabel(f, "Label13", QRect(400, 184, 20, 13));
     Label3 = watch.buildLabel(f, "Label3", QRect(136, 256, 129, 13));
     Label16 = watch.buildLabel(f, "Label16", QRect(136, 240, 129, 13));
-    shoutbox = shoutboxPanel_.buildBoard(f, QRect(136, 200, 129, 57));
+    shoutboxPanel_.buildBoard(f, QRect(136, 200, 129, 57), shoutbox);
     Button23 = favouritesPanel_.buildOpenButton(f, "Button23", "Favorite Missions", QRect(136, 224, 97, 17));
     shoutboxtext = shoutboxPanel_.buildMessageLine(f, QRect(136, 256, 129, 17));
     CheckListBox1 = start.buildModList(f, QRect(8, 40, 121, 145));

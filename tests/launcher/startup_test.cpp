@@ -245,6 +245,29 @@ TEST_F(LauncherWindowTest, ExpandedLayoutOffersTheShoutboxWhenSwitchedOn)
     EXPECT_FALSE(w->Timer5->isActive());
 }
 
+// The board, made when first shown, lies where the start would have put it: over the status
+// line it shares its place with, under the message line's top row.
+TEST_F(LauncherWindowTest, TheShoutboxBoardShowsInItsPlaceAmongTheControls)
+{
+    addTrayIcon();
+    writeStartFile("shoutbox.on", "");
+    auto w = started();
+    w->Button21->click();
+    ASSERT_NE(w->shoutbox, nullptr);
+    const QWidget* form = w->shoutbox->parentWidget();
+    const auto on = [&](int x, int y, const QWidget* control) {
+        const QWidget* at = form->childAt(x, y);
+        return at == control || control->isAncestorOf(at);
+    };
+    EXPECT_TRUE(on(140, 245, w->shoutbox)) << "over Label16";
+    EXPECT_TRUE(on(140, 256, w->shoutboxtext));
+    EXPECT_TRUE(on(140, 210, w->shoutbox));
+    w->Button21->click();
+    w->Button21->click();
+    EXPECT_FALSE(w->shoutbox->isHidden());
+    EXPECT_EQ(form->findChildren<QTextEdit*>(QStringLiteral("shoutbox")).size(), 1);
+}
+
 TEST_F(LauncherWindowTest, MissionSearchStartsTrovelFromTheStartFolder)
 {
     addTrayIcon();
