@@ -227,6 +227,18 @@ std::string spread(std::vector<double> v)
     return text;
 }
 
+// The ratio of each interleaved round, "median (min-max)": how far one round's pair can stray.
+std::string roundRatios(const std::vector<double>& ours, const std::vector<double>& floor)
+{
+    std::vector<double> r;
+    for (std::size_t i = 0; i < ours.size() && i < floor.size(); ++i)
+        r.push_back(ours[i] / floor[i]);
+    std::sort(r.begin(), r.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", r[r.size() / 2], r.front(), r.back());
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -272,10 +284,10 @@ int main(int argc, char** argv)
     std::printf(
         "N=%d each, interleaved, 300 mod folders, %s; median (min-max)\n", runs, xvfb ? "Xvfb" : "offscreen");
     std::printf("one-label Qt program to first paint:         %s\n", spread(floor).c_str());
-    std::printf(
-        "ZARN_START to first paint:                   %s  ratio %.2f\n", spread(launcher).c_str(), l / f);
-    std::printf(
-        "ZARN_START to first paint, server silent:    %s  ratio %.2f\n", spread(silent).c_str(), q / f);
+    std::printf("ZARN_START to first paint:                   %s  ratio %.2f, per round %s\n",
+        spread(launcher).c_str(), l / f, roundRatios(launcher, floor).c_str());
+    std::printf("ZARN_START to first paint, server silent:    %s  ratio %.2f, per round %s\n",
+        spread(silent).c_str(), q / f, roundRatios(silent, floor).c_str());
     // A launcher may reach its paint, and end, before its helper thread has sent the query.
     std::printf("status queries answered: %d of %d answering starts\n", responder.answered(), runs + 1);
     return 0;
