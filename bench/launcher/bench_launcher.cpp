@@ -7,6 +7,7 @@
 //   bench_launcher [--xvfb] [runs] measure (default 15 runs each), offscreen or under Xvfb
 //   bench_launcher --prepare DIR   only lay out DIR/start and DIR/prefix
 //   bench_launcher --stages        one measured start of the in-process window, with stage times
+//   ZARN_BENCH_LAUNCHER=PROGRAM    times that build of the launcher instead of this tree's
 #include "bench/netns.h"
 #include "bench/start_folder.h"
 
@@ -269,15 +270,18 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // ZARN_BENCH_LAUNCHER: another build of the launcher to time, such as one before a change.
+    const char* other = std::getenv("ZARN_BENCH_LAUNCHER");
+    const char* program = other && *other ? other : BENCH_LAUNCHER;
     std::vector<double> floor, launcher, silent;
     runOnce(BENCH_FLOOR, root / "start", root / "prefix", "--label"); // warm the caches
-    runOnce(BENCH_LAUNCHER, root / "start", root / "prefix");
+    runOnce(program, root / "start", root / "prefix");
     for (int i = 0; i < runs; ++i) {
         floor.push_back(runOnce(BENCH_FLOOR, root / "start", root / "prefix", "--label"));
         responder.silent = false;
-        launcher.push_back(runOnce(BENCH_LAUNCHER, root / "start", root / "prefix"));
+        launcher.push_back(runOnce(program, root / "start", root / "prefix"));
         responder.silent = true;
-        silent.push_back(runOnce(BENCH_LAUNCHER, root / "start", root / "prefix"));
+        silent.push_back(runOnce(program, root / "start", root / "prefix"));
     }
     fs::remove_all(root);
     const double f = median(floor), l = median(launcher), q = median(silent);
