@@ -16,8 +16,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -209,8 +209,8 @@ SingleInstance::Delivery SingleInstance::handOver(
         return Delivery::NotThere;
     const QByteArray out = request(arguments);
     for (qsizetype sent = 0; sent < out.size();) {
-        const ssize_t n = ::send(socket.get(), out.constData() + sent, static_cast<std::size_t>(out.size() - sent),
-            MSG_NOSIGNAL);
+        const ssize_t n = ::send(
+            socket.get(), out.constData() + sent, static_cast<std::size_t>(out.size() - sent), MSG_NOSIGNAL);
         if (n > 0) {
             sent += n;
             continue;

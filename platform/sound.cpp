@@ -22,8 +22,8 @@ namespace {
     // libasound.so.2 for as long as its current interface has existed.
     struct Alsa {
         int (*pcmOpen)(snd_pcm_t**, const char*, snd_pcm_stream_t, int) = nullptr;
-        int (*pcmSetParams)(snd_pcm_t*, snd_pcm_format_t, snd_pcm_access_t, unsigned, unsigned, int,
-            unsigned) = nullptr;
+        int (*pcmSetParams)(snd_pcm_t*, snd_pcm_format_t, snd_pcm_access_t, unsigned, unsigned, int, unsigned)
+            = nullptr;
         int (*pcmClose)(snd_pcm_t*) = nullptr;
         int (*pcmDrain)(snd_pcm_t*) = nullptr;
         snd_pcm_sframes_t (*pcmWritei)(snd_pcm_t*, const void*, snd_pcm_uframes_t) = nullptr;
@@ -32,8 +32,8 @@ namespace {
         bool ok = false;
     };
 
-    void quietAlsa(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/,
-        const char* /*fmt*/, ...)
+    void quietAlsa(
+        const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...)
     {
     }
 

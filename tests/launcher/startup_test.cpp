@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include "platform/text.h"
 
 #include <QKeyEvent>
-#include <QList>
 #include <QLineEdit>
+#include <QList>
 #include <QRect>
 #include <QScrollBar>
 #include <QTextEdit>
