@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/singleinstance.h"
 
+#include "platform/ownedfd.h"
+
 #include <QCryptographicHash>
 #include <QSocketNotifier>
 
@@ -87,29 +89,11 @@ namespace {
         pollfd p { fd, events, 0 };
         int n = 0;
         do
-            n = ::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(ms.count(), 1000 * 1000)));
+            n = ::poll(
+                &p, 1, static_cast<int>(std::min<std::int64_t>(ms.count(), std::int64_t { 1000 } * 1000)));
         while (n < 0 && errno == EINTR);
         return n > 0;
     }
-
-    class Fd {
-    public:
-        explicit Fd(int fd)
-            : fd_(fd)
-        {
-        }
-        ~Fd()
-        {
-            if (fd_ >= 0)
-                ::close(fd_);
-        }
-        Fd(const Fd&) = delete;
-        Fd& operator=(const Fd&) = delete;
-        int get() const { return fd_; }
-
-    private:
-        int fd_;
-    };
 
 } // namespace
 
@@ -200,24 +184,24 @@ SingleInstance::Delivery SingleInstance::handOver(
     sockaddr_un to {};
     if (!address(socketFile_, to))
         return Delivery::NotThere;
-    const Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket.get() < 0)
+    const OwnedFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.fd() < 0)
         return Delivery::NotThere;
     // A holder still starting has no socket yet (ENOENT, ECONNREFUSED), one with a full queue
     // answers EAGAIN: all of them are asked again shortly.
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0)
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0)
         return Delivery::NotThere;
     const QByteArray out = request(arguments);
     for (qsizetype sent = 0; sent < out.size();) {
         const ssize_t n = ::send(
-            socket.get(), out.constData() + sent, static_cast<std::size_t>(out.size() - sent), MSG_NOSIGNAL);
+            socket.fd(), out.constData() + sent, static_cast<std::size_t>(out.size() - sent), MSG_NOSIGNAL);
         if (n > 0) {
             sent += n;
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno == EAGAIN && waitFor(socket.get(), POLLOUT, left(deadline)))
+        if (n < 0 && errno == EAGAIN && waitFor(socket.fd(), POLLOUT, left(deadline)))
             continue;
         return n < 0 && errno == EAGAIN ? Delivery::Asked : Delivery::NotThere;
     }
@@ -226,10 +210,10 @@ SingleInstance::Delivery SingleInstance::handOver(
         const auto remaining = left(deadline);
         if (remaining.count() == 0)
             return Delivery::Asked;
-        if (!waitFor(socket.get(), POLLIN, remaining))
+        if (!waitFor(socket.fd(), POLLIN, remaining))
             continue;
         char buffer[64];
-        const ssize_t n = ::recv(socket.get(), buffer, sizeof(buffer), 0);
+        const ssize_t n = ::recv(socket.fd(), buffer, sizeof(buffer), 0);
         // Closed without an answer: the holder is ending, and its lock goes with it.
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
             return Delivery::NotThere;
