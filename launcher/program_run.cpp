@@ -58,21 +58,19 @@ ProgramRun::~ProgramRun() = default;
 
 void ProgramRun::unseen(std::function<void()> step)
 {
-    if (!deferSteps_ || painted_) {
+    if (!deferSteps_ || seen_) {
         step();
         return;
     }
     unseen_.push_back(std::move(step));
-    if (!paintWatch_)
-        // Queued: the paint's flush comes first, and whatever else waits for that paint.
-        paintWatch_ = std::make_unique<platform::AfterNextPaint>(
-            window_, [this] { QTimer::singleShot(0, window_, [this] { runUnseen(); }); });
+    if (!firstSight_)
+        firstSight_ = std::make_unique<platform::AfterFirstSight>(window_, [this] { runUnseen(); });
 }
 
 void ProgramRun::runUnseen()
 {
-    painted_ = true;
-    // A step may queue no more (painted_ is set); one that ends the program ends the rest.
+    seen_ = true;
+    // A step may queue no more (seen_ is set); one that ends the program ends the rest.
     const std::vector<std::function<void()>> steps = std::move(unseen_);
     unseen_.clear();
     for (const auto& step : steps)

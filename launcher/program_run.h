@@ -17,7 +17,7 @@ class QTimer;
 class QWidget;
 
 namespace platform {
-class AfterNextPaint;
+class AfterFirstSight;
 class EventEntry;
 class ValueField;
 struct Services;
@@ -86,7 +86,7 @@ public:
     // Set before FormCreate when the window is shown right after it (the program's own start):
     // the steps that nothing on screen needs (the session's events, the tray icon, the
     // community's start) then run, in their order, right after the window's first paint instead
-    // of delaying it.
+    // of delaying it (or once it is hidden or minimized without one).
     void afterFirstPaint() { deferSteps_ = true; }
     void FormDestroy();
     void BeendenClick(); // "Close": the options saved, then the end
@@ -113,9 +113,9 @@ private:
     Fields fields_;
     bool ended_ = false;
     bool deferSteps_ = false;
-    bool painted_ = false;
+    bool seen_ = false;
     std::vector<std::function<void()>> unseen_;
-    std::unique_ptr<platform::AfterNextPaint> paintWatch_;
+    std::unique_ptr<platform::AfterFirstSight> firstSight_;
 };
 
 } // namespace launcher

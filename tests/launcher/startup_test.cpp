@@ -84,6 +84,22 @@ TEST_F(LauncherWindowTest, ShownAtOnceTheSessionAndTheTrayIconFollowTheFirstPain
     EXPECT_TRUE(boxes.shown.empty());
     w->BeendenClick();
 
+    // Hidden before its first paint (an auto-join at start sends it to the tray), the window
+    // still gets its tray icon, so that it can be brought back.
+    fake.session.started = false;
+    fake.tray.calls.clear();
+    auto hidden = makeWindow();
+    hidden->afterFirstPaint();
+    hidden->FormCreate();
+    settle(*hidden);
+    hidden->show();
+    hidden->hide();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(added(), 1);
+    EXPECT_TRUE(fake.session.started);
+    hidden->BeendenClick();
+
     fake.session.started = false;
     fake.tray.calls.clear();
     auto closed = makeWindow();
