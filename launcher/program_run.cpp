@@ -94,8 +94,9 @@ void ProgramRun::FormCreate()
     fields_.Timer1->start();
     fields_.Timer3->start();
     fields_.Timer4->start();
+    // Not left for the first sight: "--browser" opens "Servers" at once, with the favourites.
     if (needs_.startCommunity)
-        unseen([this] { events_.entry(needs_.startCommunity); });
+        events_.entry(needs_.startCommunity);
 }
 
 void ProgramRun::startUp()

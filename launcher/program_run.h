@@ -84,9 +84,9 @@ public:
 
     void FormCreate(); // the start-up sequence; runs as an event-loop entry point
     // Set before FormCreate when the window is shown right after it (the program's own start):
-    // the steps that nothing on screen needs (the session's events, the tray icon, the
-    // community's start) then run, in their order, right after the window's first paint instead
-    // of delaying it (or once it is hidden or minimized without one).
+    // the steps that nothing on screen needs (the session's events, adding the tray icon) then
+    // run, in their order, right after the window's first paint instead of delaying it (or once
+    // it is hidden or minimized without one).
     void afterFirstPaint() { deferSteps_ = true; }
     void FormDestroy();
     void BeendenClick(); // "Close": the options saved, then the end
