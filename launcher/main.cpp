@@ -70,6 +70,7 @@ int main(int argc, char** argv)
     platform::LinuxServices services;
     platform::recoverUpdateJournal(*services.services().paths); // an update a kill cut short
     TZARN_START window(services.services());
+    window.afterFirstPaint();
     window.FormCreate();
     if (window.ended())
         return 0;

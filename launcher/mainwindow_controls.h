@@ -19,6 +19,10 @@ class QTextEdit;
 class QTimer;
 class QWidget;
 
+namespace platform {
+class ValueField;
+} // namespace platform
+
 namespace launcher {
 
 struct MainWindowControls {
@@ -70,23 +74,23 @@ struct MainWindowControls {
     QMenu* PopupMenu1 = nullptr; // "Add to favorites" on mapname and Label3
     QAction* Addtofavorites1 = nullptr;
 
-    // ---- hidden fields used as variables ----
-    QLabel* startdir = nullptr;
-    QLabel* path = nullptr;
-    QLabel* playername = nullptr;
-    QLabel* exefile = nullptr;
-    QLabel* mods = nullptr;
-    QLabel* modstring = nullptr;
-    QLabel* cmd = nullptr;
-    QLineEdit* Port = nullptr;
-    QComboBox* configfile = nullptr;
-    QLineEdit* serverquery = nullptr;
+    // ---- values under the names of controls that were never shown (platform/gui/valuefield.h) ----
+    platform::ValueField* startdir = nullptr;
+    platform::ValueField* path = nullptr;
+    platform::ValueField* playername = nullptr;
+    platform::ValueField* exefile = nullptr;
+    platform::ValueField* mods = nullptr;
+    platform::ValueField* modstring = nullptr;
+    platform::ValueField* cmd = nullptr;
+    platform::ValueField* Port = nullptr;
+    platform::ValueField* configfile = nullptr;
+    platform::ValueField* serverquery = nullptr;
     QCheckBox* Server = nullptr;
     QCheckBox* Resistance = nullptr;
     QCheckBox* addmod = nullptr;
     QCheckBox* nosplash = nullptr;
-    QLabel* Image2 = nullptr; // picture of the tray icon
-    QPushButton* Button16 = nullptr; // its caption carries the listed-player count
+    platform::ValueField* Image2 = nullptr; // picture of the tray icon
+    platform::ValueField* Button16 = nullptr; // its caption carries the listed-player count
 
     // ---- status detail fields right of the client area (reachable by scrolling) ----
     QLabel* Label4 = nullptr;

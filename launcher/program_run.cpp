@@ -4,6 +4,7 @@
 #include "launcher/launcherstate.h"
 #include "platform/codepage.h"
 #include "platform/errors.h"
+#include "platform/gui/afterpaint.h"
 #include "platform/gui/evententry.h"
 #include "platform/gui/messagebox.h"
 #include "platform/gui/widgettext.h"
@@ -53,6 +54,30 @@ ProgramRun::ProgramRun(QWidget* window, const platform::Services& services, plat
 {
 }
 
+ProgramRun::~ProgramRun() = default;
+
+void ProgramRun::unseen(std::function<void()> step)
+{
+    if (!deferSteps_ || seen_) {
+        step();
+        return;
+    }
+    unseen_.push_back(std::move(step));
+    if (!firstSight_)
+        firstSight_ = std::make_unique<platform::AfterFirstSight>(window_, [this] { runUnseen(); });
+}
+
+void ProgramRun::runUnseen()
+{
+    seen_ = true;
+    // A step may queue no more (seen_ is set); one that ends the program ends the rest.
+    const std::vector<std::function<void()>> steps = std::move(unseen_);
+    unseen_.clear();
+    for (const auto& step : steps)
+        if (!ended_)
+            events_.entry(step);
+}
+
 std::string ProgramRun::startDir() const { return text(fields_.startdir); }
 
 std::filesystem::path ProgramRun::native(const std::string& windowsPath) const
@@ -69,6 +94,7 @@ void ProgramRun::FormCreate()
     fields_.Timer1->start();
     fields_.Timer3->start();
     fields_.Timer4->start();
+    // Not left for the first sight: "--browser" opens "Servers" at once, with the favourites.
     if (needs_.startCommunity)
         events_.entry(needs_.startCommunity);
 }
@@ -80,7 +106,7 @@ void ProgramRun::startUp()
     s.stateminutecount = 0;
     s.stateminutes.clear();
     s.favouritemaprunning = 0;
-    s.sessionnotifyregistered = needs_.registerSessionEvents();
+    unseen([this] { state_.sessionnotifyregistered = needs_.registerSessionEvents(); });
     // Critical-error boxes of the system do not exist here.
     s.mainwindowhandle = window_;
     s.deadcount = 0;
@@ -180,9 +206,9 @@ void ProgramRun::startUp()
         needs_.Button19Click();
     };
     if (s.onlineenabled == 1)
-        needs_.refreshInBackground(addTrayIcon);
+        needs_.refreshInBackground([this, addTrayIcon] { unseen(addTrayIcon); });
     else
-        addTrayIcon();
+        unseen(addTrayIcon);
 }
 
 void ProgramRun::versionCheck(bool& endStartUp)

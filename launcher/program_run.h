@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QAbstractButton;
 class QComboBox;
@@ -15,7 +17,9 @@ class QTimer;
 class QWidget;
 
 namespace platform {
+class AfterFirstSight;
 class EventEntry;
+class ValueField;
 struct Services;
 } // namespace platform
 
@@ -30,11 +34,11 @@ class ProgramRun {
 public:
     // The window's fields the start-up fills, under the window's names.
     struct Fields {
-        QLabel* startdir = nullptr;
-        QLabel* mods = nullptr;
-        QLabel* path = nullptr;
+        platform::ValueField* startdir = nullptr;
+        platform::ValueField* mods = nullptr;
+        platform::ValueField* path = nullptr;
         QComboBox* ComboBox1 = nullptr;
-        QLabel* Image2 = nullptr;
+        platform::ValueField* Image2 = nullptr;
         QAbstractButton* client = nullptr;
         // Timer1, Timer3 and Timer4 start once the start-up has run (refresh, tray clock, window
         // place); all stop at the end.
@@ -73,9 +77,17 @@ public:
 
     ProgramRun(QWidget* window, const platform::Services& services, platform::EventEntry& events,
         launcher::LauncherState& state, Needs needs);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
     void setFields(const Fields& fields) { fields_ = fields; }
 
     void FormCreate(); // the start-up sequence; runs as an event-loop entry point
+    // Set before FormCreate when the window is shown right after it (the program's own start):
+    // the steps that nothing on screen needs (the session's events, adding the tray icon) then
+    // run, in their order, right after the window's first paint instead of delaying it (or once
+    // it is hidden or minimized without one).
+    void afterFirstPaint() { deferSteps_ = true; }
     void FormDestroy();
     void BeendenClick(); // "Close": the options saved, then the end
     // Removes the tray icon, hides the window and ends the event loop.
@@ -86,6 +98,9 @@ public:
 
 private:
     void startUp();
+    // Runs step now, or queues it until the first paint where afterFirstPaint() asked for that.
+    void unseen(std::function<void()> step);
+    void runUnseen();
     void versionCheck(bool& endStartUp);
     std::string startDir() const;
     std::filesystem::path native(const std::string& windowsPath) const;
@@ -97,6 +112,10 @@ private:
     Needs needs_;
     Fields fields_;
     bool ended_ = false;
+    bool deferSteps_ = false;
+    bool seen_ = false;
+    std::vector<std::function<void()>> unseen_;
+    std::unique_ptr<platform::AfterFirstSight> firstSight_;
 };
 
 } // namespace launcher

@@ -182,7 +182,7 @@ void TZARN_START::buildControls()
     Label13 = watch.buildLabel(f, "Label13", QRect(400, 184, 20, 13));
     Label3 = watch.buildLabel(f, "Label3", QRect(136, 256, 129, 13));
     Label16 = watch.buildLabel(f, "Label16", QRect(136, 240, 129, 13));
-    shoutbox = shoutboxPanel_.buildBoard(f, QRect(136, 200, 129, 57));
+    shoutboxPanel_.buildBoard(f, QRect(136, 200, 129, 57), shoutbox);
     Button23 = favouritesPanel_.buildOpenButton(f, "Button23", "Favorite Missions", QRect(136, 224, 97, 17));
     shoutboxtext = shoutboxPanel_.buildMessageLine(f, QRect(136, 256, 129, 17));
     CheckListBox1 = start.buildModList(f, QRect(8, 40, 121, 145));
@@ -222,20 +222,18 @@ void TZARN_START::buildControls()
     PopupMenu1 = favouritesPanel_.buildMenu();
     Addtofavorites1 = favouritesPanel_.addAction();
 
-    // Fields that only hold values; never shown.
-    auto hiddenLabel
-        = [&](const char* name) { return platform::makeValueField(f, name, QRect(hiddenLeft, 0, 200, 13)); };
-    startdir = hiddenLabel("startdir");
-    path = hiddenLabel("path");
-    playername = hiddenLabel("playername");
-    start.buildValueFields(f, hiddenLeft);
+    // Values under the names of controls; never shown.
+    startdir = &startdirValue_;
+    path = &pathValue_;
+    playername = &playernameValue_;
+    start.buildValueFields();
     exefile = start.fields().exefile;
     mods = start.fields().mods;
     modstring = start.fields().modstring;
     cmd = start.fields().cmd;
     Port = start.fields().Port;
     configfile = start.fields().configfile;
-    serverquery = watch.buildQueryField(f, QRect(hiddenLeft, 0, 80, 21));
+    serverquery = watch.queryField();
     auto hiddenBox = [&](const char* name) {
         QCheckBox* b = start.buildBox(f, name, QRect(hiddenLeft, 0, 80, 17));
         b->hide();
@@ -245,8 +243,8 @@ void TZARN_START::buildControls()
     Resistance = hiddenBox("Resistance");
     addmod = hiddenBox("addmod");
     nosplash = hiddenBox("nosplash");
-    Image2 = trayPresence_.buildPictureField(f, hiddenLeft, 0);
-    Button16 = watch.buildJoinButton(f, QRect(hiddenLeft, 0, 100, 17));
+    Image2 = trayPresence_.pictureField();
+    Button16 = watch.joinCaption();
 
     // Status details, right of the client area: display only, reachable by scrolling.
     Label4 = watch.buildLabel(f, "Label4", QRect(hiddenLeft, 8, 250, 13));

@@ -31,6 +31,7 @@
 #include "launcher/program_run.h"
 #include "launcher/shoutbox/ui/shoutbox_panel.h"
 #include "platform/gui/evententry.h"
+#include "platform/gui/valuefield.h"
 #include "platform/gui/widgettext.h"
 #include "platform/paths.h"
 #include "platform/services.h"
@@ -86,6 +87,9 @@ public:
 
     // ---- start and end (program_run.h), layout (tzarn_start.cpp, layout_actions.cpp) ----
     void FormCreate() { programRun_.FormCreate(); } // runs as an event-loop entry point
+    // Before FormCreate when the window shows right after it: what nothing on screen needs waits
+    // for the first paint (program_run.h).
+    void afterFirstPaint() { programRun_.afterFirstPaint(); }
     // The mission generator's window, made when it is first opened: building it at start would
     // delay the first sight of the launcher.
     void createSecondaryWindows();
@@ -203,10 +207,12 @@ public:
     static std::string text(const QLineEdit* w) { return platform::text(w); }
     static std::string text(const QComboBox* w) { return platform::text(w); }
     static std::string text(const QAbstractButton* w) { return platform::text(w); }
+    static std::string text(const platform::ValueField* w) { return platform::text(w); }
     static void setText(QLabel* w, const std::string& bytes) { platform::setText(w, bytes); }
     static void setText(QLineEdit* w, const std::string& bytes) { platform::setText(w, bytes); }
     static void setText(QComboBox* w, const std::string& bytes) { platform::setText(w, bytes); }
     static void setText(QAbstractButton* w, const std::string& bytes) { platform::setText(w, bytes); }
+    static void setText(platform::ValueField* w, const std::string& bytes) { platform::setText(w, bytes); }
     std::string startDir() const { return text(startdir); }
     // Client area of the form (420 wide; 251 collapsed, 420 expanded).
     int clientWidth() const { return clientWidth_; }
@@ -233,6 +239,10 @@ private:
     void placeLayout(int base, int missionButtonTop);
     void orderTabs(); // the Tab order of the current layout
 
+    // The window's own values (mainwindow_controls.h); the features keep theirs.
+    platform::ValueField startdirValue_ { QStringLiteral("startdir") };
+    platform::ValueField pathValue_ { QStringLiteral("path") };
+    platform::ValueField playernameValue_ { QStringLiteral("playername") };
     QScrollArea* scroll_ = nullptr;
     QWidget* form_ = nullptr;
     int clientWidth_ = 420;

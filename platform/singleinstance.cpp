@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/singleinstance.h"
 
-#include <QCryptographicHash>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include "platform/ownedfd.h"
 
-#include <QPointer>
+#include <QCryptographicHash>
+#include <QSocketNotifier>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,10 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +69,30 @@ namespace {
         return std::max(std::chrono::milliseconds(0),
             std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now()));
+    }
+
+    // The socket's address; false when the path does not fit in one.
+    bool address(const fs::path& file, sockaddr_un& out)
+    {
+        out = {};
+        out.sun_family = AF_UNIX;
+        const std::string& name = file.native();
+        if (name.empty() || name.size() >= sizeof(out.sun_path))
+            return false;
+        std::memcpy(out.sun_path, name.c_str(), name.size() + 1);
+        return true;
+    }
+
+    // Waits up to ms for events on fd; false on a timeout or an error.
+    bool waitFor(int fd, short events, std::chrono::milliseconds ms)
+    {
+        pollfd p { fd, events, 0 };
+        int n = 0;
+        do
+            n = ::poll(
+                &p, 1, static_cast<int>(std::min<std::int64_t>(ms.count(), std::int64_t { 1000 } * 1000)));
+        while (n < 0 && errno == EINTR);
+        return n > 0;
     }
 
 } // namespace
@@ -154,69 +181,130 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, std:
 SingleInstance::Delivery SingleInstance::handOver(
     const QStringList& arguments, std::chrono::steady_clock::time_point deadline) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketFile_.string()));
-    if (!socket.waitForConnected(static_cast<int>(std::min<std::int64_t>(left(deadline).count(), 1000))))
+    sockaddr_un to {};
+    if (!address(socketFile_, to))
         return Delivery::NotThere;
-    socket.write(request(arguments));
-    socket.flush();
+    const OwnedFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.fd() < 0)
+        return Delivery::NotThere;
+    // A holder still starting has no socket yet (ENOENT, ECONNREFUSED), one with a full queue
+    // answers EAGAIN: all of them are asked again shortly.
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0)
+        return Delivery::NotThere;
+    const QByteArray out = request(arguments);
+    for (qsizetype sent = 0; sent < out.size();) {
+        const ssize_t n = ::send(
+            socket.fd(), out.constData() + sent, static_cast<std::size_t>(out.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN && waitFor(socket.fd(), POLLOUT, left(deadline)))
+            continue;
+        return n < 0 && errno == EAGAIN ? Delivery::Asked : Delivery::NotThere;
+    }
     QByteArray answer;
     while (!answer.contains('\n')) {
         const auto remaining = left(deadline);
         if (remaining.count() == 0)
             return Delivery::Asked;
-        if (!socket.waitForReadyRead(static_cast<int>(remaining.count()))) {
-            // Closed without an answer: the holder is ending, and its lock goes with it.
-            if (socket.state() != QLocalSocket::ConnectedState)
-                return Delivery::NotThere;
+        if (!waitFor(socket.fd(), POLLIN, remaining))
             continue;
-        }
-        answer += socket.readAll();
+        char buffer[64];
+        const ssize_t n = ::recv(socket.fd(), buffer, sizeof(buffer), 0);
+        // Closed without an answer: the holder is ending, and its lock goes with it.
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+            return Delivery::NotThere;
+        if (n > 0)
+            answer.append(buffer, n);
     }
     return answer.startsWith("shown\n") ? Delivery::Shown : Delivery::Hidden;
 }
 
 void SingleInstance::listen()
 {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // Only the lock's holder listens, so a socket file left there is a dead holder's.
-    const QString name = QString::fromStdString(socketFile_.string());
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name)) {
-        qWarning("cannot listen on %s: %s", socketFile_.c_str(), qPrintable(server_->errorString()));
+    sockaddr_un at {};
+    if (!address(socketFile_, at)) {
+        qWarning("cannot listen on %s: the path is too long for a socket", socketFile_.c_str());
         return;
     }
-    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    // Only the lock's holder listens, so a socket file left there is a dead holder's.
+    ::unlink(socketFile_.c_str());
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof(at)) != 0
+        || ::chmod(socketFile_.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        qWarning("cannot listen on %s: %s", socketFile_.c_str(), std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    serverFd_ = fd;
+    serverNotifier_ = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+    connect(serverNotifier_, &QSocketNotifier::activated, this, &SingleInstance::accept);
 }
 
 void SingleInstance::accept()
 {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        pending_[socket] = {};
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            pending_.erase(socket);
-            socket->deleteLater();
-        });
-        read(socket);
+    for (;;) {
+        const int fd = ::accept4(serverFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // EAGAIN: nobody else waits
+        }
+        Pending& p = pending_[fd];
+        p = {};
+        p.serial = ++serials_;
+        p.notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+        connect(p.notifier, &QSocketNotifier::activated, this, [this, fd] { read(fd); });
+        read(fd);
     }
 }
 
-void SingleInstance::read(QLocalSocket* socket)
+void SingleInstance::read(int fd)
 {
-    const auto it = pending_.find(socket);
-    if (it == pending_.end() || it->second.complete)
+    const auto it = pending_.find(fd);
+    if (it == pending_.end())
         return;
     Pending& p = it->second;
-    p.received += socket->readAll();
-    if (p.received.size() > kMaxRequest) {
-        socket->abort();
-        return;
+    for (;;) {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        if (n <= 0) { // the other start went away
+            drop(fd);
+            return;
+        }
+        if (p.complete)
+            continue; // more than one request: only the first counts
+        p.received.append(buffer, n);
+        if (p.received.size() > kMaxRequest) {
+            drop(fd);
+            return;
+        }
     }
+    if (p.complete)
+        return;
     p.complete = parse(p.received, p.arguments);
     if (p.complete)
         serve();
+}
+
+void SingleInstance::drop(int fd)
+{
+    const auto it = pending_.find(fd);
+    if (it == pending_.end())
+        return;
+    // Deleted later: this may run inside the notifier's own signal.
+    it->second.notifier->setEnabled(false);
+    it->second.notifier->deleteLater();
+    pending_.erase(it);
+    ::close(fd);
 }
 
 void SingleInstance::serve()
@@ -228,12 +316,17 @@ void SingleInstance::serve()
         if (it == pending_.end())
             return;
         it->second.served = true;
-        const QPointer<QLocalSocket> socket = it->first;
+        const int fd = it->first;
+        const std::uint64_t serial = it->second.serial;
         const QStringList arguments = it->second.arguments;
         const bool shown = handler_(arguments);
-        if (socket) {
-            socket->write(shown ? "shown\n" : "hidden\n");
-            socket->disconnectFromServer();
+        const auto still = pending_.find(fd);
+        if (still != pending_.end() && still->second.serial == serial) {
+            const char* answer = shown ? "shown\n" : "hidden\n";
+            // A few bytes into an empty socket buffer: they fit.
+            const ssize_t sent = ::send(fd, answer, std::strlen(answer), MSG_NOSIGNAL);
+            static_cast<void>(sent);
+            drop(fd);
         }
     }
 }
@@ -247,17 +340,19 @@ void SingleInstance::setHandler(std::function<bool(const QStringList&)> handler)
 void SingleInstance::release()
 {
     // Closed without an answer, a waiting start tries for the folder again.
-    const auto waiting = std::move(pending_);
-    pending_.clear();
-    for (const auto& entry : waiting) {
-        disconnect(entry.first, nullptr, this, nullptr);
-        entry.first->abort();
-        entry.first->deleteLater();
-    }
-    if (server_) {
-        server_->close();
-        server_->deleteLater();
-        server_ = nullptr;
+    std::vector<int> waiting;
+    waiting.reserve(pending_.size());
+    for (const auto& entry : pending_)
+        waiting.push_back(entry.first);
+    for (const int fd : waiting)
+        drop(fd);
+    if (serverFd_ >= 0) {
+        serverNotifier_->setEnabled(false);
+        serverNotifier_->deleteLater();
+        serverNotifier_ = nullptr;
+        ::unlink(socketFile_.c_str()); // still the lock's holder: the file is ours
+        ::close(serverFd_);
+        serverFd_ = -1;
     }
     if (lockFd_ >= 0) {
         ::close(lockFd_);

@@ -2,20 +2,22 @@
 // One program per start folder. The first process on a folder holds an flock()ed lock file and
 // listens on a local socket, both named after the folder's canonical path in the user's private
 // runtime folder; a later process on that folder hands its arguments over and ends. The kernel
-// drops the lock with its holder, so a launcher that died blocks nobody.
+// drops the lock with its holder, so a launcher that died blocks nobody. The socket is a plain
+// Unix stream socket watched by the event loop: the launcher loads no network library for it.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QStringList>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -64,21 +66,26 @@ private:
     Delivery handOver(const QStringList& arguments, std::chrono::steady_clock::time_point deadline) const;
     void listen();
     void accept();
-    void read(QLocalSocket* socket);
+    void read(int fd);
     void serve();
+    void drop(int fd);
 
     std::filesystem::path lockFile_;
     std::filesystem::path socketFile_;
     int lockFd_ = -1;
-    QLocalServer* server_ = nullptr;
+    int serverFd_ = -1;
+    QSocketNotifier* serverNotifier_ = nullptr;
     std::function<bool(const QStringList&)> handler_;
     struct Pending {
+        QSocketNotifier* notifier = nullptr;
+        std::uint64_t serial = 0; // a descriptor's number comes again once it is closed
         QByteArray received;
         QStringList arguments;
         bool complete = false;
         bool served = false;
     };
-    std::map<QLocalSocket*, Pending> pending_;
+    std::uint64_t serials_ = 0;
+    std::map<int, Pending> pending_; // by the connection's descriptor
 };
 
 } // namespace platform

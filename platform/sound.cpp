@@ -4,6 +4,7 @@
 #include "platform/byteorder.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,58 @@ namespace platform {
 
 namespace {
 
+    // ALSA is opened at the first sound, not at the start: the launcher mostly plays none, and
+    // loading the library delayed the first sight of its window. ALSA's soname has been
+    // libasound.so.2 for as long as its current interface has existed.
+    struct Alsa {
+        int (*pcmOpen)(snd_pcm_t**, const char*, snd_pcm_stream_t, int) = nullptr;
+        int (*pcmSetParams)(snd_pcm_t*, snd_pcm_format_t, snd_pcm_access_t, unsigned, unsigned, int, unsigned)
+            = nullptr;
+        int (*pcmClose)(snd_pcm_t*) = nullptr;
+        int (*pcmDrain)(snd_pcm_t*) = nullptr;
+        snd_pcm_sframes_t (*pcmWritei)(snd_pcm_t*, const void*, snd_pcm_uframes_t) = nullptr;
+        int (*pcmRecover)(snd_pcm_t*, int, int) = nullptr;
+        int (*setErrorHandler)(snd_lib_error_handler_t) = nullptr;
+        bool ok = false;
+    };
+
+    void quietAlsa(
+        const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...)
+    {
+    }
+
+    template <typename F> void find(void* lib, const char* name, F& out, bool& ok)
+    {
+        out = reinterpret_cast<F>(::dlsym(lib, name));
+        ok = ok && out != nullptr;
+    }
+
+    // The library, opened once by whichever thread plays first; not ok when it cannot be had
+    // (the sound is then silent, as without a device).
+    const Alsa& alsa()
+    {
+        static const Alsa loaded = [] {
+            Alsa a;
+            void* lib = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+            if (!lib)
+                return a;
+            a.ok = true;
+            find(lib, "snd_pcm_open", a.pcmOpen, a.ok);
+            find(lib, "snd_pcm_set_params", a.pcmSetParams, a.ok);
+            find(lib, "snd_pcm_close", a.pcmClose, a.ok);
+            find(lib, "snd_pcm_drain", a.pcmDrain, a.ok);
+            find(lib, "snd_pcm_writei", a.pcmWritei, a.ok);
+            find(lib, "snd_pcm_recover", a.pcmRecover, a.ok);
+            find(lib, "snd_lib_error_set_handler", a.setErrorHandler, a.ok);
+            // ALSA reports a missing or busy device on standard error each time; the alarm is
+            // silent then, and the launcher has nothing to add.
+            if (a.ok)
+                a.setErrorHandler(quietAlsa);
+            return a;
+        }();
+        return loaded;
+    }
+
     constexpr int kMinFrequency = 37;
     constexpr int kMaxFrequency = 32767;
 
@@ -23,14 +76,15 @@ namespace {
     class Pcm {
     public:
         Pcm(unsigned channels, unsigned rate, snd_pcm_format_t format)
+            : alsa_(alsa())
         {
-            if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+            if (!alsa_.ok || alsa_.pcmOpen(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
                 pcm_ = nullptr;
                 return;
             }
-            if (snd_pcm_set_params(pcm_, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000)
+            if (alsa_.pcmSetParams(pcm_, format, SND_PCM_ACCESS_RW_INTERLEAVED, channels, rate, 1, 100000)
                 < 0) {
-                snd_pcm_close(pcm_);
+                alsa_.pcmClose(pcm_);
                 pcm_ = nullptr;
             }
             frameBytes_ = std::size_t { channels } * (format == SND_PCM_FORMAT_U8 ? 1 : 2);
@@ -38,8 +92,8 @@ namespace {
         ~Pcm()
         {
             if (pcm_) {
-                snd_pcm_drain(pcm_);
-                snd_pcm_close(pcm_);
+                alsa_.pcmDrain(pcm_);
+                alsa_.pcmClose(pcm_);
             }
         }
         Pcm(const Pcm&) = delete;
@@ -50,11 +104,11 @@ namespace {
         bool write(const std::uint8_t* data, std::size_t frames)
         {
             while (frames > 0) {
-                snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
+                snd_pcm_sframes_t n = alsa_.pcmWritei(pcm_, data, frames);
                 if (n == -EAGAIN)
                     continue;
                 if (n < 0) {
-                    n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
+                    n = alsa_.pcmRecover(pcm_, static_cast<int>(n), 1);
                     if (n < 0)
                         return false;
                     continue;
@@ -66,6 +120,7 @@ namespace {
         }
 
     private:
+        const Alsa& alsa_;
         snd_pcm_t* pcm_ = nullptr;
         std::size_t frameBytes_ = 2;
     };
@@ -124,14 +179,7 @@ bool readWave(const std::filesystem::path& file, WaveData& out)
     return false;
 }
 
-// ALSA reports a missing or busy device on standard error each time; the alarm is silent then,
-// and the launcher has nothing to add.
-static void quietAlsa(
-    const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* /*fmt*/, ...)
-{
-}
-
-AlsaSound::AlsaSound() { snd_lib_error_set_handler(quietAlsa); }
+AlsaSound::AlsaSound() = default;
 
 AlsaSound::~AlsaSound()
 {

@@ -3,6 +3,7 @@
 
 #include "platform/errors.h"
 #include "platform/netaddr.h"
+#include "platform/ownedfd.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,25 +18,6 @@
 namespace platform {
 
 namespace {
-
-    class Socket {
-    public:
-        explicit Socket(int fd)
-            : fd_(fd)
-        {
-        }
-        ~Socket()
-        {
-            if (fd_ >= 0)
-                ::close(fd_);
-        }
-        Socket(const Socket&) = delete;
-        Socket& operator=(const Socket&) = delete;
-        int fd() const { return fd_; }
-
-    private:
-        int fd_;
-    };
 
     [[noreturn]] void fail(const std::string& what, int err)
     {
@@ -52,7 +34,7 @@ std::string PosixUdpExchange::exchange(
     int lastErr = EADDRNOTAVAIL;
     bool refused = false;
     for (const sockaddr_storage& to : order) {
-        Socket sock(::socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+        OwnedFd sock(::socket(to.ss_family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
         if (sock.fd() < 0) {
             lastErr = errno;
             continue;

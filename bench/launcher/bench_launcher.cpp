@@ -7,6 +7,7 @@
 //   bench_launcher [--xvfb] [runs] measure (default 15 runs each), offscreen or under Xvfb
 //   bench_launcher --prepare DIR   only lay out DIR/start and DIR/prefix
 //   bench_launcher --stages        one measured start of the in-process window, with stage times
+//   ZARN_BENCH_LAUNCHER=PROGRAM    times that build of the launcher instead of this tree's
 #include "bench/netns.h"
 #include "bench/start_folder.h"
 
@@ -227,6 +228,18 @@ std::string spread(std::vector<double> v)
     return text;
 }
 
+// The ratio of each interleaved round, "median (min-max)": how far one round's pair can stray.
+std::string roundRatios(const std::vector<double>& ours, const std::vector<double>& floor)
+{
+    std::vector<double> r;
+    for (std::size_t i = 0; i < ours.size() && i < floor.size(); ++i)
+        r.push_back(ours[i] / floor[i]);
+    std::sort(r.begin(), r.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", r[r.size() / 2], r.front(), r.back());
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -257,25 +270,28 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // ZARN_BENCH_LAUNCHER: another build of the launcher to time, such as one before a change.
+    const char* other = std::getenv("ZARN_BENCH_LAUNCHER");
+    const char* program = other && *other ? other : BENCH_LAUNCHER;
     std::vector<double> floor, launcher, silent;
     runOnce(BENCH_FLOOR, root / "start", root / "prefix", "--label"); // warm the caches
-    runOnce(BENCH_LAUNCHER, root / "start", root / "prefix");
+    runOnce(program, root / "start", root / "prefix");
     for (int i = 0; i < runs; ++i) {
         floor.push_back(runOnce(BENCH_FLOOR, root / "start", root / "prefix", "--label"));
         responder.silent = false;
-        launcher.push_back(runOnce(BENCH_LAUNCHER, root / "start", root / "prefix"));
+        launcher.push_back(runOnce(program, root / "start", root / "prefix"));
         responder.silent = true;
-        silent.push_back(runOnce(BENCH_LAUNCHER, root / "start", root / "prefix"));
+        silent.push_back(runOnce(program, root / "start", root / "prefix"));
     }
     fs::remove_all(root);
     const double f = median(floor), l = median(launcher), q = median(silent);
     std::printf(
         "N=%d each, interleaved, 300 mod folders, %s; median (min-max)\n", runs, xvfb ? "Xvfb" : "offscreen");
     std::printf("one-label Qt program to first paint:         %s\n", spread(floor).c_str());
-    std::printf(
-        "ZARN_START to first paint:                   %s  ratio %.2f\n", spread(launcher).c_str(), l / f);
-    std::printf(
-        "ZARN_START to first paint, server silent:    %s  ratio %.2f\n", spread(silent).c_str(), q / f);
+    std::printf("ZARN_START to first paint:                   %s  ratio %.2f, per round %s\n",
+        spread(launcher).c_str(), l / f, roundRatios(launcher, floor).c_str());
+    std::printf("ZARN_START to first paint, server silent:    %s  ratio %.2f, per round %s\n",
+        spread(silent).c_str(), q / f, roundRatios(silent, floor).c_str());
     // A launcher may reach its paint, and end, before its helper thread has sent the query.
     std::printf("status queries answered: %d of %d answering starts\n", responder.answered(), runs + 1);
     return 0;

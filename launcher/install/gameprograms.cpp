@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,11 +28,47 @@ namespace {
             && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
     }
 
+    // The entries of one folder, listed once at the first name that is not there as written: a
+    // game folder holds hundreds of mod folders, and a listing for each program's name was a good
+    // part of the launcher's start.
+    class FolderEntries {
+    public:
+        explicit FolderEntries(const fs::path& folder)
+            : folder_(folder)
+        {
+        }
+        std::optional<fs::path> find(std::string_view name)
+        {
+            std::error_code ec;
+            if (fs::exists(folder_ / name, ec))
+                return folder_ / name;
+            if (!listed_) {
+                listed_ = true;
+                for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
+                    names_.push_back(it->path().filename().string());
+            }
+            // Of names that differ only in case the first by byte order, whatever the listing order.
+            const std::string* best = nullptr;
+            for (const std::string& entry : names_)
+                if (sameName(entry, name) && (!best || entry < *best))
+                    best = &entry;
+            if (!best)
+                return std::nullopt;
+            return folder_ / *best;
+        }
+
+    private:
+        const fs::path& folder_;
+        bool listed_ = false;
+        std::vector<std::string> names_;
+    };
+
     template <std::size_t N>
     std::optional<FoundProgram> firstOf(const fs::path& folder, const std::array<std::string_view, N>& names)
     {
+        FolderEntries entries(folder);
         for (std::string_view name : names) {
-            if (auto file = findEntry(folder, name); file && fs::is_regular_file(*file))
+            if (auto file = entries.find(name); file && fs::is_regular_file(*file))
                 return FoundProgram { std::string(name), *file };
         }
         return std::nullopt;
@@ -60,25 +98,16 @@ std::string gameProgramName(std::string_view name)
 
 std::optional<fs::path> findEntry(const fs::path& folder, std::string_view name)
 {
-    std::error_code ec;
-    if (fs::exists(folder / name, ec))
-        return folder / name;
-    std::optional<fs::path> best;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        // Of names that differ only in case the first by byte order, whatever the listing order.
-        if (sameName(entry, name) && (!best || entry < best->filename().string()))
-            best = it->path();
-    }
-    return best;
+    return FolderEntries(folder).find(name);
 }
 
 std::vector<FoundProgram> findGamePrograms(const fs::path& folder)
 {
     std::vector<FoundProgram> found;
+    FolderEntries entries(folder);
     for (std::string_view name : kGamePrograms) {
         std::error_code ec;
-        if (auto file = findEntry(folder, name); file && fs::is_regular_file(*file, ec))
+        if (auto file = entries.find(name); file && fs::is_regular_file(*file, ec))
             found.push_back({ std::string(name), *file });
     }
     return found;

@@ -38,13 +38,6 @@ QLabel* makeLabel(QWidget* form, const char* name, const char* text, const QRect
     return l;
 }
 
-QLabel* makeValueField(QWidget* form, const char* name, const QRect& place)
-{
-    QLabel* l = makeLabel(form, name, name, place);
-    l->hide();
-    return l;
-}
-
 QCheckBox* makeBox(QWidget* form, const char* name, const char* caption, const QRect& place, const char* hint)
 {
     auto* b = placed(new QCheckBox(QLatin1String(caption), form), name, place);

@@ -24,8 +24,6 @@ QTimer* makeTimer(QObject* owner, const char* name, int intervalMs, bool singleS
 QLabel* makeLabel(QWidget* form, const char* name, const char* text, const QRect& place);
 QCheckBox* makeBox(
     QWidget* form, const char* name, const char* caption, const QRect& place, const char* hint = nullptr);
-// A label that only holds a value for the code: never shown, its name as its first text.
-QLabel* makeValueField(QWidget* form, const char* name, const QRect& place);
 
 // Names a control made on a form and puts it at its place.
 template <class W> W* placed(W* w, const char* name, const QRect& place)

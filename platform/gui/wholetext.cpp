@@ -59,10 +59,23 @@ void WholeText::watch(QWidget* control)
     refresh(control);
 }
 
+bool WholeText::cutNow(const QWidget* control)
+{
+    const QString text = shownText(control);
+    const int space = room(control);
+    const QFont font = control->font();
+    Measured& last = measured_[control];
+    if (last.room != space || last.text != text || last.font != font) {
+        last = { text, space, font,
+            !text.isEmpty() && control->fontMetrics().horizontalAdvance(text) > space };
+    }
+    return last.cut;
+}
+
 void WholeText::refresh(QWidget* control)
 {
     const QString hint = hints_.value(control);
-    const bool cut = cuts(control);
+    const bool cut = cutNow(control);
     const QString whole = cut ? shownText(control) : QString();
     QString tip = hint;
     if (cut) {

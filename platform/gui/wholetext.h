@@ -4,6 +4,7 @@
 // that neither the mouse nor a screen reader gets only the visible part.
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -30,7 +31,18 @@ protected:
 private:
     void refresh(QWidget* control);
 
+    // What the last look at a control measured: the same text in the same room and font is cut
+    // or not as before, and measuring it again (on every paint) took a good part of a start.
+    struct Measured {
+        QString text;
+        int room = -1;
+        QFont font;
+        bool cut = false;
+    };
+    bool cutNow(const QWidget* control);
+
     QHash<const QWidget*, QString> hints_;
+    QHash<const QWidget*, Measured> measured_;
 };
 
 } // namespace platform

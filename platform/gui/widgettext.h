@@ -2,6 +2,8 @@
 // The texts of fields as the launcher's operations handle them: UTF-8 bytes.
 #pragma once
 
+#include "platform/gui/valuefield.h"
+
 #include <string>
 
 class QAbstractButton;

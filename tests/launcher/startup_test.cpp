@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 
 namespace fs = std::filesystem;
@@ -54,6 +55,62 @@ TEST_F(LauncherWindowTest, StartWithEverythingInPlaceShowsNothingAndLoadsTheTray
     EXPECT_TRUE(w->shutdown->isChecked());
     EXPECT_TRUE(w->pcspeaker->isChecked());
     EXPECT_EQ(w->Button21->text(), QStringLiteral("\\|/"));
+}
+
+// The program's own start shows the window right after the start-up: the steps that nothing on
+// screen needs (the session's events, adding the tray icon) wait for its first paint; ended
+// first, the window runs none of them.
+TEST_F(LauncherWindowTest, ShownAtOnceTheSessionAndTheTrayIconFollowTheFirstPaint)
+{
+    addTrayIcon();
+    const auto added = [this] {
+        return std::count_if(fake.tray.calls.begin(), fake.tray.calls.end(),
+            [](const fakes::FakeTray::Call& c) { return c.message == platform::NIM_ADD; });
+    };
+    fake.session.startResult = true;
+    auto w = makeWindow();
+    w->afterFirstPaint();
+    w->FormCreate();
+    settle(*w);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(fake.session.started);
+    EXPECT_EQ(added(), 0);
+    EXPECT_TRUE(w->Timer1->isActive()) << "the refresh timer does not wait";
+
+    w->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.session.started; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added() == 1; }, 5000));
+    EXPECT_TRUE(w->state().sessionnotifyregistered);
+    EXPECT_TRUE(boxes.shown.empty());
+    w->BeendenClick();
+
+    // Hidden before its first paint (an auto-join at start sends it to the tray), the window
+    // still gets its tray icon, so that it can be brought back.
+    fake.session.started = false;
+    fake.tray.calls.clear();
+    auto hidden = makeWindow();
+    hidden->afterFirstPaint();
+    hidden->FormCreate();
+    settle(*hidden);
+    hidden->show();
+    hidden->hide();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(added(), 1);
+    EXPECT_TRUE(fake.session.started);
+    hidden->BeendenClick();
+
+    fake.session.started = false;
+    fake.tray.calls.clear();
+    auto closed = makeWindow();
+    closed->afterFirstPaint();
+    closed->FormCreate();
+    settle(*closed);
+    closed->BeendenClick();
+    closed->show();
+    QTest::qWait(200);
+    EXPECT_FALSE(fake.session.started);
+    EXPECT_EQ(added(), 0);
 }
 
 TEST_F(LauncherWindowTest, ExistingCaseVariantsOfTheFoldersAreKept)
@@ -202,6 +259,29 @@ TEST_F(LauncherWindowTest, ExpandedLayoutOffersTheShoutboxWhenSwitchedOn)
     w->Button21->click();
     EXPECT_TRUE(w->shoutbox->isHidden());
     EXPECT_FALSE(w->Timer5->isActive());
+}
+
+// The board, made when first shown, lies where the start would have put it: over the status
+// line it shares its place with, under the message line's top row.
+TEST_F(LauncherWindowTest, TheShoutboxBoardShowsInItsPlaceAmongTheControls)
+{
+    addTrayIcon();
+    writeStartFile("shoutbox.on", "");
+    auto w = started();
+    w->Button21->click();
+    ASSERT_NE(w->shoutbox, nullptr);
+    const QWidget* form = w->shoutbox->parentWidget();
+    const auto on = [&](int x, int y, const QWidget* control) {
+        const QWidget* at = form->childAt(x, y);
+        return at == control || control->isAncestorOf(at);
+    };
+    EXPECT_TRUE(on(140, 245, w->shoutbox)) << "over Label16";
+    EXPECT_TRUE(on(140, 256, w->shoutboxtext));
+    EXPECT_TRUE(on(140, 210, w->shoutbox));
+    w->Button21->click();
+    w->Button21->click();
+    EXPECT_FALSE(w->shoutbox->isHidden());
+    EXPECT_EQ(form->findChildren<QTextEdit*>(QStringLiteral("shoutbox")).size(), 1);
 }
 
 TEST_F(LauncherWindowTest, MissionSearchStartsTrovelFromTheStartFolder)

@@ -10,9 +10,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -120,6 +125,63 @@ TEST_F(OneInstance, LaterStartHandsItsArgumentsToTheFirstOnce)
     EXPECT_EQ(hidden.claim, Claim::HandedOver);
     EXPECT_FALSE(hidden.shown);
     EXPECT_EQ(received.size(), 2U);
+}
+
+// The hand-over socket is the user's alone; a peer that sends an endless request or goes away
+// mid-request is dropped, and the next start is still served.
+TEST_F(OneInstance, TheSocketIsTheUsersAloneAndABadPeerBlocksNobody)
+{
+    SingleInstance first(folder, run);
+    ASSERT_EQ(first.claim({}).claim, Claim::Primary);
+    std::vector<QStringList> received;
+    first.setHandler([&](const QStringList& args) {
+        received.push_back(args);
+        return true;
+    });
+    struct stat st { };
+    ASSERT_EQ(::lstat(first.socketFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const auto peer = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at {};
+        at.sun_family = AF_UNIX;
+        std::strncpy(at.sun_path, first.socketFile().c_str(), sizeof(at.sun_path) - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&at), sizeof(at)), 0);
+        return fd;
+    };
+    const int endless = peer();
+    const int halfway = peer();
+    const std::string line = "arg " + std::string(1000, 'x') + "\n";
+    std::string flood;
+    while (flood.size() < 100 * 1024)
+        flood += line;
+    const int sender = ::fcntl(endless, F_GETFL);
+    ::fcntl(endless, F_SETFL, sender | O_NONBLOCK);
+    for (std::size_t sent = 0; sent < flood.size();) {
+        const ssize_t n = ::send(endless, flood.data() + sent, flood.size() - sent, MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EAGAIN)
+            break; // cut off
+        LaterStart::spin(5);
+    }
+    ::send(halfway, "arg half", 8, MSG_NOSIGNAL);
+    LaterStart::spin(50);
+    ::close(halfway);
+
+    const SingleInstance::Outcome next = LaterStart(folder, run, { QStringLiteral("--browser") }).result();
+    EXPECT_EQ(next.claim, Claim::HandedOver);
+    EXPECT_TRUE(next.shown);
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_EQ(received[0], QStringList { QStringLiteral("--browser") });
+    // Closed without an answer: the end of the stream, or a reset for what it left unread.
+    char byte = 0;
+    const ssize_t got = ::recv(endless, &byte, 1, 0);
+    const int error = errno;
+    EXPECT_TRUE(got == 0 || (got < 0 && error == ECONNRESET)) << got << " " << std::strerror(error);
+    ::close(endless);
 }
 
 TEST_F(OneInstance, AHolderThatEndsIsWaitedForOneThatDoesNotAnswerIsReported)

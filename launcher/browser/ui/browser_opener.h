@@ -27,6 +27,7 @@ struct ServerRow;
 } // namespace browser
 namespace platform {
 class EventEntry;
+class ValueField;
 struct Services;
 } // namespace platform
 
@@ -39,7 +40,7 @@ public:
         std::function<std::string()> startDir;
         std::function<bool()> ended; // whether the program has ended
         QComboBox* serverBox = nullptr; // a picked server is entered there, as typed
-        QLineEdit* portField = nullptr;
+        platform::ValueField* portField = nullptr;
         std::function<void()> refreshWatched; // watch the entered server
         std::function<void()> pickEntered; // as picking it from the server box's list
         std::function<std::vector<std::string>()> modNames;
@@ -48,10 +49,10 @@ public:
         std::function<void()> marksChanged; // as the player's own ticks
         std::function<void()> modsAnew; // the mods and arguments for a server without a mod file
         std::function<void()> join; // Connect
-        // The game start: the game box, the folder and program labels, the mod list.
+        // The game start: the game box, the folder and program values, the mod list.
         QComboBox* gameBox = nullptr;
-        QLabel* gameFolder = nullptr;
-        QLabel* gameProgram = nullptr;
+        platform::ValueField* gameFolder = nullptr;
+        platform::ValueField* gameProgram = nullptr;
         QListWidget* modList = nullptr;
         std::function<void(int)> gameChosen; // as a pick in the game box
         std::function<void()> typedIntoServerBox; // as a key typed there: list file, labels, command line

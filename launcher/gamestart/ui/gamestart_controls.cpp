@@ -145,20 +145,14 @@ QComboBox* GameStartPanel::buildGameBox(QWidget* form, const QRect& place)
     return ComboBox1;
 }
 
-void GameStartPanel::buildValueFields(QWidget* form, int left)
+void GameStartPanel::buildValueFields()
 {
-    const auto hidden
-        = [&](const char* name) { return platform::makeValueField(form, name, QRect(left, 0, 200, 13)); };
-    exefile = hidden("exefile");
-    mods = hidden("mods");
-    modstring = hidden("modstring");
-    cmd = hidden("cmd");
-    Port = platform::placed(new QLineEdit(QStringLiteral("2302"), form), "Port", QRect(left, 0, 60, 21));
-    Port->hide();
-    configfile = platform::placed(new QComboBox(form), "configfile", QRect(left, 0, 120, 21));
-    configfile->setEditable(true);
-    configfile->setEditText(QStringLiteral("zarn_config.cfg"));
-    configfile->hide();
+    exefile = &exefileValue_;
+    mods = &modsValue_;
+    modstring = &modstringValue_;
+    cmd = &cmdValue_;
+    Port = &portValue_;
+    configfile = &configfileValue_;
 }
 
 } // namespace launcher::gamestart

@@ -5,6 +5,7 @@
 
 #include "launcher/gamestart/argstring.h"
 #include "launcher/install/gameinstall.h"
+#include "platform/gui/valuefield.h"
 
 #include <QObject>
 #include <filesystem>
@@ -45,15 +46,15 @@ struct GameStartFields {
     QCheckBox* client = nullptr;
     QCheckBox* Resistance = nullptr;
     QCheckBox* shutdown = nullptr;
-    QLabel* mods = nullptr;
-    QLabel* modstring = nullptr;
-    QLabel* exefile = nullptr;
-    QLabel* cmd = nullptr;
-    QLabel* path = nullptr;
-    QLabel* playername = nullptr;
+    platform::ValueField* mods = nullptr;
+    platform::ValueField* modstring = nullptr;
+    platform::ValueField* exefile = nullptr;
+    platform::ValueField* cmd = nullptr;
+    platform::ValueField* path = nullptr;
+    platform::ValueField* playername = nullptr;
     QLabel* anzahl = nullptr;
-    QComboBox* configfile = nullptr;
-    QLineEdit* Port = nullptr;
+    platform::ValueField* configfile = nullptr;
+    platform::ValueField* Port = nullptr;
     QComboBox* serverip = nullptr;
     QLineEdit* srvpasswd = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -100,9 +101,9 @@ public:
     QPushButton* buildSetupButton(QWidget* form, const QRect& place); // "OFP-Setup"
     QLineEdit* buildPasswordField(QWidget* form, const QRect& place);
     QComboBox* buildGameBox(QWidget* form, const QRect& place);
-    // The fields that only hold the argument string's parts, hidden at left: exefile, mods,
-    // modstring, cmd, Port and configfile, read back from fields().
-    void buildValueFields(QWidget* form, int left);
+    // The values that hold the argument string's parts: exefile, mods, modstring, cmd, Port and
+    // configfile, read back from fields().
+    void buildValueFields();
     const GameStartFields& fields() const { return *this; }
 
     // The marks of the mod list, set from code without running anything.
@@ -135,6 +136,13 @@ public:
     void startGame(const std::string& file, const std::string& params);
 
 private:
+    // Their first texts are those the argument string starts from.
+    platform::ValueField exefileValue_ { QStringLiteral("exefile") };
+    platform::ValueField modsValue_ { QStringLiteral("mods") };
+    platform::ValueField modstringValue_ { QStringLiteral("modstring") };
+    platform::ValueField cmdValue_ { QStringLiteral("cmd") };
+    platform::ValueField portValue_ { QStringLiteral("2302") };
+    platform::ValueField configfileValue_ { QStringLiteral("zarn_config.cfg") };
     std::filesystem::path native(const std::string& windowsPath) const;
     // Starts a program of the install's folder through its runner; says why when it cannot.
     void startInstalled(const std::filesystem::path& program, const std::string& params);

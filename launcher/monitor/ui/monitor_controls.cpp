@@ -128,13 +128,6 @@ QPushButton* MonitorPanel::buildRefreshButton(QWidget* form, const QRect& place)
     return b;
 }
 
-QPushButton* MonitorPanel::buildJoinButton(QWidget* form, const QRect& place)
-{
-    auto* b = platform::makeButton(form, "Button16", QStringLiteral("first start connect"), place);
-    b->hide();
-    return b;
-}
-
 QTextEdit* MonitorPanel::buildPlayerNames(QWidget* form, const QRect& place)
 {
     auto* t = platform::placed(new QTextEdit(form), "playernames", place);
@@ -143,13 +136,6 @@ QTextEdit* MonitorPanel::buildPlayerNames(QWidget* form, const QRect& place)
     t->setLineWrapMode(QTextEdit::NoWrap);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     return t;
-}
-
-QLineEdit* MonitorPanel::buildQueryField(QWidget* form, const QRect& place)
-{
-    auto* e = platform::placed(new QLineEdit(QStringLiteral("\\status\\"), form), "serverquery", place);
-    e->hide();
-    return e;
 }
 
 QListWidget* MonitorPanel::buildDetailList(QWidget* form, const char* name, const QRect& place)

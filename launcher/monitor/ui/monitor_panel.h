@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/backgroundcall.h"
+#include "platform/gui/valuefield.h"
 
 #include <QObject>
 #include <exception>
@@ -59,8 +60,8 @@ struct MonitorFields {
     QLabel* Label16 = nullptr;
     QLabel* mapname = nullptr;
     QLabel* Image3 = nullptr; // the map preview's picture
-    QLabel* path = nullptr;
-    QLabel* modstring = nullptr;
+    platform::ValueField* path = nullptr;
+    platform::ValueField* modstring = nullptr;
     QListWidget* CheckListBox1 = nullptr;
     QCheckBox* autojoin = nullptr;
     QSpinBox* SpinEdit1 = nullptr;
@@ -72,9 +73,9 @@ struct MonitorFields {
     QCheckBox* shutdown = nullptr;
     QCheckBox* pcspeakeron = nullptr;
     QTextEdit* playernames = nullptr;
-    QLineEdit* Port = nullptr;
-    QLineEdit* serverquery = nullptr;
-    QPushButton* Button16 = nullptr;
+    platform::ValueField* Port = nullptr;
+    platform::ValueField* serverquery = nullptr;
+    platform::ValueField* Button16 = nullptr;
     QListWidget* ListBox1 = nullptr;
     QListWidget* ListBox2 = nullptr;
     QPlainTextEdit* Memo2 = nullptr;
@@ -122,9 +123,10 @@ public:
     QSpinBox* buildThreshold(QWidget* form, const QRect& place); // SpinEdit1
     QPushButton* buildConnectButton(QWidget* form, const QRect& place); // Button11
     QPushButton* buildRefreshButton(QWidget* form, const QRect& place); // Button10
-    QPushButton* buildJoinButton(QWidget* form, const QRect& place); // Button16, hidden
+    // Button16: its caption carries the listed-player count.
+    platform::ValueField* joinCaption() { return &joinCaption_; }
     QTextEdit* buildPlayerNames(QWidget* form, const QRect& place);
-    QLineEdit* buildQueryField(QWidget* form, const QRect& place); // serverquery, hidden
+    platform::ValueField* queryField() { return &queryField_; } // serverquery
     // The status details right of the client area: ListBox1, ListBox2, Memo2 and Edit1.
     QListWidget* buildDetailList(QWidget* form, const char* name, const QRect& place);
     QPlainTextEdit* buildReplyLog(QWidget* form, const QRect& place); // Memo2
@@ -173,6 +175,8 @@ public:
     void changetrayiconClick() { needs_.changeTrayIcon(); }
 
 private:
+    platform::ValueField joinCaption_ { QStringLiteral("first start connect") };
+    platform::ValueField queryField_ { QStringLiteral("\\status\\") };
     // What the helper thread brings back from one exchange.
     struct ExchangeOutcome {
         std::string reply;

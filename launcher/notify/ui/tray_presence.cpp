@@ -59,15 +59,6 @@ TrayPresence::TrayPresence(QWidget* window, const platform::Services& services, 
     connect(clock_timer_, &QTimer::timeout, this, [this] { events_.entry([this] { tickClock(); }); });
 }
 
-QLabel* TrayPresence::buildPictureField(QWidget* form, int x, int y)
-{
-    picture_ = new QLabel(form);
-    picture_->setObjectName(QStringLiteral("Image2"));
-    picture_->setGeometry(x, y, 32, 32);
-    picture_->hide();
-    return picture_;
-}
-
 platform::TrayIcon& TrayPresence::trayIcon()
 {
     static NoTrayIcon none;
@@ -88,10 +79,10 @@ void TrayPresence::changeIcon()
         QPixmap picture;
         if (!platform::isFile(file) || !picture.load(qtPath(file)))
             throw platform::IoError("Cannot open file \"" + platform::fromQt(qtPath(file)) + "\"");
-        picture_->setPixmap(picture);
+        picture_.setPixmap(picture);
         s.missionstatecaption = row->caption;
     }
-    const QPixmap held = picture_->pixmap();
+    const QPixmap held = picture_.pixmap();
     const auto record
         = ::notify::iconRecord(static_cast<std::uint32_t>(window_->internalWinId()), iconHandle(held),
             ::notify::tipText(s.missionstatecaption, s.playercount, s.deadcount, clock_.stateminutes));
@@ -173,7 +164,7 @@ void TrayPresence::showTip(const std::string& text)
 {
     if (!tray_.added)
         return;
-    const QPixmap held = picture_ ? picture_->pixmap() : QPixmap();
+    const QPixmap held = picture_.pixmap();
     const auto record
         = ::notify::iconRecord(static_cast<std::uint32_t>(window_->internalWinId()), iconHandle(held), text);
     trayIcon().shellNotifyIcon(platform::NIM_MODIFY, record.bytes(), held.isNull() ? QIcon() : QIcon(held));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "launcher/notify/trayicon_logic.h"
+#include "platform/gui/valuefield.h"
 
 #include <QObject>
 #include <cstdint>
@@ -46,8 +47,8 @@ public:
     TrayPresence(QWidget* window, const platform::Services& services, platform::EventEntry& events,
         Watched watched, ::notify::NotifyState& clock, Needs needs);
 
-    // The hidden field that holds the icon's picture, at the place the layout gives.
-    QLabel* buildPictureField(QWidget* form, int x, int y);
+    // The value that holds the icon's picture (Image2).
+    platform::ValueField* pictureField() { return &picture_; }
     QTimer* clockTimer() const { return clock_timer_; }
 
     void changeIcon(); // to the picture of the mission state, with a new tip
@@ -77,7 +78,7 @@ private:
     ::notify::NotifyState& clock_;
     Needs needs_;
     ::notify::TrayState tray_;
-    QLabel* picture_ = nullptr;
+    platform::ValueField picture_;
     QTimer* clock_timer_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "launcher/options/options.h"
+#include "platform/gui/valuefield.h"
 
 #include <QObject>
 #include <array>
@@ -37,13 +38,13 @@ public:
         QSpinBox* threshold = nullptr;
         QCheckBox* autojoin = nullptr;
         QLabel* anzahl = nullptr;
-        QLabel* path = nullptr;
-        QLabel* exefile = nullptr;
-        QLabel* modstring = nullptr;
-        QLabel* cmd = nullptr;
-        QLabel* mods = nullptr;
-        QLineEdit* port = nullptr;
-        QComboBox* configfile = nullptr;
+        platform::ValueField* path = nullptr;
+        platform::ValueField* exefile = nullptr;
+        platform::ValueField* modstring = nullptr;
+        platform::ValueField* cmd = nullptr;
+        platform::ValueField* mods = nullptr;
+        platform::ValueField* port = nullptr;
+        platform::ValueField* configfile = nullptr;
         QLineEdit* password = nullptr;
         QComboBox* game = nullptr;
         QPushButton* expand = nullptr; // its caption tells the layout

@@ -12,6 +12,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QList>
 #include <QRect>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -63,16 +64,32 @@ ShoutboxPanel::ShoutboxPanel(
     connect(reload_, &QTimer::timeout, this, [this] { events_.entry([this] { reloadBoard(); }); });
 }
 
-QTextEdit* ShoutboxPanel::buildBoard(QWidget* form, const QRect& place)
+void ShoutboxPanel::buildBoard(QWidget* form, const QRect& place, QTextEdit*& shownAs)
 {
-    board_ = new QTextEdit(form);
+    form_ = form;
+    place_ = place;
+    boardAbove_ = form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size();
+    shownAs_ = &shownAs;
+    shownAs = nullptr;
+}
+
+QTextEdit& ShoutboxPanel::board()
+{
+    if (board_)
+        return *board_;
+    // The control made next after it at the start is the one it lies under.
+    const QList<QWidget*> before = form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    board_ = new QTextEdit(form_);
     board_->setObjectName(QStringLiteral("shoutbox"));
-    board_->setGeometry(place);
+    board_->setGeometry(place_);
     board_->setReadOnly(true);
     board_->setAcceptRichText(false);
     board_->setPlainText(QStringLiteral("shoutbox"));
     board_->hide();
-    return board_;
+    if (boardAbove_ >= 0 && boardAbove_ < before.size())
+        board_->stackUnder(before[boardAbove_]);
+    *shownAs_ = board_;
+    return *board_;
 }
 
 QLineEdit* ShoutboxPanel::buildMessageLine(QWidget* form, const QRect& place)
@@ -87,14 +104,15 @@ QLineEdit* ShoutboxPanel::buildMessageLine(QWidget* form, const QRect& place)
 
 void ShoutboxPanel::open()
 {
-    board_->show();
+    board().show();
     message_->show();
     reload_->start();
 }
 
 void ShoutboxPanel::close()
 {
-    board_->hide();
+    if (board_)
+        board_->hide();
     message_->hide();
     reload_->stop();
 }
@@ -110,7 +128,7 @@ bool ShoutboxPanel::eventFilter(QObject* watched, QEvent* event)
 void ShoutboxPanel::showEnd()
 {
     // Only the view moves: a selection the user is copying from survives the reloads.
-    QScrollBar* bar = board_->verticalScrollBar();
+    QScrollBar* bar = board().verticalScrollBar();
     bar->setValue(bar->maximum());
 }
 
@@ -138,8 +156,8 @@ void ShoutboxPanel::reloadBoard()
         reload_->start();
     if (loaded) {
         const QString text = platform::toQt(platform::decodeAnsi(launcher::shoutboxBoardText(body)));
-        if (board_->toPlainText() != text)
-            board_->setPlainText(text); // never markup: the board is written by everybody
+        if (board().toPlainText() != text)
+            board().setPlainText(text); // never markup: the board is written by everybody
     }
     showEnd();
 }
@@ -148,7 +166,7 @@ void ShoutboxPanel::messageKeyPress(char& key)
 {
     if (key != '\r')
         return;
-    if (!board_->isHidden())
+    if (board_ && !board_->isHidden())
         reload_->start();
     const std::string message = launcher::shoutboxMessage(needs_.playerName(), platform::text(message_));
     const auto url = launcher::shoutboxPostRequest(needs_.postUrl(), platform::encodeAnsi(message));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <functional>
 #include <string>
 
@@ -31,8 +32,10 @@ public:
 
     ShoutboxPanel(QObject* owner, platform::HttpClient& http, platform::EventEntry& events, Needs needs);
 
-    // The controls, each made hidden on form at the place the window's layout gives.
-    QTextEdit* buildBoard(QWidget* form, const QRect& place);
+    // The controls, each hidden on form at the place the window's layout gives. The board is
+    // made when it is first needed (most starts never show it), at its place in the stacking
+    // and Tab order; shownAs then points to it.
+    void buildBoard(QWidget* form, const QRect& place, QTextEdit*& shownAs);
     QLineEdit* buildMessageLine(QWidget* form, const QRect& place);
     QTimer* reloadTimer() const { return reload_; }
 
@@ -52,7 +55,12 @@ protected:
 
 private:
     void showEnd();
+    QTextEdit& board(); // made on its first call
 
+    QWidget* form_ = nullptr;
+    QRect place_;
+    QTextEdit** shownAs_ = nullptr;
+    qsizetype boardAbove_ = -1; // the place among the form's controls it was given
     platform::HttpClient& http_;
     platform::EventEntry& events_;
     Needs needs_;

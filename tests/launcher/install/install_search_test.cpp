@@ -340,3 +340,20 @@ TEST(GamePrograms, ServerAndSettingsProgramsOfTheFolderOrWhatTheControlSays)
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->file, game / "opflashpreferences.exe"); // the retail name comes first
 }
+
+TEST(GamePrograms, OfCaseVariantsTheFirstByByteOrderAndNoFolder)
+{
+    const testutil::TempDir tmp;
+    const fs::path game = tmp.path() / "OFP";
+    program(game / "flashpointresistance.exe");
+    program(game / "FLASHPOINTRESISTANCE.exe");
+    fs::create_directories(game / "operationflashpoint.exe"); // a folder is no program
+    program(game / "ArmAResistance.exe");
+    const std::vector<install::FoundProgram> found = install::findGamePrograms(game);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "FlashpointResistance.exe");
+    EXPECT_EQ(found[0].file, game / "FLASHPOINTRESISTANCE.exe");
+    EXPECT_EQ(found[1].file, game / "ArmAResistance.exe");
+    EXPECT_EQ(install::findEntry(game, "OPERATIONFLASHPOINT.EXE"), game / "operationflashpoint.exe");
+    EXPECT_FALSE(install::findEntry(tmp.path() / "none", "x.exe"));
+}
