@@ -694,8 +694,9 @@ TEST_F(ManyPackedMembers, ComeOutRightAndAWrongChecksumIsReportedForItsMember)
                         << "p" << i;
                 EXPECT_EQ(testutil::readFile(out / "s.txt"), "stored between runs");
                 EXPECT_EQ(fs::is_directory(out / "d"), !failing);
-                if (!failing)
+                if (!failing) {
                     EXPECT_EQ(fs::read_symlink(out / "l"), "p0");
+                }
                 // Nothing of the failed member or after it.
                 EXPECT_FALSE(failing && (fs::exists(out / "p120") || fs::exists(out / "p121")));
 
