@@ -42,14 +42,7 @@ std::vector<Packed> packedMembers(const fs::path& arc)
 
 rarwriter::Member asMember(const Packed& p, const std::string& name)
 {
-    rarwriter::Member m { name, p.data };
-    m.unpSize = p.e.unpSize;
-    m.crc = p.e.crc;
-    m.unpVer = p.e.unpVer;
-    m.method = p.e.method;
-    m.rar5CompInfo = p.e.compInfo;
-    m.extraFlags = std::uint16_t(p.e.rawFlags & 0x00e0);
-    return m;
+    return rarwriter::repacked(p.e, p.data, name);
 }
 
 std::string noise(std::size_t n, unsigned seed)

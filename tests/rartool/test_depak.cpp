@@ -595,14 +595,7 @@ protected:
 
     static rarwriter::Member packedMember(const Source& src, const std::string& name)
     {
-        rarwriter::Member m { name, src.packed };
-        m.unpSize = src.e.unpSize;
-        m.crc = src.e.crc;
-        m.unpVer = src.e.unpVer;
-        m.method = src.e.method;
-        m.rar5CompInfo = src.e.compInfo;
-        m.extraFlags = std::uint16_t(src.e.rawFlags & 0x00e0);
-        return m;
+        return rarwriter::repacked(src.e, src.packed, name);
     }
 
     const Source& sourceOf(int i, bool rar5) const

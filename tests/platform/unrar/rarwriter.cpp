@@ -345,4 +345,16 @@ std::vector<fs::path> linksLeadingOut(const fs::path& root, const fs::path& skip
     return out;
 }
 
+Member repacked(const unrar::Entry& e, std::string packed, std::string name)
+{
+    Member m { std::move(name), std::move(packed) };
+    m.unpSize = e.unpSize;
+    m.crc = e.crc;
+    m.unpVer = e.unpVer;
+    m.method = e.method;
+    m.rar5CompInfo = e.compInfo;
+    m.extraFlags = std::uint16_t(e.rawFlags & 0x00e0);
+    return m;
+}
+
 } // namespace rarwriter

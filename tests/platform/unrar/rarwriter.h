@@ -5,6 +5,8 @@
 // Also the check, for the tests of extraction, that no link made leads out of the folder.
 #pragma once
 
+#include "platform/unrar/format.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -64,6 +66,10 @@ struct Options {
     std::uint16_t extraMainFlags
         = 0; // main header flags to add (RAR4 0x0004 locked ..., RAR5 0x10 locked ...)
 };
+
+// A member holding the packed data of `e`, a compressed member read from another archive, with
+// its header values, under `name`.
+Member repacked(const unrar::Entry& e, std::string packed, std::string name);
 
 // Writes the archive at `first` (for volumes, the name of the first, e.g. "x.part1.rar");
 // returns the paths of the volumes written.
