@@ -6,9 +6,18 @@
 #include "rarwriter.h"
 #include "test_utils.h"
 
-#include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,19 +30,84 @@ struct Result {
     int exitCode = -1;
 };
 
+// A program run in `cwd` with `input` on its standard input (it must fit a pipe); its standard
+// output and exit code. Started by posix_spawn, not QProcess: Qt starts a child with
+// clone(CLONE_VM | CLONE_VFORK), and ThreadSanitizer's bookkeeping for that clone runs in the
+// child on this thread's own state, after which it sees none of this thread's locks and reports
+// every lane of an in-process decoding as a race.
+Result run(const std::vector<std::string>& args, const fs::path& cwd, const std::string& input = {})
+{
+    Result r;
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return r;
+    }
+    posix_spawn_file_actions_t fa;
+    ::posix_spawn_file_actions_init(&fa);
+    ::posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    ::posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    ::posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    // A pipe's reader that goes away stops the child as it would stop it in a shell.
+    posix_spawnattr_t attr;
+    ::posix_spawnattr_init(&attr);
+    sigset_t def;
+    sigemptyset(&def);
+    sigaddset(&def, SIGPIPE);
+    ::posix_spawnattr_setsigdefault(&attr, &def);
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&fa);
+    ::posix_spawnattr_destroy(&attr);
+    ::close(in[0]);
+    ::close(out[1]);
+    if (spawned == 0 && !input.empty()) {
+        EXPECT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size()));
+    }
+    ::close(in[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        ADD_FAILURE() << "cannot start " << args[0] << ": " << std::strerror(spawned);
+        return r;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    char buf[1 << 16];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p { out[0], POLLIN, 0 };
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) == 0) {
+            ADD_FAILURE() << args[0] << " did not finish";
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        r.out.append(buf, std::size_t(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 Result runDepak(const QStringList& args, const fs::path& cwd, const std::string& input = {})
 {
-    QProcess p;
-    p.setWorkingDirectory(QString::fromStdString(cwd.string()));
-    p.start(QStringLiteral(ZARN_BIN_DIR "/Depak"), args);
-    EXPECT_TRUE(p.waitForStarted(10000));
-    p.write(input.data(), qint64(input.size()));
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(30000));
-    Result r;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    std::vector<std::string> all { ZARN_BIN_DIR "/Depak" };
+    for (const QString& a : args)
+        all.push_back(a.toStdString());
+    return run(all, cwd, input);
 }
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
@@ -523,14 +597,10 @@ TEST(DepakOutput, AReaderThatStopsEarlyStillLeavesExitCodeZero)
     o.rar5 = true;
     // Far more than a pipe holds, so Depak is still writing when the reader has gone.
     rarwriter::write(dir.path() / "big.rar", { { "big.bin", std::string(8 << 20, 'x') } }, o);
-    QProcess sh;
-    sh.setWorkingDirectory(q(dir.path()));
-    sh.start(QStringLiteral("bash"),
-        { QStringLiteral("-c"),
-            QStringLiteral("\"$0\" P big.rar | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}"),
-            QStringLiteral(ZARN_BIN_DIR "/Depak") });
-    ASSERT_TRUE(sh.waitForFinished(30000));
-    EXPECT_EQ(sh.readAllStandardOutput().trimmed().toStdString(), "0");
+    const Result sh = run(
+        { "bash", "-c", "\"$0\" P big.rar | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}", ZARN_BIN_DIR "/Depak" },
+        dir.path());
+    EXPECT_EQ(sh.out, "0\n");
 }
 
 // Many compressed members of a non-solid archive (packed members of real archives, repeated),
@@ -649,13 +719,7 @@ protected:
     {
         if (!oneCore)
             return runDepak({ QString::fromLatin1(cmd), q(arc) }, cwd);
-        QProcess p;
-        p.setWorkingDirectory(q(cwd));
-        p.start(QStringLiteral("taskset"),
-            { QStringLiteral("-c"), QStringLiteral("0"), QStringLiteral(ZARN_BIN_DIR "/Depak"),
-                QString::fromLatin1(cmd), q(arc) });
-        EXPECT_TRUE(p.waitForFinished(30000));
-        return { p.readAllStandardOutput().toStdString(), p.exitCode() };
+        return run({ "taskset", "-c", "0", ZARN_BIN_DIR "/Depak", cmd, arc.string() }, cwd);
     }
 
     testutil::TempDir dir_;
