@@ -59,6 +59,7 @@ Result run(const std::vector<std::string>& args, const fs::path& cwd, const std:
     ::posix_spawnattr_setsigdefault(&attr, &def);
     ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -102,9 +103,11 @@ Result run(const std::vector<std::string>& args, const fs::path& cwd, const std:
     return r;
 }
 
+const std::string kDepak = ZARN_BIN_DIR "/Depak";
+
 Result runDepak(const QStringList& args, const fs::path& cwd, const std::string& input = {})
 {
-    std::vector<std::string> all { ZARN_BIN_DIR "/Depak" };
+    std::vector<std::string> all { kDepak };
     for (const QString& a : args)
         all.push_back(a.toStdString());
     return run(all, cwd, input);
@@ -597,9 +600,9 @@ TEST(DepakOutput, AReaderThatStopsEarlyStillLeavesExitCodeZero)
     o.rar5 = true;
     // Far more than a pipe holds, so Depak is still writing when the reader has gone.
     rarwriter::write(dir.path() / "big.rar", { { "big.bin", std::string(8 << 20, 'x') } }, o);
-    const Result sh = run(
-        { "bash", "-c", "\"$0\" P big.rar | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}", ZARN_BIN_DIR "/Depak" },
-        dir.path());
+    const Result sh
+        = run({ "bash", "-c", "\"$0\" P big.rar | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}", kDepak },
+            dir.path());
     EXPECT_EQ(sh.out, "0\n");
 }
 
@@ -719,7 +722,7 @@ protected:
     {
         if (!oneCore)
             return runDepak({ QString::fromLatin1(cmd), q(arc) }, cwd);
-        return run({ "taskset", "-c", "0", ZARN_BIN_DIR "/Depak", cmd, arc.string() }, cwd);
+        return run({ "taskset", "-c", "0", kDepak, cmd, arc.string() }, cwd);
     }
 
     testutil::TempDir dir_;
