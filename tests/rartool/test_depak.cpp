@@ -70,6 +70,8 @@ Result run(const std::vector<std::string>& args, const fs::path& cwd, const std:
     ::close(in[0]);
     ::close(out[1]);
     if (spawned == 0 && !input.empty()) {
+        // A child that ended before reading fails the write instead of ending this process.
+        std::signal(SIGPIPE, SIG_IGN);
         EXPECT_EQ(::write(in[1], input.data(), input.size()), ssize_t(input.size()));
     }
     ::close(in[1]);
