@@ -4,6 +4,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -147,11 +149,13 @@ std::string sha256Hex(std::string_view bytes)
 
 std::string MinisignKey::idText() const
 {
-    // minisign prints the ID as a little-endian number.
+    // minisign prints the ID as a little-endian number, without leading zeros.
     std::array<unsigned char, 8> reversed {};
     for (std::size_t i = 0; i < 8; ++i)
         reversed[i] = id[7 - i];
-    return hex(reversed.data(), reversed.size(), "0123456789ABCDEF");
+    const std::string digits = hex(reversed.data(), reversed.size(), "0123456789ABCDEF");
+    const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size() - 1);
+    return digits.substr(first);
 }
 
 MinisignKey parseMinisignKey(std::string_view line)

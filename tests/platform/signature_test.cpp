@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
+#include <array>
 #include <optional>
 
 namespace {
@@ -50,6 +53,28 @@ TEST_F(Minisign, WhatMinisignSignedVerifiesInBothForms)
     EXPECT_EQ(platform::verifyMinisign(k, message, key->sign(message, "legacy", true)), "legacy");
     // The ID in the form minisign prints in its key file's comment.
     EXPECT_NE(testutil::readFile(key->publicFile()).find(k.idText()), std::string::npos);
+}
+
+// The key ID as minisign prints it: a little-endian number in hexadecimal, without leading zeros.
+TEST(MinisignKeyId, ReadsAsMinisignPrintsIt)
+{
+    struct Case {
+        std::array<unsigned char, 8> id; // as stored in the key
+        const char* printed;
+    };
+    const Case cases[] = {
+        { { 0xE7, 0xF2, 0xB4, 0xC0, 0x1F, 0x7E, 0xED, 0x14 }, "14ED7E1FC0B4F2E7" },
+        { { 0xC3, 0x34, 0x58, 0xD9, 0x31, 0x6E, 0x65, 0x02 }, "2656E31D95834C3" },
+        { { 0xDF, 0x55, 0x3C, 0x19, 0x92, 0x3A, 0xF2, 0x00 }, "F23A92193C55DF" },
+        { { 0, 0, 0, 0, 0, 0, 0, 0 }, "0" },
+    };
+    for (const Case& c : cases) {
+        std::string raw = "Ed";
+        raw.append(reinterpret_cast<const char*>(c.id.data()), c.id.size());
+        raw.append(32, '\x11');
+        const QByteArray line = QByteArray(raw.data(), qsizetype(raw.size())).toBase64();
+        EXPECT_EQ(platform::parseMinisignKey(line.toStdString()).idText(), c.printed);
+    }
 }
 
 TEST_F(Minisign, WhatDoesNotHoldIsRefusedWithItsReason)
