@@ -79,9 +79,14 @@ protected:
         // waits for the watched server's first reply.
         w = makeWindow();
         w->OSD->setChecked(true);
+        // The watched server is one of this test's addresses where nothing answers: the start
+        // address, 127.0.0.1, may be another test's server, whose replies the on-screen text
+        // would show among the alarms.
+        w->serverip->setEditText(QString::fromStdString(address(9)));
         w->FormCreate();
         settle(*w);
         ASSERT_FALSE(w->ended());
+        ASSERT_EQ(TZARN_START::text(w->serverip), address(9));
         ASSERT_TRUE(testutil::waitFor([&] { return bg().scansDone() >= 1; })) << "no first background scan";
     }
     // One background scan now, and the event loop until its alarms are out.
