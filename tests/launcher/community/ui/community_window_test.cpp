@@ -306,10 +306,8 @@ TEST_F(DesktopAlarmTest, AServiceThatRefusesOrHangsFallsBackToTheLaunchersOwnAla
 // The window "Servers" with a list from the stand-in master and the favourites beside it.
 TEST_F(CommunityWindowTest, FavouritesArePinnedAskedUnlistedAndMarkedWithTheStar)
 {
-    // No player on the listed servers: the stand-in's names include "Sgt.Ramirez", a buddy by part
-    // of the name, whose alarm would come with or apart from Alpha's as the list comes in time.
-    testutil::MasterStandin master({ "--port", "29231", "--servers", "6", "--first", "127.0.72.1", "--faults",
-        "none", "--players", "0" });
+    testutil::MasterStandin master(
+        { "--port", "29231", "--servers", "6", "--first", "127.0.72.1", "--faults", "none" });
     settings("masterServer=127.0.0.1:29231\nserverListUrl=\n");
     servers.set(kA,
         ScriptedServers::server("<b>Evening</b> Coop", "Coop Ambush", { "Alpha", "Zed", "<i>Neo</i>\x07" }));
