@@ -124,10 +124,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the programs start or need at run time besides the libraries they link: libcurl and
-# ALSA, which they load with dlopen (so no binary names them), xdg-open for folders and documents, the fonts
-# the windows are laid out for; Wine runs the game, but Depak and Trovel are of use without it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libasound2, xdg-utils, fonts-liberation2 | fonts-liberation")
+# What the programs start or need at run time besides the libraries they link: libcurl, ALSA,
+# libunarr and libarchive, which they load with dlopen (so no binary names them), xdg-open for
+# folders and documents, the fonts the windows are laid out for; Wine runs the game, but Depak
+# and Trovel are of use without it. (libcrypto comes with the updater, which links it.)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libcurl4, libasound2, libunarr1, libarchive13, xdg-utils, fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wine")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)

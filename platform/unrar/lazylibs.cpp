@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// libarchive (RAR5 data) and libcrypto (encrypted archives) are opened at their first use, not
-// at the start: most archives need neither, and loading them with what they pull in (libxml2,
-// ICU, ...) took longer than the rest of a small extraction. The functions the reader calls are
+// libunarr (RAR 2.x-4.x data), libarchive (RAR 2.9 runs and RAR5 data) and libcrypto (encrypted
+// archives) are opened at their first use, not at the start: an archive needs one or two of them
+// or none (stored data), and loading them with what they pull in (libxml2, ICU, ...) took
+// longer than the rest of a small extraction. The functions the reader calls are
 // defined here under their own names and forward to the library once it is open.
 #include "platform/unrar/format.h"
 #include "platform/unrar/unrar.h"
@@ -10,6 +11,7 @@
 #include <dlfcn.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <unarr.h>
 
 namespace unrar {
 
@@ -20,6 +22,12 @@ namespace {
         void* lib = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
         if (!lib)
             throw RarError(ERAR_UNKNOWN_FORMAT, std::string("cannot load ") + soname);
+        return lib;
+    }
+
+    void* libunarr()
+    {
+        static void* lib = openLibrary(ZARN_LIBUNARR_SONAME);
         return lib;
     }
 
@@ -55,6 +63,16 @@ namespace {
         static const auto f = unrar::symbol<ret(*) params>(unrar::lib(), #name);                             \
         return f args;                                                                                       \
     }
+
+ZARN_FORWARD(libunarr, ar_stream*, ar_open_file, (const char* path), (path))
+ZARN_FORWARD(libunarr, ar_stream*, ar_open_memory, (const void* data, size_t datalen), (data, datalen))
+ZARN_FORWARD(libunarr, void, ar_close, (ar_stream * stream), (stream))
+ZARN_FORWARD(libunarr, ar_archive*, ar_open_rar_archive, (ar_stream * stream), (stream))
+ZARN_FORWARD(libunarr, void, ar_close_archive, (ar_archive * ar), (ar))
+ZARN_FORWARD(libunarr, bool, ar_parse_entry, (ar_archive * ar), (ar))
+ZARN_FORWARD(libunarr, size_t, ar_entry_get_size, (ar_archive * ar), (ar))
+ZARN_FORWARD(
+    libunarr, bool, ar_entry_uncompress, (ar_archive * ar, void* buffer, size_t count), (ar, buffer, count))
 
 ZARN_FORWARD(libarchive, struct archive*, archive_read_new, (void), ())
 ZARN_FORWARD(libarchive, int, archive_read_support_format_rar, (struct archive * a), (a))

@@ -72,6 +72,9 @@ contents() {
     field() { dpkg-deb -f "$(deb)" "$1"; }
     check "Depends names the Qt libraries" grep -q 'libqt6widgets6' <<<"$(field Depends)"
     check "Depends names libcurl4 (loaded with dlopen)" grep -qw 'libcurl4' <<<"$(field Depends)"
+    for lib in libasound2 libunarr1 libarchive13; do
+      check "Depends names $lib (loaded with dlopen)" grep -qw "$lib" <<<"$(field Depends)"
+    done
     check "Depends names xdg-utils and the fonts" grep -q 'xdg-utils.*fonts-liberation2 | fonts-liberation' <<<"$(field Depends)"
     check "wine is recommended" grep -qw wine <<<"$(field Recommends)"
     if grep -qw wine <<<"$(field Depends)"; then fail "wine is a hard dependency"; fi
