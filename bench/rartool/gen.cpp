@@ -19,30 +19,9 @@ using unrar::Entry;
 
 namespace {
 
-struct Packed {
-    Entry e;
-    std::string data;
-};
-
-std::vector<Packed> packedMembers(const fs::path& arc)
+rarwriter::Member asMember(const rarwriter::PackedMember& p, const std::string& name)
 {
-    auto ctx = std::make_shared<unrar::Context>(arc.string());
-    unrar::Scanner s(ctx);
-    s.openStart();
-    std::vector<Packed> out;
-    Entry e;
-    while (s.next(e)) {
-        if (e.isDir || e.isSymlink() || e.isStored())
-            continue;
-        unrar::VolFile f(arc.string());
-        out.push_back({ e, f.readString(e.segments[0].offset, std::size_t(e.segments[0].size)) });
-    }
-    return out;
-}
-
-rarwriter::Member asMember(const Packed& p, const std::string& name)
-{
-    return rarwriter::repacked(p.e, p.data, name);
+    return rarwriter::repacked(p, name);
 }
 
 std::string noise(std::size_t n, unsigned seed)
@@ -163,7 +142,7 @@ int main(int argc, char** argv)
     // Compressed, not solid: the 20 KB HTML page of a RAR 2.9 archive, and the 4 KB members of a
     // RAR5 one, repeated.
     {
-        const auto html = packedMembers(fx / "la-rar4-normal.rar").at(0);
+        const auto html = rarwriter::packedMembersOf(fx / "la-rar4-normal.rar").at(0);
         std::vector<rarwriter::Member> ms;
         for (std::size_t i = 0; i * html.e.unpSize < total; ++i)
             ms.push_back(asMember(html, "html/page" + std::to_string(i) + ".html"));
@@ -174,7 +153,7 @@ int main(int argc, char** argv)
         writeListed(out / "packed4vol.rar", ms, v);
     }
     {
-        const auto bins = packedMembers(fx / "la-rar5-multi.rar");
+        const auto bins = rarwriter::packedMembersOf(fx / "la-rar5-multi.rar");
         std::vector<rarwriter::Member> ms;
         for (std::size_t i = 0; i * 4096 < total; ++i)
             ms.push_back(asMember(bins[i % bins.size()], "bin/b" + std::to_string(i) + ".bin"));
@@ -188,7 +167,7 @@ int main(int argc, char** argv)
     // itself any number of times.
     {
         // RAR 2.9: a member packed on its own, repeated with the solid flag.
-        const auto html = packedMembers(fx / "la-rar4-normal.rar").at(0);
+        const auto html = rarwriter::packedMembersOf(fx / "la-rar4-normal.rar").at(0);
         std::vector<rarwriter::Member> ms;
         for (std::size_t i = 0; i * html.e.unpSize < total; ++i)
             ms.push_back(asMember(html, "html/page" + std::to_string(i) + ".html"));
@@ -197,7 +176,7 @@ int main(int argc, char** argv)
         writeListed(out / "solid4html.rar", ms, o);
     }
     for (const bool rar5 : { false, true }) {
-        const auto pair = packedMembers(fx / (rar5 ? "rar5-solid.rar" : "rar3-solid.rar"));
+        const auto pair = rarwriter::packedMembersOf(fx / (rar5 ? "rar5-solid.rar" : "rar3-solid.rar"));
         std::vector<rarwriter::Member> ms { asMember(pair.at(0), "s/s0.txt") };
         for (std::size_t i = 1; i * 2048 < total; ++i)
             ms.push_back(asMember(pair.at(1), "s/s" + std::to_string(i) + ".txt"));

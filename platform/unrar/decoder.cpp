@@ -317,6 +317,19 @@ void Unpacker::verify(const Entry& e, std::uint64_t size, std::uint32_t crc, con
 
 namespace {
 
+    // Copies `size` bytes that `read(buffer, most)` hands out into `tmp`, through `buf`.
+    template <class Read> void copyInto(TempFile& tmp, std::uint64_t size, ChunkBuffer& buf, Read read)
+    {
+        for (std::uint64_t done = 0; done < size;) {
+            const std::size_t n
+                = read(buf.data(), std::size_t(std::min<std::uint64_t>(buf.size(), size - done)));
+            if (n == 0)
+                throw RarError(ERAR_BAD_DATA, "unexpected end of data");
+            tmp.write(buf.data(), n);
+            done += n;
+        }
+    }
+
     // Whether a member read ahead can share the decoder run of `first`.
     bool joinsRun(const Entry& m, const Entry& first, bool solidArchive)
     {
@@ -435,15 +448,7 @@ namespace {
         void copyMember(DataSource& src, std::uint64_t pack)
         {
             eng_.tmp.write(memberHeader(m_, ord_, pack));
-            std::uint64_t written = 0;
-            while (written < pack) {
-                const std::size_t n = src.read(
-                    buf_.data(), std::size_t(std::min<std::uint64_t>(buf_.size(), pack - written)));
-                if (n == 0)
-                    throw RarError(ERAR_BAD_DATA, "unexpected end of data");
-                eng_.tmp.write(buf_.data(), n);
-                written += n;
-            }
+            copyInto(eng_.tmp, pack, buf_, [&](char* p, std::size_t n) { return src.read(p, n); });
             eng_.ordinals.push_back(ord_++);
         }
 
@@ -597,14 +602,11 @@ std::unique_ptr<Unpacker::Engine> Unpacker::startRun(const Entry& e, int ordinal
         // members from a copy.
         for (const RunMember& m : eng->collected) {
             eng->tmp.write(m.header);
-            for (std::uint64_t done = 0; done < m.packSize;) {
-                const std::size_t n = eng->vol.readAt(m.offset + done, scratch_.data(),
-                    std::size_t(std::min<std::uint64_t>(scratch_.size(), m.packSize - done)));
-                if (n == 0)
-                    throw RarError(ERAR_BAD_DATA, "unexpected end of archive");
-                eng->tmp.write(scratch_.data(), n);
-                done += n;
-            }
+            copyInto(eng->tmp, m.packSize, scratch_, [&, at = m.offset](char* p, std::size_t n) mutable {
+                const std::size_t got = eng->vol.readAt(at, p, n);
+                at += got;
+                return got;
+            });
         }
         eng->collected.clear();
     }

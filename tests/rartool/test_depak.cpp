@@ -620,10 +620,9 @@ protected:
     static constexpr int kPacked = 4 * kRun;
     static constexpr int kBad = kRun + kRun / 2; // in the middle of the second run
 
-    // A compressed member of a fixture: its entry, packed bytes and content.
+    // A compressed member of a fixture and its content.
     struct Source {
-        unrar::Entry e;
-        std::string packed;
+        rarwriter::PackedMember packed;
         std::string content;
     };
 
@@ -638,23 +637,16 @@ protected:
 
     std::vector<Source> load(const std::string& fixture, bool rar5)
     {
-        const fs::path src = rarFixtures() / fixture;
-        auto ctx = std::make_shared<unrar::Context>(src.string());
-        unrar::Scanner s(ctx);
-        s.openStart();
         std::vector<Source> out;
-        for (unrar::Entry e; s.next(e);) {
-            if (e.isDir || e.isStored() || e.isSymlink())
-                continue;
-            Source m { e, unrar::VolFile(src.string()).readString(e.segments[0].offset, e.segments[0].size),
-                {} };
+        for (rarwriter::PackedMember& p : rarwriter::packedMembersOf(rarFixtures() / fixture)) {
+            Source m { std::move(p), {} };
             // Its content as Depak extracts it alone.
             const fs::path one = dir_.path() / (fixture + std::to_string(out.size()));
             write(one / "one.rar", { packedMember(m, "one") }, rar5);
             const Result r = runDepak({ QStringLiteral("x"), QStringLiteral("one.rar") }, one);
             EXPECT_TRUE(r.out.ends_with(" Ok")) << r.out;
             m.content = testutil::readFile(one / "one");
-            EXPECT_EQ(m.content.size(), e.unpSize);
+            EXPECT_EQ(m.content.size(), m.packed.e.unpSize);
             out.push_back(std::move(m));
         }
         return out;
@@ -670,7 +662,7 @@ protected:
 
     static rarwriter::Member packedMember(const Source& src, const std::string& name)
     {
-        return rarwriter::repacked(src.e, src.packed, name);
+        return rarwriter::repacked(src.packed, name);
     }
 
     const Source& sourceOf(int i, bool rar5) const

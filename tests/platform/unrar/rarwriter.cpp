@@ -3,8 +3,11 @@
 
 #include "platform/unrar/blake2sp.h"
 #include "platform/unrar/bytes.h"
+#include "platform/unrar/scanner.h"
+#include "platform/unrar/volumes.h"
 
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace rarwriter {
@@ -345,15 +348,31 @@ std::vector<fs::path> linksLeadingOut(const fs::path& root, const fs::path& skip
     return out;
 }
 
-Member repacked(const unrar::Entry& e, std::string packed, std::string name)
+std::vector<PackedMember> packedMembersOf(const std::filesystem::path& arc)
 {
-    Member m { std::move(name), std::move(packed) };
-    m.unpSize = e.unpSize;
-    m.crc = e.crc;
-    m.unpVer = e.unpVer;
-    m.method = e.method;
-    m.rar5CompInfo = e.compInfo;
-    m.extraFlags = std::uint16_t(e.rawFlags & 0x00e0);
+    auto ctx = std::make_shared<unrar::Context>(arc.string());
+    unrar::Scanner s(ctx);
+    s.openStart();
+    const unrar::VolFile file(arc.string());
+    std::vector<PackedMember> out;
+    for (unrar::Entry e; s.next(e);) {
+        if (e.isDir || e.isSymlink() || e.isStored())
+            continue;
+        std::string data = file.readString(e.segments[0].offset, std::size_t(e.segments[0].size));
+        out.push_back({ std::move(e), std::move(data) });
+    }
+    return out;
+}
+
+Member repacked(const PackedMember& p, std::string name)
+{
+    Member m { std::move(name), p.data };
+    m.unpSize = p.e.unpSize;
+    m.crc = p.e.crc;
+    m.unpVer = p.e.unpVer;
+    m.method = p.e.method;
+    m.rar5CompInfo = p.e.compInfo;
+    m.extraFlags = std::uint16_t(p.e.rawFlags & 0x00e0);
     return m;
 }
 

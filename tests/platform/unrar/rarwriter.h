@@ -67,9 +67,17 @@ struct Options {
         = 0; // main header flags to add (RAR4 0x0004 locked ..., RAR5 0x10 locked ...)
 };
 
-// A member holding the packed data of `e`, a compressed member read from another archive, with
-// its header values, under `name`.
-Member repacked(const unrar::Entry& e, std::string packed, std::string name);
+// A compressed member of an archive as it lies there: its header values and its packed data.
+struct PackedMember {
+    unrar::Entry e;
+    std::string data;
+};
+
+// The compressed members of `arc`, in order (folders, links and stored members left out).
+std::vector<PackedMember> packedMembersOf(const std::filesystem::path& arc);
+
+// A member of another archive with its packed data and header values, under `name`.
+Member repacked(const PackedMember& p, std::string name);
 
 // Writes the archive at `first` (for volumes, the name of the first, e.g. "x.part1.rar");
 // returns the paths of the volumes written.

@@ -748,24 +748,9 @@ namespace {
 // Members of a real archive as they are packed, ready to be written into another.
 std::vector<rarwriter::Member> packedMembers(const fs::path& arc)
 {
-    auto ctx = std::make_shared<Context>(arc.string());
-    Scanner s(ctx);
-    s.openStart();
     std::vector<rarwriter::Member> out;
-    Entry e;
-    while (s.next(e)) {
-        if (e.isDir || e.isSymlink() || e.isStored())
-            continue;
-        rarwriter::Member m { e.name,
-            VolFile(arc.string()).readString(e.segments[0].offset, std::size_t(e.segments[0].size)) };
-        m.unpSize = e.unpSize;
-        m.crc = e.crc;
-        m.unpVer = e.unpVer;
-        m.method = e.method;
-        m.rar5CompInfo = e.compInfo;
-        m.extraFlags = std::uint16_t(e.rawFlags & 0x00e0);
-        out.push_back(m);
-    }
+    for (const rarwriter::PackedMember& p : rarwriter::packedMembersOf(arc))
+        out.push_back(rarwriter::repacked(p, p.e.name));
     return out;
 }
 

@@ -50,6 +50,13 @@ protected:
     }
 
     fs::path steamRoot() const { return home / ".local/share/Steam"; }
+    // A recording stand-in for another program than wine (steam, flatpak).
+    static testutil::RecorderOptions named(const std::string& program)
+    {
+        testutil::RecorderOptions o;
+        o.name = program;
+        return o;
+    }
     fs::path flatpakRoot() const { return home / ".var/app/com.valvesoftware.Steam/.local/share/Steam"; }
 
     // Cold War Assault in the plain prefix (the 1.99 key), its player in user.reg.
@@ -121,12 +128,8 @@ protected:
 TEST_F(InstallStartTest, EachKindOfInstallFillsTheGameBoxAndTheCaptionAndStartsLocalPlayThroughItsRunner)
 {
     testutil::TempDir tools;
-    testutil::RecorderOptions steamOptions;
-    steamOptions.name = "steam";
-    testutil::RecordingWine steam(tools.path(), steamOptions);
-    testutil::RecorderOptions flatpakOptions;
-    flatpakOptions.name = "flatpak";
-    testutil::RecordingWine flatpak(tools.path(), flatpakOptions);
+    testutil::RecordingWine steam(tools.path(), named("steam"));
+    testutil::RecordingWine flatpak(tools.path(), named("flatpak"));
 
     struct Case {
         const char* what;
@@ -223,9 +226,7 @@ TEST_F(InstallStartTest, EachKindOfInstallFillsTheGameBoxAndTheCaptionAndStartsL
 TEST_F(InstallStartTest, ConnectAutoJoinAndTheDedicatedServerOfASteamInstallGoThroughSteamAndItsProton)
 {
     testutil::TempDir tools;
-    testutil::RecorderOptions steamOptions;
-    steamOptions.name = "steam";
-    testutil::RecordingWine steam(tools.path(), steamOptions);
+    testutil::RecordingWine steam(tools.path(), named("steam"));
     const fs::path game = steamGame(steamRoot(), "Cold War Assault");
     program(game / "ofpr_server.exe"); // the case the folder has on disk is kept
     mapProton(steamRoot());
@@ -327,9 +328,7 @@ TEST_F(InstallStartTest, StuckCasesSayWhatToDo)
 TEST_F(InstallStartTest, SeveralInstallsAreChosenOnceAndTheOptionsAndMarksStay)
 {
     testutil::TempDir tools;
-    testutil::RecorderOptions steamOptions;
-    steamOptions.name = "steam";
-    testutil::RecordingWine steam(tools.path(), steamOptions);
+    testutil::RecordingWine steam(tools.path(), named("steam"));
     const fs::path plain = plainPrefixGame();
     const fs::path steamed = steamGame(steamRoot());
     for (const fs::path& g : { plain, steamed }) {
