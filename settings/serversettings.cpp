@@ -2,6 +2,7 @@
 #include "settings/serversettings.h"
 
 #include "platform/codepage.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/stagedfile.h"
@@ -115,7 +116,15 @@ std::string withServerSetting(std::string_view text, std::string_view key, std::
 
 void writeServerSetting(const std::filesystem::path& file, std::string_view key, std::string_view value)
 {
-    const std::string text = settingsText(file);
+    // A file that stands there but cannot be read is not replaced by one setting alone.
+    std::string text;
+    std::string why;
+    std::error_code ec;
+    if (!platform::readRegularFile(file, text, SIZE_MAX, why)) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+            throw platform::IoError("cannot read " + file.string() + ": " + why);
+        text.clear();
+    }
     platform::StagedFile staged(file);
     staged.write(withServerSetting(text, key, value));
     staged.finish();

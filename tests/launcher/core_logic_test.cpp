@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_locales.h"
 #include "fake_registry.h"
+#include "platform/errors.h"
 #include "settings/serversettings.h"
 #include "settings/startup.h"
 #include "test_utils.h"
@@ -78,6 +79,26 @@ TEST(ServerSettingsFile, SettingOneKeyKeepsEveryOtherLine)
         EXPECT_EQ(after, c.after) << c.name;
         EXPECT_EQ(parseServerSettings(after).game, "steam:/g") << c.name;
     }
+}
+
+// Keeping one setting never costs the others: a file that stands there but cannot be read
+// (no regular file, no access) is left as it is and the write is refused.
+TEST(ServerSettingsFile, AnUnreadableFileIsNotReplacedByOneSetting)
+{
+    testutil::TempDir dir;
+    const std::filesystem::path folder = dir.path() / "servers.ini";
+    std::filesystem::create_directory(folder);
+    EXPECT_THROW(writeServerSetting(folder, "game", "steam:/g"), platform::IoError);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+
+    const std::filesystem::path fifo = dir.path() / "fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(writeServerSetting(fifo, "game", "steam:/g"), platform::IoError);
+    EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+
+    const std::filesystem::path fresh = dir.path() / "fresh.ini";
+    writeServerSetting(fresh, "game", "steam:/g");
+    EXPECT_EQ(testutil::readFile(fresh), "game=steam:/g\n");
 }
 
 TEST(ServerSettingsFile, ReadsKeysAndKeepsDefaults)
